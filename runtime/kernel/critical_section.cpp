@@ -1,0 +1,146 @@
+#include "runtime/kernel/critical_section.h"
+
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <climits>
+#include <string>
+
+#include "runtime/base/stop.h"
+#include "runtime/kernel/status.h"
+#include "runtime/kernel/thread_id.h"
+#include "runtime/logging/logging.h"
+#include "runtime/memory/memory_map.h"
+
+namespace zix::kernel {
+
+namespace {
+
+// The lock word holds big-endian values like every field; compare and store their raw form.
+constexpr u32 kFree = guest::ByteSwap<u32>(0);
+constexpr u32 kHeld = guest::ByteSwap<u32>(1);
+constexpr u32 kHeldContended = guest::ByteSwap<u32>(2);
+
+std::atomic_ref<u32> Atomic(be<u32>& field) { return std::atomic_ref<u32>(*reinterpret_cast<u32*>(&field)); }
+
+void FutexWait(be<u32>& field, u32 raw_expected) {
+  syscall(SYS_futex, reinterpret_cast<u32*>(&field), FUTEX_WAIT_PRIVATE, raw_expected, nullptr, nullptr, 0);
+}
+
+void FutexWake(be<u32>& field, int count) {
+  syscall(SYS_futex, reinterpret_cast<u32*>(&field), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
+}
+
+inline void CpuRelax() { __builtin_ia32_pause(); }
+
+bool IsUsableAddress(u32 cs) {
+  return cs >= guest::map::kNullGuardEnd && cs % 4 == 0 && guest::RangeFits(cs, kCriticalSectionSize);
+}
+
+// The section at `cs`, or null (with the reason logged) when the address cannot hold one.
+CriticalSection* Section(u32 cs, const char* operation) {
+  if (IsUsableAddress(cs)) return guest::View<CriticalSection>(cs);
+  Logger("kernel").error("{}: {:08X} is not a critical section address", operation, cs);
+  return nullptr;
+}
+
+u32 Owner(CriticalSection& section) {
+  return guest::ByteSwap(Atomic(section.owner_thread_id).load(std::memory_order_relaxed));
+}
+
+void SetOwner(CriticalSection& section, u32 thread_id) {
+  Atomic(section.owner_thread_id).store(guest::ByteSwap(thread_id), std::memory_order_relaxed);
+}
+
+bool TryAcquire(CriticalSection& section) {
+  u32 expected = kFree;
+  return Atomic(section.lock_state).compare_exchange_strong(expected, kHeld, std::memory_order_acquire,
+                                                            std::memory_order_relaxed);
+}
+
+// Takes the lock word: spins for the section's spin count, then sleeps until it is handed over.
+void Acquire(CriticalSection& section) {
+  std::atomic_ref<u32> state = Atomic(section.lock_state);
+  for (u32 spins = section.spin_count; spins != 0; --spins) {
+    if (state.load(std::memory_order_relaxed) == kFree && TryAcquire(section)) return;
+    CpuRelax();
+  }
+  if (TryAcquire(section)) return;
+  // Mark the word contended before sleeping, so the leaving holder knows to wake someone. Whoever
+  // takes it this way keeps it marked contended: one spare wake-up instead of a lost one.
+  while (state.exchange(kHeldContended, std::memory_order_acquire) != kFree) {
+    FutexWait(section.lock_state, kHeldContended);
+  }
+}
+
+void Release(CriticalSection& section) {
+  if (Atomic(section.lock_state).exchange(kFree, std::memory_order_release) == kHeldContended) {
+    FutexWake(section.lock_state, 1);
+  }
+}
+
+}  // namespace
+
+u32 RtlInitializeCriticalSectionAndSpinCount(u32 cs, u32 spin_count) {
+  CriticalSection* section = Section(cs, "RtlInitializeCriticalSectionAndSpinCount");
+  if (section == nullptr) return kStatusInvalidParameter;
+  SetOwner(*section, 0);
+  section->recursion_count = 0;
+  section->spin_count = spin_count;
+  // Threads asleep on a section being re-initialised must not sleep for ever: wake them all.
+  if (Atomic(section->lock_state).exchange(kFree, std::memory_order_acq_rel) == kHeldContended) {
+    FutexWake(section->lock_state, INT_MAX);
+  }
+  return kStatusSuccess;
+}
+
+void RtlInitializeCriticalSection(u32 cs) { RtlInitializeCriticalSectionAndSpinCount(cs, 0); }
+
+void RtlEnterCriticalSection(u32 cs) {
+  CriticalSection* section = Section(cs, "RtlEnterCriticalSection");
+  // The caller would go on as if it held the lock: that cannot be allowed to happen.
+  if (section == nullptr) StopTitle("entered a critical section at an unusable address");
+  const u32 self = CurrentThreadId();
+  if (Owner(*section) == self) {
+    section->recursion_count = section->recursion_count + 1;
+    return;
+  }
+  Acquire(*section);
+  SetOwner(*section, self);
+  section->recursion_count = 1;
+}
+
+u32 RtlTryEnterCriticalSection(u32 cs) {
+  CriticalSection* section = Section(cs, "RtlTryEnterCriticalSection");
+  if (section == nullptr) return 0;
+  const u32 self = CurrentThreadId();
+  if (Owner(*section) == self) {
+    section->recursion_count = section->recursion_count + 1;
+    return 1;
+  }
+  if (!TryAcquire(*section)) return 0;
+  SetOwner(*section, self);
+  section->recursion_count = 1;
+  return 1;
+}
+
+void RtlLeaveCriticalSection(u32 cs) {
+  CriticalSection* section = Section(cs, "RtlLeaveCriticalSection");
+  if (section == nullptr) return;
+  const u32 self = CurrentThreadId();
+  const u32 owner = Owner(*section);
+  if (owner != self || section->recursion_count <= 0) {
+    Logger("kernel").error("RtlLeaveCriticalSection: section {:08X} is held by thread {:X}, not by the caller {:X}",
+                           cs, owner, self);
+    return;
+  }
+  const s32 remaining = section->recursion_count - 1;
+  section->recursion_count = remaining;
+  if (remaining > 0) return;
+  SetOwner(*section, 0);
+  Release(*section);
+}
+
+}  // namespace zix::kernel
