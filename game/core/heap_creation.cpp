@@ -67,6 +67,12 @@ u32 CheckRegion(u64 start, u64 top, u32 table, u32 region, u32 next_heap, u32 ma
   }
 }
 
+// Formats a non-empty heap afresh, first filling it when the debug fill is on.
+void FillAndFormat(u32 base, u32 end) {
+  if ((*HeapDebugFlags & kHeapDebugFillOnFormat) != 0) std::memset(guest::HostAddress(base), *HeapFillByte, end - base);
+  FormatHeap(base, end);
+}
+
 // Gives heap j the extent [base, end) and formats it, under its lock and the table lock.
 void MakeHeap(u32 j, u32 base, u32 end, u32 region) {
   CriticalSectionGuard heap_lock(HeapLockAddress(j));
@@ -79,12 +85,7 @@ void MakeHeap(u32 j, u32 base, u32 end, u32 region) {
     record.creationBase = base;
     record.creationEnd = end;
     record.regionIndex = region;
-    if (base != end) {
-      if ((*HeapDebugFlags & kHeapDebugFillOnFormat) != 0) {
-        std::memset(guest::HostAddress(base), *HeapFillByte, end - base);
-      }
-      FormatHeap(base, end);
-    }
+    if (base != end) FillAndFormat(base, end);
   }
   *HeapCount = j + 1;
 }
@@ -135,6 +136,8 @@ void CreateHeaps(u32 layouts, u32 max_heaps) {
     heaps = CheckRegion(RoundUp16(layout.start), RoundDown16(layout.end), layout.sizeTable, region_count, heaps,
                         max_heaps);
   }
+  // Without a heap every thread's heap index would be -1.
+  if (region_count == 0) zix::StopTitle("the heap layout has no regions");
 
   InitHeapLocks();
   CriticalSectionGuard table_lock(HeapTableLockAddress());
@@ -201,12 +204,7 @@ void RepartitionHeaps(u32 first_heap, u32 first_region, u32 layouts, u32 reset) 
         std::memset(record.name, 0, sizeof(record.name));
         const u32 base = record.base;
         const u32 end = record.end;
-        if (base != 0 && base != end) {
-          if ((*HeapDebugFlags & kHeapDebugFillOnFormat) != 0) {
-            std::memset(guest::HostAddress(base), *HeapFillByte, end - base);
-          }
-          FormatHeap(base, end);
-        }
+        if (base != 0 && base != end) FillAndFormat(base, end);
       }
     }
 

@@ -53,8 +53,8 @@ extern guest::Global<u8> HeapFillByte;
 void InitHeapLocks();
 // Creates every heap from the layout list at `layouts`, at most `max_heaps` of them, registers the
 // calling thread and points every registered entry at the last heap. A layout that does not fit
-// (a heap ending below its region's start, more heaps than `max_heaps`, more than four regions)
-// stops the title with the reason before anything is changed.
+// (a heap ending below its region's start, more heaps than `max_heaps`, no region or more than
+// four) stops the title with the reason before anything is changed.
 void CreateHeaps(u32 layouts, u32 max_heaps);
 // Carves the heaps from `first_heap` onward again from region `first_region`, taking the size
 // tables of the list at `layouts` (indexed by region). With `reset` the old heaps from

@@ -258,6 +258,7 @@ TEST_F(HeapCreationDeathTest, MoreHeapsThanTheLimitStop) {
                                         Region{A + 0x40000, A + 0x50000, {}}}),
                             8),
                "more than 4 regions");
+  EXPECT_DEATH(CreateHeaps(WriteLayout({}), 8), "no regions");
 }
 
 TEST_F(HeapCreationDeathTest, RepartitionIsCheckedToo) {

@@ -9,14 +9,10 @@ using zix::kernel::RtlInitializeCriticalSectionAndSpinCount;
 using zix::kernel::RtlLeaveCriticalSection;
 
 void Mutex::Init(u32 mutex) {
-  Mutex* m = guest::View<Mutex>(mutex);
-  if (m->held != 0) {
-    // Once, not once per nesting level: the flag does not count.
-    m->held = 0;
-    RtlLeaveCriticalSection(mutex);
-  }
-  if (m->initialised != 0) m->initialised = 0;
+  // An outstanding lock is left first, as before the mutex is freed.
+  Release(mutex);
   RtlInitializeCriticalSectionAndSpinCount(mutex, kCriticalSectionSpinCount);
+  Mutex* m = guest::View<Mutex>(mutex);
   m->held = 0;
   m->initialised = 1;
 }
@@ -36,6 +32,7 @@ void Mutex::Unlock(u32 mutex) {
 void Mutex::Release(u32 mutex) {
   Mutex* m = guest::View<Mutex>(mutex);
   if (m->held != 0) {
+    // Once, not once per nesting level: the flag does not count.
     m->held = 0;
     RtlLeaveCriticalSection(mutex);
   }
