@@ -1,36 +1,31 @@
 #include "game/core/memory_block.h"
 
 #include <algorithm>
-#include <cstring>
 
+#include "console/crt/memory.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/memory/guest_memory.h"
 
 namespace game {
 
-u32 ZeroMemory(u32 destination, u32 count) { return FillMemory(destination, 0, count); }
+u32 ZeroMemory(u32 destination, u32 count) { return console::crt::memset(destination, 0, count); }
 
 u32 FillMemory(u32 destination, u32 value, u32 count) {
-  std::memset(guest::HostAddress(destination), static_cast<u8>(value), count);
-  return destination;
+  return console::crt::memset(destination, static_cast<s32>(value), count);
 }
 
-// memmove: the same as a plain copy for the separate blocks the callers pass, and defined should
-// two ever overlap.
-u32 CopyMemory(u32 destination, u32 source, u32 count) {
-  std::memmove(guest::HostAddress(destination), guest::HostAddress(source), count);
-  return destination;
-}
+u32 CopyMemory(u32 destination, u32 source, u32 count) { return console::crt::memcpy(destination, source, count); }
 
 u32 CopyMemorySized(u32 destination, u32 destination_size, u32 source, u32 count) {
-  return CopyMemory(destination, source, std::min(count, destination_size));
+  return console::crt::memcpy(destination, source, std::min(count, destination_size));
 }
 
 s32 CompareMemory(u32 a, u32 b, u32 count) {
-  const u8* pa = guest::HostAddress(a);
-  const u8* pb = guest::HostAddress(b);
+  // Console addresses wrap as they did on the console, so the walk never leaves console memory.
   for (u32 i = 0; i < count; ++i) {
-    if (pa[i] != pb[i]) return static_cast<s32>(pa[i]) - static_cast<s32>(pb[i]);
+    const u8 x = guest::Load8(a + i);
+    const u8 y = guest::Load8(b + i);
+    if (x != y) return static_cast<s32>(x) - static_cast<s32>(y);
   }
   return 0;
 }

@@ -1,5 +1,5 @@
 // The game's own entry points for filling, clearing, copying and comparing blocks of console
-// memory. Arguments are not checked: callers pass ranges that lie in console memory.
+// memory. Fill and copy go through the console C runtime.
 #pragma once
 
 #include "runtime/base/types.h"
