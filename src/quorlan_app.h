@@ -15,7 +15,6 @@ class QuorlanApp final : public zix::ZixApp {
 
   ~QuorlanApp() override;
 
- protected:
   // Draws unclipped vertex shaders on the processor, as the title needs.
   void OnPostSetup() override;
 

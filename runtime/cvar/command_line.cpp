@@ -27,7 +27,7 @@ const char* TypeName(FlagType type) {
 
 std::string ValueError(std::string_view name, std::string_view text) {
   auto entry = GetFlagEntry(name);
-  return fmt::format("invalid value '{}' for --{} (expects a {})", text, name,
+  return fmt::format("invalid value '{}' for --{} (expected: {})", text, name,
                      entry ? TypeName(entry->type) : "value");
 }
 

@@ -39,7 +39,7 @@ TEST_F(CommandLineTest, ReportsEveryProblemForTheUser) {
       zix::cvar::ParseCommandLine({"--nope=1", "--cl_number=ten", "-x", "--=3", "--cl_text"});
   EXPECT_EQ(parsed.errors, (std::vector<std::string>{
                                "unknown flag --nope",
-                               "invalid value 'ten' for --cl_number (expects a integer)",
+                               "invalid value 'ten' for --cl_number (expected: integer)",
                                "unknown option '-x' (flags are written --name=value)",
                                "'--=3' names no flag",
                                "--cl_text needs a value",

@@ -145,7 +145,6 @@ void InitLogging(const LogConfig& config) {
     if (file) s.sinks->add_sink(file);
   }
   for (const std::string& warning : warnings) Logger("core").warn("{}", warning);
-  if (!path.empty()) Logger("core").debug("Logging to {}", path.string());
 }
 
 std::filesystem::path CurrentLogFile() {

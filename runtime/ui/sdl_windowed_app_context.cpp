@@ -48,7 +48,7 @@ int SDLWindowedAppContext::RunMainMessageLoop() {
     }
     ExecutePendingFunctionsFromUIThread(true);
   }
-  return 0;
+  return exit_code();
 }
 
 }  // namespace zix::ui

@@ -19,7 +19,8 @@ class SDLWindowedAppContext final : public WindowedAppContext {
   bool Initialize();
 
   // Runs until QuitFromUIThread (or SDL's quit event, such as Ctrl+C in the terminal); each pass
-  // handles the waiting events and then the pending and deferred functions. The exit code.
+  // handles the waiting events and then the pending and deferred functions. Returns the exit code
+  // given to QuitFromUIThread (0 for SDL's quit event).
   int RunMainMessageLoop();
 
  protected:

@@ -43,7 +43,8 @@ void WindowedAppContext::ExecutePendingFunctionsFromUIThread(bool run_deferred) 
   for (auto& fn : deferred) fn();
 }
 
-void WindowedAppContext::QuitFromUIThread() {
+void WindowedAppContext::QuitFromUIThread(int exit_code) {
+  if (exit_code != 0) exit_code_.store(exit_code);
   quit_requested_.store(true);
   NotifyUILoopOfPendingFunctions();
 }

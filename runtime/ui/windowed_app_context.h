@@ -30,9 +30,11 @@ class WindowedAppContext {
   // `run_deferred`, the deferred functions that were posted before this call.
   void ExecutePendingFunctionsFromUIThread(bool run_deferred);
 
-  // UI thread: the message loop ends after its current pass.
-  void QuitFromUIThread();
+  // UI thread: the message loop ends after its current pass and returns `exit_code`. A failure's
+  // non-zero code is kept when a later quit asks for 0.
+  void QuitFromUIThread(int exit_code = 0);
   bool HasQuitFromUIThread() const { return quit_requested_.load(); }
+  int exit_code() const { return exit_code_.load(); }
 
  protected:
   // The constructing thread becomes the UI thread.
@@ -49,6 +51,7 @@ class WindowedAppContext {
   std::vector<std::function<void()>> pending_;
   std::vector<std::function<void()>> deferred_;
   std::atomic<bool> quit_requested_{false};
+  std::atomic<int> exit_code_{0};
 };
 
 }  // namespace zix::ui

@@ -45,7 +45,8 @@ std::function<void(PathConfig)> ZixApp::MakeResumeCallback() {
     if (ConstructRuntime(paths)) {
       LaunchModule();
     } else {
-      app_context().QuitFromUIThread();
+      // A failed start-up ends the program with 1, whichever path it took.
+      app_context().QuitFromUIThread(1);
     }
   };
 }
@@ -71,7 +72,7 @@ bool ZixApp::ConstructRuntime(const PathConfig&) {
 void ZixApp::LaunchModule() {
   app_context().CallInUIThreadDeferred([this] {
     CoreLog().error("Failed to launch module: module launch is not built into this program yet");
-    app_context().QuitFromUIThread();
+    app_context().QuitFromUIThread(1);
   });
 }
 

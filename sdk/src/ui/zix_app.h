@@ -53,6 +53,8 @@ class ZixApp : public ui::WindowedApp, public ui::WindowListener, public ui::Win
   // The achievement manager of the current runtime; the runtime must exist.
   AchievementManager* achievements();
 
+  const PPCImageInfo& image_info() const { return image_info_; }
+
   // Window listener and input listener handlers, on the UI thread.
   void OnClosing(ui::UIEvent& e) override;
   void OnCloseRequested(ui::UIEvent& e) override;
