@@ -1,18 +1,15 @@
-// Process entry of quorlan. The shell (window, flags, runtime construction, launch) grows here;
-// for now the program checks the table of game functions and reports it.
-#include <cstdio>
-#include <string>
-
-#include "runtime/cpu/function_registry.h"
+// Process entry of quorlan.
+#include "runtime/logging/log_categories.h"
+#include "runtime/logging/logging.h"
+#include "sdk/src/ui/windowed_app_main.h"
 #include "src/ppc_image_config.h"
 
-int main() {
+int main(int argc, char** argv) {
+  // Two game functions at one console address are a fault of the build: stop before anything runs.
   std::string error;
   if (!quorlan::BuildFunctionTable(&error)) {
-    std::fprintf(stderr, "quorlan: %s\n", error.c_str());
+    zix::GetLoggerRaw(zix::log::core())->error("Cannot build the table of game functions: {}", error);
     return 1;
   }
-  std::printf("quorlan: %zu game functions registered; the application shell is not built yet.\n",
-              guest::FunctionRegistry::Global().size());
-  return 0;
+  return zix::ui::RunWindowedAppMain(argc, argv, zix::ui::GetWindowedAppCreator());
 }

@@ -1,0 +1,142 @@
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+#include <fmt/format.h>
+
+#include "runtime/cvar/flag.h"
+#include "runtime/cvar/flag_sources.h"
+
+namespace zix::cvar {
+
+namespace {
+
+const char* TypeName(FlagType type) {
+  switch (type) {
+    case FlagType::kBool: return "boolean";
+    case FlagType::kInt32: return "integer";
+    case FlagType::kUint32: return "unsigned integer";
+    case FlagType::kInt64: return "64-bit integer";
+    case FlagType::kUint64: return "unsigned 64-bit integer";
+    case FlagType::kDouble: return "number";
+    case FlagType::kString: return "text";
+  }
+  return "value";
+}
+
+std::string ValueError(std::string_view name, std::string_view text) {
+  auto entry = GetFlagEntry(name);
+  return fmt::format("invalid value '{}' for --{} (expected: {})", text, name,
+                     entry ? TypeName(entry->type) : "value");
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  CommandLine result;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--") {
+      result.positional.insert(result.positional.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+      break;
+    }
+    if (arg == "--help" || arg == "-h") {
+      result.help = true;
+      continue;
+    }
+    if (!arg.starts_with("--")) {
+      if (arg.size() > 1 && arg.starts_with('-')) {
+        result.errors.push_back(fmt::format("unknown option '{}' (flags are written --name=value)", arg));
+      } else {
+        result.positional.push_back(arg);
+      }
+      continue;
+    }
+
+    std::string_view body = std::string_view(arg).substr(2);
+    std::string name;
+    std::string value;
+    if (size_t eq = body.find('='); eq != std::string_view::npos) {
+      name = body.substr(0, eq);
+      value = body.substr(eq + 1);
+    } else {
+      name = body;
+      auto entry = GetFlagEntry(name);
+      if (!entry) {
+        result.errors.push_back(fmt::format("unknown flag --{}", name));
+        continue;
+      }
+      if (entry->type == FlagType::kBool) {
+        value = "true";
+      } else if (i + 1 < args.size()) {
+        value = args[++i];
+      } else {
+        result.errors.push_back(fmt::format("--{} needs a value", name));
+        continue;
+      }
+    }
+    if (name.empty()) {
+      result.errors.push_back(fmt::format("'{}' names no flag", arg));
+      continue;
+    }
+    switch (SetFlag(name, value, FlagSource::kCommandLine)) {
+      case SetResult::kSet:
+      case SetResult::kOverridden:
+        break;
+      case SetResult::kUnknownFlag:
+        result.errors.push_back(fmt::format("unknown flag --{}", name));
+        break;
+      case SetResult::kInvalidValue:
+        result.errors.push_back(ValueError(name, value));
+        break;
+    }
+  }
+  return result;
+}
+
+std::string HelpText(std::string_view program) {
+  std::string text = fmt::format(
+      "Usage: {0} [--flag=value ...]\n"
+      "\n"
+      "Flags are given as --name=value, --name value, or --name alone for a boolean that becomes true.\n"
+      "They may also come from environment variables {1}<NAME> (the flag's name in capitals, such as\n"
+      "{1}LOG_LEVEL=debug) and from the configuration file {0}.toml beside the executable, with one\n"
+      "table per category ([Logging] log_level = \"debug\"). The command line wins over the environment,\n"
+      "and both win over the configuration file.\n",
+      program, kEnvironmentPrefix);
+
+  std::map<std::string, std::vector<FlagEntry>> by_category;
+  for (FlagEntry& entry : ListFlags()) by_category[entry.category].push_back(std::move(entry));
+  for (const auto& [category, flags] : by_category) {
+    text += fmt::format("\n{}:\n", category.empty() ? "Other" : category);
+    for (const FlagEntry& flag : flags) {
+      std::string value = flag.getter();
+      text += fmt::format("  --{}=<{}>  (now: {})\n", flag.name, TypeName(flag.type),
+                          flag.type == FlagType::kString ? fmt::format("\"{}\"", value) : value);
+      if (!flag.help.empty()) text += fmt::format("      {}\n", flag.help);
+    }
+  }
+  return text;
+}
+
+std::vector<std::string> Init(int argc, char** argv) {
+  std::string program = argc > 0 && argv[0] != nullptr ? std::filesystem::path(argv[0]).filename().string() : "";
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+
+  CommandLine parsed = ParseCommandLine(args);
+  if (!parsed.errors.empty()) {
+    for (const std::string& error : parsed.errors) std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
+    std::fprintf(stderr, "Run '%s --help' to list the flags.\n", program.c_str());
+    std::exit(EXIT_FAILURE);
+  }
+  if (parsed.help) {
+    std::fputs(HelpText(program).c_str(), stdout);
+    std::fflush(stdout);
+    std::exit(EXIT_SUCCESS);
+  }
+  return parsed.positional;
+}
+
+}  // namespace zix::cvar

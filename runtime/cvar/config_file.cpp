@@ -1,0 +1,74 @@
+#include <system_error>
+
+#include <fmt/format.h>
+#include <toml++/toml.h>
+
+#include "runtime/cvar/flag.h"
+#include "runtime/cvar/flag_sources.h"
+#include "runtime/logging/logging.h"
+
+namespace zix::cvar {
+
+namespace {
+
+// The text a TOML value sets a flag from; nothing for arrays and tables.
+std::optional<std::string> ValueText(const toml::node& node) {
+  if (const auto* s = node.as_string()) return s->get();
+  if (const auto* b = node.as_boolean()) return b->get() ? "true" : "false";
+  if (const auto* i = node.as_integer()) return std::to_string(i->get());
+  if (const auto* f = node.as_floating_point()) return fmt::format("{}", f->get());
+  return std::nullopt;
+}
+
+void ApplyValue(const std::filesystem::path& path, const std::string& key, const toml::node& node) {
+  auto& log = Logger("core");
+  std::optional<std::string> text = ValueText(node);
+  if (!text) {
+    log.warn("Config {}: '{}' is not a single value; ignored", path.string(), key);
+    return;
+  }
+  switch (SetFlag(key, *text, FlagSource::kConfigFile)) {
+    case SetResult::kSet:
+    case SetResult::kOverridden:
+      break;
+    case SetResult::kUnknownFlag:
+      log.warn("Config {}: unknown flag '{}'; ignored", path.string(), key);
+      break;
+    case SetResult::kInvalidValue:
+      log.warn("Config {}: invalid value '{}' for flag '{}'; ignored", path.string(), *text, key);
+      break;
+  }
+}
+
+}  // namespace
+
+void LoadConfig(const std::filesystem::path& path) {
+  auto& log = Logger("core");
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    log.error("Cannot read config {}: it is a folder", path.string());
+    return;
+  }
+  toml::table root;
+  try {
+    root = toml::parse_file(path.string());
+  } catch (const toml::parse_error& error) {
+    const auto& where = error.source().begin;
+    log.error("Cannot read config {} (line {}, column {}): {}", path.string(), where.line, where.column,
+              error.description());
+    return;
+  }
+
+  for (const auto& [key, node] : root) {
+    const std::string name(key.str());
+    if (const toml::table* table = node.as_table()) {
+      if (name == kLogLevelsTable) continue;
+      // The tables only group the flags by category; a flag is found by its name alone.
+      for (const auto& [flag_key, value] : *table) ApplyValue(path, std::string(flag_key.str()), value);
+    } else {
+      ApplyValue(path, name, node);
+    }
+  }
+}
+
+}  // namespace zix::cvar

@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "runtime/cvar/flag.h"
+#include "runtime/cvar/flag_sources.h"
+#include "runtime/cvar/typed_flag.h"
+#include "testing/log_capture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ConfigFileTest : ::testing::Test {
+  std::string text;
+  bool on = false;
+  double ratio = 0;
+  s64 big = 0;
+  zix::cvar::FlagRegistrar text_flag{zix::cvar::MakeFlagEntry("cf_text", &text, "Test", "")};
+  zix::cvar::FlagRegistrar bool_flag{zix::cvar::MakeFlagEntry("cf_on", &on, "Test", "")};
+  zix::cvar::FlagRegistrar ratio_flag{zix::cvar::MakeFlagEntry("cf_ratio", &ratio, "Other", "")};
+  zix::cvar::FlagRegistrar big_flag{zix::cvar::MakeFlagEntry("cf_big", &big, "Other", "")};
+  fs::path dir = fs::temp_directory_path() / ("config_file_test_" + std::to_string(getpid()));
+  testing_support::LogCapture log;
+
+  void SetUp() override { fs::create_directories(dir); }
+  void TearDown() override { fs::remove_all(dir); }
+
+  fs::path Write(const std::string& contents) {
+    fs::path path = dir / "app.toml";
+    std::ofstream(path) << contents;
+    return path;
+  }
+};
+
+TEST_F(ConfigFileTest, SetsFlagsOfEveryTableAndValueTypeAndReportsTheRest) {
+  const fs::path path = Write(
+      "[Test]\ncf_text = \"from file\"\ncf_on = true\n"
+      "[Other]\ncf_ratio = 0.5\ncf_big = 9000000000\nunknown_one = 1\ncf_text_list = [1, 2]\n"
+      "[log_levels]\ncore = \"debug\"\n");
+  zix::cvar::LoadConfig(path);
+  EXPECT_EQ(text, "from file");
+  EXPECT_TRUE(on);
+  EXPECT_EQ(ratio, 0.5);
+  EXPECT_EQ(big, 9000000000);
+  EXPECT_TRUE(log.Has(spdlog::level::warn, "core", "Config " + path.string() + ": unknown flag 'unknown_one'; ignored"));
+  EXPECT_TRUE(log.Has(spdlog::level::warn, "core",
+                      "Config " + path.string() + ": 'cf_text_list' is not a single value; ignored"));
+  // The log-level table holds no flags: nothing is reported for it.
+  EXPECT_FALSE(log.Has(spdlog::level::warn, "core", "Config " + path.string() + ": unknown flag 'core'; ignored"));
+}
+
+TEST_F(ConfigFileTest, KeepsWhatTheCommandLineAndEnvironmentSet) {
+  ASSERT_EQ(zix::cvar::SetFlag("cf_text", "from line", zix::cvar::FlagSource::kCommandLine), zix::cvar::SetResult::kSet);
+  setenv("QUORLAN_CF_ON", "false", 1);
+  setenv("QUORLAN_CF_BIG", "12", 1);
+  EXPECT_TRUE(zix::cvar::ApplyEnvironmentValues().empty());
+  EXPECT_EQ(text, "from line");  // the command line wins over the environment
+  EXPECT_EQ(big, 12);
+
+  zix::cvar::LoadConfig(Write("[Test]\ncf_text = \"from file\"\ncf_on = true\n[Other]\ncf_ratio = 2\n"));
+  EXPECT_EQ(text, "from line");
+  EXPECT_FALSE(on);
+  EXPECT_EQ(ratio, 2.0);
+}
+
+TEST_F(ConfigFileTest, ABadEnvironmentValueIsAnError) {
+  setenv("QUORLAN_CF_ON", "perhaps", 1);
+  EXPECT_EQ(zix::cvar::ApplyEnvironmentValues(),
+            std::vector<std::string>{"invalid value 'perhaps' in the environment variable QUORLAN_CF_ON (flag --cf_on)"});
+  EXPECT_EXIT(zix::cvar::ApplyEnvironment(), ::testing::ExitedWithCode(1), "QUORLAN_CF_ON");
+}
+
+TEST_F(ConfigFileTest, AFileThatCannotBeReadIsLoggedAndChangesNothing) {
+  const fs::path broken = Write("[Test]\ncf_text = \"unterminated\n");
+  zix::cvar::LoadConfig(broken);
+  EXPECT_EQ(text, "");
+  ASSERT_EQ(log.Entries().size(), 1u);
+  EXPECT_EQ(log.Entries()[0].level, spdlog::level::err);
+  EXPECT_TRUE(log.Entries()[0].message.starts_with("Cannot read config " + broken.string() + " (line 2"))
+      << log.Entries()[0].message;
+
+  zix::cvar::LoadConfig(dir);
+  EXPECT_TRUE(log.Has(spdlog::level::err, "core", "Cannot read config " + dir.string() + ": it is a folder"));
+  zix::cvar::LoadConfig(dir / "missing.toml");
+  EXPECT_EQ(log.Entries().size(), 3u);
+  EXPECT_EQ(text, "");
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+#include <fmt/format.h>
+
+#include "runtime/cvar/flag.h"
+#include "runtime/cvar/flag_sources.h"
+
+namespace zix::cvar {
+
+std::vector<std::string> ApplyEnvironmentValues() {
+  std::vector<std::string> errors;
+  for (const FlagEntry& flag : ListFlags()) {
+    std::string variable(kEnvironmentPrefix);
+    for (char c : flag.name) variable += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const char* value = std::getenv(variable.c_str());
+    if (value == nullptr) continue;
+    if (SetFlag(flag.name, value, FlagSource::kEnvironment) == SetResult::kInvalidValue) {
+      errors.push_back(fmt::format("invalid value '{}' in the environment variable {} (flag --{})", value,
+                                   variable, flag.name));
+    }
+  }
+  return errors;
+}
+
+void ApplyEnvironment() {
+  std::vector<std::string> errors = ApplyEnvironmentValues();
+  if (errors.empty()) return;
+  for (const std::string& error : errors) std::fprintf(stderr, "%s\n", error.c_str());
+  std::exit(EXIT_FAILURE);
+}
+
+}  // namespace zix::cvar

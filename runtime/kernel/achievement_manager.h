@@ -1,0 +1,31 @@
+// The kernel's achievements: who is told when one is unlocked.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+
+namespace zix {
+
+struct AchievementEvent;
+
+class AchievementManager {
+ public:
+  using NotificationCallback = std::function<void(const AchievementEvent&)>;
+
+  virtual ~AchievementManager() = default;
+
+  // The id to unregister it with; never 0.
+  virtual uint64_t RegisterNotificationCallback(NotificationCallback callback);
+  virtual void UnregisterCallback(uint64_t id);
+
+  void Notify(const AchievementEvent& event);
+
+ private:
+  std::mutex mutex_;
+  uint64_t next_id_ = 1;
+  std::map<uint64_t, NotificationCallback> callbacks_;
+};
+
+}  // namespace zix

@@ -1,0 +1,9 @@
+// The category ids of the runtime's and shell's own categories, registered on first use.
+#pragma once
+
+namespace zix::log {
+
+int core();  // "core": the shell and the runtime
+int cpu();   // "cpu": traps and calls of the console code
+
+}  // namespace zix::log

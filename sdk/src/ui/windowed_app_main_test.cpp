@@ -1,0 +1,113 @@
+#include "sdk/src/ui/windowed_app_main.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/cvar/flag.h"
+#include "runtime/logging/logging_flags.h"
+
+namespace {
+
+// What happened to the application across one run of the process entry.
+struct AppRun {
+  int creations = 0;
+  std::vector<std::string> events;
+  std::map<std::string, std::string> positional;
+};
+
+class ScriptedApp : public zix::ui::WindowedApp {
+ public:
+  enum class Start { kFail, kQuitFromLoop };
+  ScriptedApp(zix::ui::WindowedAppContext& context, AppRun& run, Start start, std::vector<std::string> names)
+      : WindowedApp(context, "scripted"), run_(run), start_(start) {
+    set_positional_option_names(std::move(names));
+  }
+  ~ScriptedApp() override { run_.events.push_back("destroyed"); }
+
+  bool OnInitialize() override {
+    run_.positional = positional_options();
+    // Work left for the loop: a deferred launch, and a posted function.
+    app_context().CallInUIThreadDeferred([this] {
+      run_.events.push_back("deferred ran");
+      app_context().QuitFromUIThread();
+    });
+    app_context().CallInUIThread([this] { run_.events.push_back("posted ran"); });
+    run_.events.push_back("initialized");
+    return start_ == Start::kQuitFromLoop;
+  }
+  void OnDestroy() override { run_.events.push_back("OnDestroy"); }
+
+ private:
+  AppRun& run_;
+  Start start_;
+};
+
+int Main(std::vector<std::string> args, AppRun& run, ScriptedApp::Start start, std::vector<std::string> names = {}) {
+  args.insert(args.begin(), "quorlan");
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  return zix::ui::RunWindowedAppMain(static_cast<int>(args.size()), argv.data(), [&](zix::ui::WindowedAppContext& c) {
+    ++run.creations;
+    return std::make_unique<ScriptedApp>(c, run, start, names);
+  });
+}
+
+TEST(WindowedAppMainTest, ReturnsOneWithoutAnApplicationWhenTheContextCannotStart) {
+  setenv("SDL_VIDEODRIVER", "no_such_driver", 1);
+  AppRun run;
+  EXPECT_EQ(Main({}, run, ScriptedApp::Start::kQuitFromLoop), 1);
+  EXPECT_EQ(run.creations, 0);
+}
+
+TEST(WindowedAppMainTest, AFailedStartUpReturnsOneAfterTeardownWithoutRunningTheLoop) {
+  AppRun run;
+  EXPECT_EQ(Main({}, run, ScriptedApp::Start::kFail), 1);
+  EXPECT_EQ(run.creations, 1);
+  // The posted function still runs after start-up; the deferred launch never starts.
+  EXPECT_EQ(run.events, (std::vector<std::string>{"initialized", "posted ran", "OnDestroy", "destroyed"}));
+}
+
+TEST(WindowedAppMainTest, OtherwiseReturnsTheLoopsResult) {
+  AppRun run;
+  EXPECT_EQ(Main({"--log_level=warn"}, run, ScriptedApp::Start::kQuitFromLoop), 0);
+  EXPECT_EQ(run.events,
+            (std::vector<std::string>{"initialized", "posted ran", "deferred ran", "OnDestroy", "destroyed"}));
+  EXPECT_EQ(zix::cvars::log_level, "warn");  // the command line was applied first
+}
+
+TEST(WindowedAppMainTest, PositionalArgumentsBindOnlyToDeclaredNames) {
+  AppRun run;
+  Main({"one", "two"}, run, ScriptedApp::Start::kFail);
+  EXPECT_TRUE(run.positional.empty());  // no names declared: ignored
+
+  AppRun named;
+  Main({"one", "two"}, named, ScriptedApp::Start::kFail, {"target", "mode", "extra"});
+  EXPECT_EQ(named.positional, (std::map<std::string, std::string>{{"target", "one"}, {"mode", "two"}}));
+
+  AppRun fewer;
+  Main({"one", "two"}, fewer, ScriptedApp::Start::kFail, {"target"});
+  EXPECT_EQ(fewer.positional, (std::map<std::string, std::string>{{"target", "one"}}));
+}
+
+TEST(WindowedAppMainTest, HelpExitsWithZeroBeforeAnythingStarts) {
+  AppRun run;
+  EXPECT_EXIT(Main({"--help"}, run, ScriptedApp::Start::kFail), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(Main({"--no_such_flag"}, run, ScriptedApp::Start::kFail), ::testing::ExitedWithCode(1),
+              "unknown flag --no_such_flag");
+}
+
+TEST(WindowedAppMainTest, TheEnvironmentAddsToTheCommandLineWithoutOverridingIt) {
+  setenv("QUORLAN_LOG_LEVEL", "error", 1);
+  setenv("QUORLAN_LOG_VERBOSE", "true", 1);
+  AppRun run;
+  Main({"--log_level=warn"}, run, ScriptedApp::Start::kFail);
+  EXPECT_EQ(zix::cvars::log_level, "warn");
+  EXPECT_TRUE(zix::cvars::log_verbose);
+}
+
+}  // namespace

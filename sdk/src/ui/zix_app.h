@@ -1,0 +1,127 @@
+// The application base of a title carried over the runtime: start-up (environment, presentation,
+// runtime, launch), the window and input handlers, the hard exit when the window closes and the
+// orderly teardown after the message loop. A title derives from it and overrides the hooks.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "runtime/cpu/image_info.h"
+#include "runtime/kernel/achievement_manager.h"
+#include "runtime/logging/log_capture_sink.h"
+#include "runtime/runtime.h"
+#include "runtime/ui/drawers.h"
+#include "runtime/ui/imgui_dialog.h"
+#include "runtime/ui/ui_event.h"
+#include "runtime/ui/window.h"
+#include "sdk/src/ui/path_config.h"
+#include "sdk/src/ui/windowed_app.h"
+
+struct ImFontAtlas;
+struct ImGuiStyle;
+
+namespace zix {
+
+struct RuntimeConfig;
+namespace system {
+class XThread;
+}
+namespace ui {
+class Style;
+}
+
+class ZixApp : public ui::WindowedApp, public ui::WindowListener, public ui::WindowInputListener {
+ public:
+  // The ids of the overlay key binds, unregistered at teardown.
+  static constexpr const char* kBindIds[] = {"bind_debug_overlay", "bind_console", "bind_settings",
+                                             "bind_achievements"};
+
+  ~ZixApp() override;
+
+  bool OnInitialize() override;
+  void OnDestroy() override;
+
+  // The callback that resumes a deferred start-up with the final paths (OnFinalizePaths).
+  std::function<void(PathConfig)> MakeResumeCallback();
+
+  // The achievement manager of the current runtime; the runtime must exist.
+  AchievementManager* achievements();
+
+  const PPCImageInfo& image_info() const { return image_info_; }
+
+  // Window listener and input listener handlers, on the UI thread.
+  void OnClosing(ui::UIEvent& e) override;
+  void OnCloseRequested(ui::UIEvent& e) override;
+  void OnResize(ui::UISetupEvent& e) override;
+  void OnDpiChanged(ui::UISetupEvent& e) override;
+  void OnGotFocus(ui::UISetupEvent& e) override;
+  void OnLostFocus(ui::UISetupEvent& e) override;
+  void OnMinimized(ui::UIEvent& e) override;
+  void OnRestored(ui::UIEvent& e) override;
+  void OnKeyDown(ui::KeyEvent& e) override;
+
+ protected:
+  ZixApp(ui::WindowedAppContext& app_context, std::string name, PPCImageInfo image_info,
+         std::string positional_options_usage);
+
+  // Hooks for the title, in the order a successful start-up reaches them.
+  virtual void OnPreSetup(RuntimeConfig&) {}
+  virtual void OnLoadXexImage(std::string& /*name*/) {}
+  virtual void OnPostSetup() {}
+  virtual void OnCreateDialogs(ui::ImGuiDrawer*) {}
+  virtual void OnShutdown() {}
+  virtual void OnConfigurePaths(PathConfig&) {}
+  // The final paths, or nothing to defer start-up until the title calls `resume` with them.
+  virtual std::optional<PathConfig> OnFinalizePaths(const PathConfig& paths, std::function<void(PathConfig)> resume);
+  virtual void OnConfigureFonts(ImFontAtlas*) {}
+  virtual void OnConfigureStyle(ImGuiStyle&, ui::Style&) {}
+  virtual void OnPostInitLogging() {}
+  virtual void OnPostLoadXexImage() {}
+  virtual void OnPreLaunchModule() {}
+  virtual void OnPostLaunchModule(system::XThread*) {}
+  virtual void OnGuestThreadExit(system::XThread*) {}
+  virtual std::unique_ptr<ui::ImmediateDrawer> OnCreateImmediateDrawer();
+  virtual void OnWindowResized(uint32_t /*width*/, uint32_t /*height*/) {}
+  virtual void OnWindowPixelSizeChanged(uint32_t /*width*/, uint32_t /*height*/) {}
+  virtual bool OnWindowCloseRequested() { return true; }
+  virtual void OnWindowFocusChanged(bool /*focused*/) {}
+  virtual void OnDpiScaleChanged(float /*scale*/) {}
+  virtual void OnWindowMinimized() {}
+  virtual void OnWindowRestored() {}
+
+  // The start-up steps.
+  virtual bool SetupEnvironment();
+  virtual bool ConstructRuntime(const PathConfig& paths);
+  virtual bool SetupPresentation();
+  virtual void LaunchModule();
+
+  PPCImageInfo image_info_;
+  PathConfig path_config_;
+  std::filesystem::path game_data_root_;
+  std::filesystem::path user_data_root_;
+  std::filesystem::path update_data_root_;
+  std::filesystem::path cache_root_;
+  std::filesystem::path metadata_root_;
+  std::unique_ptr<Runtime> runtime_;
+  std::unique_ptr<ui::Window> window_;
+  std::thread watcher_thread_;
+  std::atomic<bool> shutting_down_{false};
+  std::unique_ptr<ui::ImmediateDrawer> immediate_drawer_;
+  std::unique_ptr<ui::ImGuiDrawer> imgui_drawer_;
+  std::shared_ptr<LogCaptureSink> log_sink_;
+  std::unique_ptr<ui::ImGuiDialog> debug_overlay_;
+  std::unique_ptr<ui::ImGuiDialog> console_dialog_;
+  std::unique_ptr<ui::ImGuiDialog> settings_dialog_;
+  std::unique_ptr<ui::ImGuiDialog> achievements_overlay_;
+  std::shared_ptr<ui::AchievementNotificationDialog> achievement_toast_;
+  uint64_t achievement_callback_id_ = 0;
+  std::filesystem::path config_path_;
+};
+
+}  // namespace zix

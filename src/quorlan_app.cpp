@@ -1,0 +1,25 @@
+#include "src/quorlan_app.h"
+
+#include "runtime/cvar/flag.h"
+#include "src/ppc_image_config.h"
+
+namespace quorlan {
+
+QuorlanApp::QuorlanApp(zix::ui::WindowedAppContext& app_context)
+    : ZixApp(app_context, kName, PPCImageConfig, /*positional_options_usage=*/"") {}
+
+QuorlanApp::~QuorlanApp() = default;
+
+std::unique_ptr<zix::ui::WindowedApp> QuorlanApp::Create(zix::ui::WindowedAppContext& app_context) {
+  return std::unique_ptr<zix::ui::WindowedApp>(new QuorlanApp(app_context));
+}
+
+void QuorlanApp::OnPostSetup() { zix::cvar::SetFlagByName("execute_unclipped_draw_vs_on_cpu", "true"); }
+
+}  // namespace quorlan
+
+namespace zix::ui {
+
+WindowedAppCreator GetWindowedAppCreator() { return quorlan::QuorlanApp::Create; }
+
+}  // namespace zix::ui

@@ -1,0 +1,25 @@
+// The game's application: the shell with this program's name and image description.
+#pragma once
+
+#include <memory>
+
+#include "sdk/src/ui/zix_app.h"
+
+namespace quorlan {
+
+class QuorlanApp final : public zix::ZixApp {
+ public:
+  static constexpr const char* kName = "quorlan";
+
+  static std::unique_ptr<zix::ui::WindowedApp> Create(zix::ui::WindowedAppContext& app_context);
+
+  ~QuorlanApp() override;
+
+  // Draws unclipped vertex shaders on the processor, as the title needs.
+  void OnPostSetup() override;
+
+ private:
+  explicit QuorlanApp(zix::ui::WindowedAppContext& app_context);
+};
+
+}  // namespace quorlan
