@@ -35,6 +35,14 @@ void MultiplyInto(u32 out, u32 a, u32 b) {
   maths::StoreMatrix(out, product);
 }
 
+// matrix = R · matrix, R written by `build` from `angle` into a local.
+void PremultiplyRotation(u32 matrix, void (*build)(u32, float), float angle) {
+  guest::StackFrame frame;
+  const u32 rotation = frame.Alloc(sizeof(Matrix44));
+  build(rotation, angle);
+  MultiplyInto(matrix, rotation, matrix);
+}
+
 // The builders' wrap: one correction, no loop and no clamp.
 float WrapOnce(float angle, const maths::AngleRange& range) {
   if (angle > range.half_turn) return angle - range.full_turn;
@@ -97,32 +105,22 @@ void Matrix44::SetRotationEulerTranslation(u32 matrix, u32 position, u32 angles)
 
 void Matrix44::SetRotationZYX(u32 matrix, u32 angles) {
   const Angles v = LoadWrappedAngles(angles);
-  guest::StackFrame frame;
-  const u32 t = frame.Alloc(sizeof(Matrix44));
   SetRotationX(matrix, v.x);
-  SetRotationY(t, v.y);
-  MultiplyInto(matrix, t, matrix);
-  SetRotationZ(t, v.z);
-  MultiplyInto(matrix, t, matrix);
+  PremultiplyRotation(matrix, SetRotationY, v.y);
+  PremultiplyRotation(matrix, SetRotationZ, v.z);
 }
 GUEST_FUNCTION(0x821F2560, Matrix44::SetRotationZYX);
 
 void Matrix44::SetRotationYZ(u32 matrix, u32 angles) {
   const Angles v = LoadWrappedAngles(angles);
-  guest::StackFrame frame;
-  const u32 t = frame.Alloc(sizeof(Matrix44));
   SetRotationZ(matrix, v.z);
-  SetRotationY(t, v.y);
-  MultiplyInto(matrix, t, matrix);
+  PremultiplyRotation(matrix, SetRotationY, v.y);
 }
 
 void Matrix44::SetRotationXY(u32 matrix, u32 angles) {
   const Angles v = LoadWrappedAngles(angles);
-  guest::StackFrame frame;
-  const u32 t = frame.Alloc(sizeof(Matrix44));
   SetRotationY(matrix, v.y);
-  SetRotationX(t, v.x);
-  MultiplyInto(matrix, t, matrix);
+  PremultiplyRotation(matrix, SetRotationX, v.x);
 }
 
 void Matrix44::GetRotationXYX(u32 matrix, u32 angles) {

@@ -77,40 +77,26 @@ float Vector3::DistanceXZ(u32 a, u32 b) {
 }
 GUEST_FUNCTION(0x821F19D8, Vector3::DistanceXZ);
 
-// Each new component is one product plus one fused multiply-add of the old components; the cosine
-// is taken before the sine.
-void Vector3::RotateX(u32 v, float angle) {
+namespace {
+
+// Turns components i and j of v by `angle` (i toward j): i' = i·c − j·s, j' = j·c + i·s, each one
+// product plus one fused multiply-add of the old components; the cosine is taken first.
+void RotatePair(u32 v, float angle, int i, int j) {
   const float c = std::cos(angle);
   const float s = std::sin(angle);
   maths::Float4 p = maths::LoadFloat3(v);
-  const float y = std::fma(p[1], c, -(p[2] * s));
-  const float z = std::fma(p[2], c, p[1] * s);
-  p[1] = y;
-  p[2] = z;
+  const float new_i = std::fma(p[i], c, -(p[j] * s));
+  const float new_j = std::fma(p[j], c, p[i] * s);
+  p[i] = new_i;
+  p[j] = new_j;
   maths::StoreFloat3(v, p);
 }
 
-void Vector3::RotateY(u32 v, float angle) {
-  const float c = std::cos(angle);
-  const float s = std::sin(angle);
-  maths::Float4 p = maths::LoadFloat3(v);
-  const float x = std::fma(p[0], c, p[2] * s);
-  const float z = std::fma(p[2], c, -(p[0] * s));
-  p[0] = x;
-  p[2] = z;
-  maths::StoreFloat3(v, p);
-}
+}  // namespace
 
-void Vector3::RotateZ(u32 v, float angle) {
-  const float c = std::cos(angle);
-  const float s = std::sin(angle);
-  maths::Float4 p = maths::LoadFloat3(v);
-  const float x = std::fma(p[0], c, -(p[1] * s));
-  const float y = std::fma(p[1], c, p[0] * s);
-  p[0] = x;
-  p[1] = y;
-  maths::StoreFloat3(v, p);
-}
+void Vector3::RotateX(u32 v, float angle) { RotatePair(v, angle, 1, 2); }
+void Vector3::RotateY(u32 v, float angle) { RotatePair(v, angle, 2, 0); }
+void Vector3::RotateZ(u32 v, float angle) { RotatePair(v, angle, 0, 1); }
 
 float Vector3::Normalize(u32 v) {
   maths::Float4 p = maths::LoadFloat3(v);
