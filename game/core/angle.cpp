@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "console/crt/math.h"
 #include "runtime/memory/guest_memory.h"
 
 namespace game {
@@ -19,7 +20,7 @@ namespace maths {
 
 AngleRange LoadAngleRange() { return {AngleFullTurn.value(), AngleHalfTurn.value(), AngleRangeLow.value()}; }
 
-float AngleBetween(const Float4& a, const Float4& b) { return std::atan2(a[2] - b[2], b[0] - a[0]); }
+float AngleBetween(const Float4& a, const Float4& b) { return console::crt::atan2f(a[2] - b[2], b[0] - a[0]); }
 
 }  // namespace maths
 

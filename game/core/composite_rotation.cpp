@@ -1,7 +1,7 @@
 #include "game/core/composite_rotation.h"
 
-#include <cmath>
-
+#include "console/crt/math.h"
+#include "console/gfxutil/matrix_multiply.h"
 #include "game/core/angle.h"
 #include "game/core/matrix.h"
 #include "game/core/rotation.h"
@@ -22,25 +22,12 @@ GUEST_CONST(be<f32>, AxisBandHigh, guest::kDataSegment, 1.0e-5f);
 
 namespace {
 
-// out = a · b over console matrices; out may be a or b.
-void MultiplyInto(u32 out, u32 a, u32 b) {
-  const maths::Float44 x = maths::LoadMatrix(a);
-  const maths::Float44 y = maths::LoadMatrix(b);
-  maths::Float44 product;
-  for (int r = 0; r < 4; ++r) {
-    const maths::Float4 row{x.m[r][0], x.m[r][1], x.m[r][2], x.m[r][3]};
-    const maths::Float4 result = maths::Transform(row, y);
-    for (int c = 0; c < 4; ++c) product.m[r][c] = result[c];
-  }
-  maths::StoreMatrix(out, product);
-}
-
 // matrix = R · matrix, R written by `build` from `angle` into a local.
 void PremultiplyRotation(u32 matrix, void (*build)(u32, float), float angle) {
   guest::StackFrame frame;
   const u32 rotation = frame.Alloc(sizeof(Matrix44));
   build(rotation, angle);
-  MultiplyInto(matrix, rotation, matrix);
+  console::gfxutil::MatrixMultiply(matrix, rotation, matrix);
 }
 
 // The builders' wrap: one correction, no loop and no clamp.
@@ -130,14 +117,14 @@ void Matrix44::GetRotationXYX(u32 matrix, u32 angles) {
   if (IsDegenerate(p.a)) {
     if (p.a[0] < 0.0f) y = AngleHalfTurn.value();
   } else {
-    x = std::atan2(p.a[1], -p.a[2]);
+    x = console::crt::atan2f(p.a[1], -p.a[2]);
     const maths::Float44 undo_x = maths::RotationX(-x);
     p.a = maths::Transform(p.a, undo_x);
     p.b = maths::Transform(p.b, undo_x);
-    y = std::atan2(-p.a[2], p.a[0]);
+    y = console::crt::atan2f(-p.a[2], p.a[0]);
     p.b = maths::Transform(p.b, maths::RotationY(-y));
   }
-  StoreAngles(angles, x, y, std::atan2(p.b[1], -p.b[2]));
+  StoreAngles(angles, x, y, console::crt::atan2f(p.b[1], -p.b[2]));
 }
 
 void Matrix44::GetRotationEuler(u32 matrix, u32 angles) {
@@ -147,14 +134,14 @@ void Matrix44::GetRotationEuler(u32 matrix, u32 angles) {
   if (IsDegenerate(p.a)) {
     if (p.a[0] < 0.0f) y = AngleHalfTurn.value();
   } else {
-    z = std::atan2(p.a[1], p.a[0]);
+    z = console::crt::atan2f(p.a[1], p.a[0]);
     const maths::Float44 undo_z = maths::RotationZ(-z);
     p.a = maths::Transform(p.a, undo_z);
     p.b = maths::Transform(p.b, undo_z);
-    y = std::atan2(-p.a[2], p.a[0]);
+    y = console::crt::atan2f(-p.a[2], p.a[0]);
     p.b = maths::Transform(p.b, maths::RotationY(-y));
   }
-  StoreAngles(angles, std::atan2(p.b[1], -p.b[2]), y, z);
+  StoreAngles(angles, console::crt::atan2f(p.b[1], -p.b[2]), y, z);
 }
 
 }  // namespace game

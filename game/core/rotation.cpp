@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "console/crt/math.h"
 #include "game/core/angle.h"
 #include "game/core/sine_table.h"
 #include "game/core/vector_sin_cos.h"
@@ -32,8 +33,8 @@ struct CosSin {
 
 CosSin WrappedCosSin(float angle) {
   angle = WrapForRotation(angle);
-  const float c = std::cos(angle);
-  return {c, std::sin(angle)};
+  const float c = console::crt::cosf(angle);
+  return {c, console::crt::sinf(angle)};
 }
 
 Float44 FromRows(const Float4& row0, const Float4& row1, const Float4& row2) {
@@ -145,8 +146,8 @@ void Matrix44::SetRotationXYX(u32 matrix, u32 angles) {
 }
 
 void Matrix44::SetRotationAxisAngle(u32 matrix, u32 axis, float angle) {
-  const float s = std::sin(angle);
-  const float c = std::cos(angle);
+  const float s = console::crt::sinf(angle);
+  const float c = console::crt::cosf(angle);
   const float t = 1.0f - c;
   const maths::Float4 v = maths::LoadFloat3(axis);
   const float x = v[0], y = v[1], z = v[2];

@@ -1,6 +1,6 @@
 #include "game/core/sine_table.h"
 
-#include <cmath>
+#include "console/crt/math.h"
 
 namespace game {
 
@@ -12,7 +12,7 @@ void BuildSineTable() {
   const float step = SineTableStep.value();
   SineTableData& table = SineTable.value();
   for (u32 i = 0; i < kSineTableEntries; ++i) {
-    table.entries[i] = std::sin(static_cast<float>(i) * step);
+    table.entries[i] = console::crt::sinf(static_cast<float>(i) * step);
   }
 }
 

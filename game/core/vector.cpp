@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "console/crt/math.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/memory/guest_memory.h"
 
@@ -82,8 +83,8 @@ namespace {
 // Turns components i and j of v by `angle` (i toward j): i' = i·c − j·s, j' = j·c + i·s, each one
 // product plus one fused multiply-add of the old components; the cosine is taken first.
 void RotatePair(u32 v, float angle, int i, int j) {
-  const float c = std::cos(angle);
-  const float s = std::sin(angle);
+  const float c = console::crt::cosf(angle);
+  const float s = console::crt::sinf(angle);
   maths::Float4 p = maths::LoadFloat3(v);
   const float new_i = std::fma(p[i], c, -(p[j] * s));
   const float new_j = std::fma(p[j], c, p[i] * s);

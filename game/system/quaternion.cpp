@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "console/crt/math.h"
 #include "game/core/matrix.h"
 #include "game/core/vector.h"
 #include "runtime/memory/guest_memory.h"
@@ -38,17 +39,17 @@ Float4 Product(const Float4& a, const Float4& b) {
 Float4 AxisAngle(Float4 axis, float angle) {
   maths::Normalize(axis);
   const float g = kHalf * angle;
-  const float s = std::sin(g);
-  return {axis[0] * s, axis[1] * s, axis[2] * s, std::cos(g)};
+  const float s = console::crt::sinf(g);
+  return {axis[0] * s, axis[1] * s, axis[2] * s, console::crt::cosf(g)};
 }
 
 Float4 Euler(float ax, float ay, float az) {
   const float gx = kHalf * ax;
   const float gy = kHalf * ay;
   const float gz = kHalf * az;
-  const Float4 qz{0.0f, 0.0f, std::sin(gz), std::cos(gz)};
-  const Float4 qy{0.0f, std::sin(gy), 0.0f, std::cos(gy)};
-  const Float4 qx{std::sin(gx), 0.0f, 0.0f, std::cos(gx)};
+  const Float4 qz{0.0f, 0.0f, console::crt::sinf(gz), console::crt::cosf(gz)};
+  const Float4 qy{0.0f, console::crt::sinf(gy), 0.0f, console::crt::cosf(gy)};
+  const Float4 qx{console::crt::sinf(gx), 0.0f, 0.0f, console::crt::cosf(gx)};
   return Product(Product(qz, qy), qx);
 }
 
@@ -91,10 +92,10 @@ void Quaternion::Slerp(u32 d, u32 a, u32 b, float t) {
     float wa;
     float wb;
     if (1.0f - dot > epsilon) {
-      const float omega = std::acos(dot);
-      const float r = 1.0f / std::sin(omega);
-      wa = std::sin((1.0f - t) * omega) * r;
-      wb = std::sin(t * omega) * r;
+      const float omega = console::crt::acosf(dot);
+      const float r = 1.0f / console::crt::sinf(omega);
+      wa = console::crt::sinf((1.0f - t) * omega) * r;
+      wb = console::crt::sinf(t * omega) * r;
     } else {
       wa = 1.0f - t;
       wb = t;
@@ -104,8 +105,8 @@ void Quaternion::Slerp(u32 d, u32 a, u32 b, float t) {
     // Only a NaN dot product gets here: blend a toward its perpendicular (−y, x, −w, z).
     const Float4 perpendicular{-qa[1], qa[0], -qa[3], qa[2]};
     const float c = SlerpOppositeAngle.value();
-    const float sa = std::sin((kHalf - t) * c);
-    const float sb = std::sin(t * c);
+    const float sa = console::crt::sinf((kHalf - t) * c);
+    const float sb = console::crt::sinf(t * c);
     for (int i = 0; i < 3; ++i) out[i] = sa * qa[i] + sb * perpendicular[i];
     out[3] = qa[2];
   }
@@ -160,7 +161,7 @@ void Quaternion::SetRotationBetween(u32 q, u32 a, u32 b) {
     maths::Normalize(axis);
     const float dot = u[0] * v[0] + u[1] * v[1] + u[2] * v[2];
     if (!(dot > 1.0f)) {
-      const float theta = std::acos(dot);
+      const float theta = console::crt::acosf(dot);
       if (!(theta > IdentityWindowLow.value() && theta < IdentityWindowHigh.value())) out = AxisAngle(axis, theta);
     }
   }
