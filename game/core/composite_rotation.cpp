@@ -14,9 +14,9 @@ namespace game {
 // Only the ratio of two components of the probe reaches atan2f, so any negative length gives the
 // same angles; −1 makes TripArea::GetDownVector a unit vector.
 GUEST_CONST(be<f32>, AxisProbeLength, guest::kDataSegment, -1.0f);
-// About 80 single-precision steps at 1.0: the rounding noise of a built rotation (sinf of a float
-// half turn is 8.7e-8) stays inside, and the x angle given up by treating row 0 as the axis is
-// folded into the last angle, which stays exact to well under 1e-4 radians.
+// Row 0 counts as the x axis when its y and z lie within 1e-5 of zero: well above the rounding of
+// a built rotation (sinf of the float half turn is 8.7e-8), and small enough that the tilt the
+// degenerate case gives up stays far below 1e-4 radians.
 GUEST_CONST(be<f32>, AxisBandLow, guest::kDataSegment, -1.0e-5f);
 GUEST_CONST(be<f32>, AxisBandHigh, guest::kDataSegment, 1.0e-5f);
 
