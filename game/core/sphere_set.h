@@ -18,6 +18,14 @@ struct SphereSet {
   /*0x30*/ be<u32> nodeStorage;  // the `count` nodes behind the member table, or 0
   /*0x34*/ be<u32> pad_34[3];
 
+  // Sets count and capacity to n and gives the set n members (member table and node storage from
+  // the array allocation), every member reset: centre (0, 0, 0), w 1.0, radius 0.0, flags 0. n = 0
+  // allocates nothing. Earlier tables are not freed (Clear first). When an allocation fails, or n
+  // is negative or too large to allocate, the set is left empty: no tables, count and capacity 0.
+  static void Allocate(u32 set, s32 n);
+  // Frees the node storage and the member table; count and capacity 0. The nodes' virtual
+  // operations are not called.
+  static void Clear(u32 set);
   // Recomputes `bounds` from the active members (w not 0.0) in table order; with none it keeps
   // its earlier value.
   static void UpdateBounds(u32 set);

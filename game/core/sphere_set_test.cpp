@@ -4,6 +4,10 @@
 
 #include <vector>
 
+#include "game/core/allocation.h"
+#include "game/core/allocation_context.h"
+#include "game/core/heap.h"
+#include "game/core/heap_test_support.h"
 #include "game/core/maths_test_support.h"
 #include "runtime/memory/guest_memory.h"
 #include "testing/console_memory_fixture.h"
@@ -108,6 +112,68 @@ TEST_F(FindOverlappingPairTest, SetsWhoseCubesAreApartLeaveTheIndices) {
   PutFloats(kSetB + 0x10, {20, 0, 0, 1, 5});
   SphereSet::FindOverlappingPair(kOut, kSetA, kSetB);
   EXPECT_EQ(Out(), (std::vector<u32>{0, 0xEE, 0xEE}));
+}
+
+// Heaps {16 KiB, the rest}; the test thread allocates from the large one unless a test says so.
+class SphereSetAllocationTest : public SphereSetTest {
+ protected:
+  void SetUp() override {
+    SphereSetTest::SetUp();
+    heap_testing::CreateHeapsInRegion({16}, 4);
+    PutSet(kSetA, {});
+    guest::Store32(kSetA + 0x08, 0x1234);
+    guest::Store32(kSetA + 0x30, 0x5678);
+  }
+  static u32 Word(u32 offset) { return guest::Load32(kSetA + offset); }
+};
+
+TEST_F(SphereSetAllocationTest, AllocateBuildsResetMembersInTableOrder) {
+  SphereSet::Allocate(kSetA, 3);
+  EXPECT_EQ(Word(0x00), 3u);
+  EXPECT_EQ(Word(0x04), 3u);
+  const u32 table = Word(0x08);
+  const u32 nodes = Word(0x30);
+  ASSERT_NE(table, 0u);
+  ASSERT_NE(nodes, 0u);
+  EXPECT_GE(GetHeapBlockSize(table), 12u);
+  EXPECT_GE(GetHeapBlockSize(nodes), 192u);
+  for (u32 i = 0; i < 3; ++i) {
+    const u32 node = nodes + 64 * i;
+    EXPECT_EQ(guest::Load32(table + 4 * i), node);
+    EXPECT_EQ(guest::Load32(node), SphereNodeTable.address());
+    ExpectFloatsNear(node + 0x10, {0, 0, 0, 1, 0}, 0.0f);
+    EXPECT_EQ(guest::Load32(node + 0x24), 0u);
+  }
+
+  SphereSet::Clear(kSetA);
+  for (u32 offset : {0x00u, 0x04u, 0x08u, 0x30u}) EXPECT_EQ(Word(offset), 0u) << offset;
+  EXPECT_EQ(heap_testing::CheckHeap(1), "");
+  EXPECT_EQ(OperatorNewArray(12), table) << "the table's block is free again";
+}
+
+TEST_F(SphereSetAllocationTest, AllocateZeroAllocatesNothing) {
+  SphereSet::Allocate(kSetA, 0);
+  for (u32 offset : {0x00u, 0x04u, 0x08u, 0x30u}) EXPECT_EQ(Word(offset), 0u) << offset;
+  SphereSet::Clear(kSetA);  // nothing to free
+  EXPECT_EQ(Word(0x08), 0u);
+}
+
+// The console code did not check its allocations; a set that cannot get its tables is left
+// empty and holds nothing.
+TEST_F(SphereSetAllocationTest, AFailedAllocationLeavesTheSetEmpty) {
+  SetThreadHeapIndex(0);  // 16 KiB
+  const u32 first_free = OperatorNewArray(16);
+  OperatorDelete(first_free);
+  for (s32 n : {300, 5000, -1, 0x7FFF'FFFF}) {  // nodes fail, table fails, negative, too large
+    SphereSet::Allocate(kSetA, n);
+    for (u32 offset : {0x00u, 0x04u, 0x08u, 0x30u}) EXPECT_EQ(Word(offset), 0u) << n;
+    EXPECT_EQ(heap_testing::CheckHeap(0), "") << n;
+    EXPECT_EQ(OperatorNewArray(16), first_free) << n << ": the partial table was freed";
+    OperatorDelete(first_free);
+  }
+  SphereSet::Allocate(kSetA, 2);  // what fits still works
+  EXPECT_EQ(Word(0x00), 2u);
+  EXPECT_NE(Word(0x30), 0u);
 }
 
 }  // namespace
