@@ -62,6 +62,16 @@ Probes ProbeMatrix(u32 matrix) {
           maths::Transform({0.0f, 0.0f, AxisProbeLength.value(), 0.0f}, m)};
 }
 
+// The general case of both decompositions: the first angle found is turned back out of both
+// probes by `undo`; the y angle then comes from a and is turned back out of b.
+float TurnBackAndFindY(Probes& p, const maths::Float44& undo) {
+  p.a = maths::Transform(p.a, undo);
+  p.b = maths::Transform(p.b, undo);
+  const float y = console::crt::atan2f(-p.a[2], p.a[0]);
+  p.b = maths::Transform(p.b, maths::RotationY(-y));
+  return y;
+}
+
 bool IsDegenerate(const maths::Float4& a) {
   const float low = AxisBandLow.value();
   const float high = AxisBandHigh.value();
@@ -118,11 +128,7 @@ void Matrix44::GetRotationXYX(u32 matrix, u32 angles) {
     if (p.a[0] < 0.0f) y = AngleHalfTurn.value();
   } else {
     x = console::crt::atan2f(p.a[1], -p.a[2]);
-    const maths::Float44 undo_x = maths::RotationX(-x);
-    p.a = maths::Transform(p.a, undo_x);
-    p.b = maths::Transform(p.b, undo_x);
-    y = console::crt::atan2f(-p.a[2], p.a[0]);
-    p.b = maths::Transform(p.b, maths::RotationY(-y));
+    y = TurnBackAndFindY(p, maths::RotationX(-x));
   }
   StoreAngles(angles, x, y, console::crt::atan2f(p.b[1], -p.b[2]));
 }
@@ -135,11 +141,7 @@ void Matrix44::GetRotationEuler(u32 matrix, u32 angles) {
     if (p.a[0] < 0.0f) y = AngleHalfTurn.value();
   } else {
     z = console::crt::atan2f(p.a[1], p.a[0]);
-    const maths::Float44 undo_z = maths::RotationZ(-z);
-    p.a = maths::Transform(p.a, undo_z);
-    p.b = maths::Transform(p.b, undo_z);
-    y = console::crt::atan2f(-p.a[2], p.a[0]);
-    p.b = maths::Transform(p.b, maths::RotationY(-y));
+    y = TurnBackAndFindY(p, maths::RotationZ(-z));
   }
   StoreAngles(angles, console::crt::atan2f(p.b[1], -p.b[2]), y, z);
 }
