@@ -9,10 +9,11 @@
 #include <string>
 
 #include "runtime/base/stop.h"
+#include "runtime/kernel/console_range.h"
+#include "runtime/kernel/kernel_thread.h"
 #include "runtime/kernel/status.h"
 #include "runtime/kernel/thread_id.h"
 #include "runtime/logging/logging.h"
-#include "runtime/memory/memory_map.h"
 
 namespace zix::kernel {
 
@@ -25,8 +26,12 @@ constexpr u32 kHeldContended = guest::ByteSwap<u32>(2);
 
 std::atomic_ref<u32> Atomic(be<u32>& field) { return std::atomic_ref<u32>(*reinterpret_cast<u32*>(&field)); }
 
+// A sleeper wakes this often to see whether threads are being shut down: the holder it waits for
+// may have been ended without leaving.
+constexpr timespec kShutdownPoll{0, 50'000'000};
+
 void FutexWait(be<u32>& field, u32 raw_expected) {
-  syscall(SYS_futex, reinterpret_cast<u32*>(&field), FUTEX_WAIT_PRIVATE, raw_expected, nullptr, nullptr, 0);
+  syscall(SYS_futex, reinterpret_cast<u32*>(&field), FUTEX_WAIT_PRIVATE, raw_expected, &kShutdownPoll, nullptr, 0);
 }
 
 void FutexWake(be<u32>& field, int count) {
@@ -35,9 +40,7 @@ void FutexWake(be<u32>& field, int count) {
 
 inline void CpuRelax() { __builtin_ia32_pause(); }
 
-bool IsUsableAddress(u32 cs) {
-  return cs >= guest::map::kNullGuardEnd && cs % 4 == 0 && guest::RangeFits(cs, kCriticalSectionSize);
-}
+bool IsUsableAddress(u32 cs) { return cs % 4 == 0 && IsAccessibleRange(cs, kCriticalSectionSize); }
 
 // The section at `cs`, or null (with the reason logged) when the address cannot hold one.
 CriticalSection* Section(u32 cs, const char* operation) {
@@ -46,13 +49,13 @@ CriticalSection* Section(u32 cs, const char* operation) {
   return nullptr;
 }
 
-u32 Owner(CriticalSection& section) {
-  return guest::ByteSwap(Atomic(section.owner_thread_id).load(std::memory_order_relaxed));
-}
+// Fields that threads not holding the section read (and re-initialisation writes) are accessed
+// atomically, converted like any big-endian field.
+u32 LoadRelaxed(be<u32>& field) { return guest::ByteSwap(Atomic(field).load(std::memory_order_relaxed)); }
+void StoreRelaxed(be<u32>& field, u32 value) { Atomic(field).store(guest::ByteSwap(value), std::memory_order_relaxed); }
 
-void SetOwner(CriticalSection& section, u32 thread_id) {
-  Atomic(section.owner_thread_id).store(guest::ByteSwap(thread_id), std::memory_order_relaxed);
-}
+u32 Owner(CriticalSection& section) { return LoadRelaxed(section.owner_thread_id); }
+void SetOwner(CriticalSection& section, u32 thread_id) { StoreRelaxed(section.owner_thread_id, thread_id); }
 
 bool TryAcquire(CriticalSection& section) {
   u32 expected = kFree;
@@ -63,7 +66,7 @@ bool TryAcquire(CriticalSection& section) {
 // Takes the lock word: spins for the section's spin count, then sleeps until it is handed over.
 void Acquire(CriticalSection& section) {
   std::atomic_ref<u32> state = Atomic(section.lock_state);
-  for (u32 spins = section.spin_count; spins != 0; --spins) {
+  for (u32 spins = LoadRelaxed(section.spin_count); spins != 0; --spins) {
     if (state.load(std::memory_order_relaxed) == kFree && TryAcquire(section)) return;
     CpuRelax();
   }
@@ -72,6 +75,7 @@ void Acquire(CriticalSection& section) {
   // takes it this way keeps it marked contended: one spare wake-up instead of a lost one.
   while (state.exchange(kHeldContended, std::memory_order_acquire) != kFree) {
     FutexWait(section.lock_state, kHeldContended);
+    if (ShutdownRequested() && !CurrentKernelThread().adopted()) ExitCurrentThread(kShutdownExitCode);
   }
 }
 
@@ -88,7 +92,7 @@ u32 RtlInitializeCriticalSectionAndSpinCount(u32 cs, u32 spin_count) {
   if (section == nullptr) return kStatusInvalidParameter;
   SetOwner(*section, 0);
   section->recursion_count = 0;
-  section->spin_count = spin_count;
+  StoreRelaxed(section->spin_count, spin_count);
   // Threads asleep on a section being re-initialised must not sleep for ever: wake them all.
   if (Atomic(section->lock_state).exchange(kFree, std::memory_order_acq_rel) == kHeldContended) {
     FutexWake(section->lock_state, INT_MAX);

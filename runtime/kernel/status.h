@@ -7,15 +7,10 @@ namespace zix::kernel {
 
 inline constexpr u32 kStatusSuccess = 0x00000000;
 inline constexpr u32 kStatusTimeout = 0x00000102;
-inline constexpr u32 kStatusUserApc = 0x000000C0;
-inline constexpr u32 kStatusAbandoned = 0x00000080;
+inline constexpr u32 kStatusUserApc = 0x000000C0;  // an alertable wait ran completions
 inline constexpr u32 kStatusInvalidHandle = 0xC0000008;
 inline constexpr u32 kStatusInvalidParameter = 0xC000000D;
-inline constexpr u32 kStatusNoMemory = 0xC0000017;
-inline constexpr u32 kStatusObjectTypeMismatch = 0xC0000024;
 inline constexpr u32 kStatusSemaphoreLimitExceeded = 0xC0000047;
-inline constexpr u32 kStatusMutantNotOwned = 0xC0000046;
-inline constexpr u32 kStatusInsufficientResources = 0xC000009A;
 
 inline constexpr bool IsFailure(u32 status) { return status >= 0x40000000; }
 

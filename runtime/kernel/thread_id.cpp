@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "runtime/cpu/thread_state.h"
+#include "runtime/kernel/kernel_thread.h"
 
 namespace zix::kernel {
 
@@ -19,10 +19,6 @@ u32 AllocateThreadId() {
   return id;
 }
 
-u32 CurrentThreadId() {
-  PPCContext& context = guest::CurrentContext();
-  if (context.thread_id == 0) context.thread_id = AllocateThreadId();
-  return context.thread_id;
-}
+u32 CurrentThreadId() { return CurrentKernelThread().id(); }
 
 }  // namespace zix::kernel

@@ -18,7 +18,12 @@ inline constexpr u32 kVirtualEnd = 0x6000'0000;
 
 // Console thread stacks, one range per console or adopted host thread.
 inline constexpr u32 kStackBase = 0x6000'0000;
-inline constexpr u32 kStackEnd = 0x8000'0000;
+inline constexpr u32 kStackEnd = 0x7F00'0000;
+
+// The kernel's per-thread blocks (processor block, TLS slots, engine block), one per console or
+// adopted host thread.
+inline constexpr u32 kThreadBlockBase = 0x7F00'0000;
+inline constexpr u32 kThreadBlockEnd = 0x8000'0000;
 
 // The console executable's image; the game's image data lives at its console addresses here.
 inline constexpr u32 kImageBase = 0x8200'0000;
