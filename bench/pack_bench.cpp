@@ -1,0 +1,87 @@
+// What loading packed game data costs: a 4 MiB "ZLIB" entry and a 4 MiB "BPE " entry unpacked
+// into console memory through ResourcePack::ExtractEntry, beside the host zlib inflating the same
+// stream into host memory.
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "game/core/allocation_context.h"
+#include "game/core/heap_test_support.h"
+#include "game/system/resource_pack.h"
+#include "game/system/zlib_allocator.h"
+#include "runtime/image/image_data.h"
+#include "runtime/memory/guest_memory.h"
+#include "testing/pack_builder.h"
+
+namespace {
+
+using testing_support::Bytes;
+
+constexpr u32 kUnpackedSize = 4 * 1024 * 1024;
+// Console memory below the heaps' region: the pack, its view and the destination.
+constexpr u32 kPackAddress = 0x4000'0000;
+constexpr u32 kViewAddress = 0x4100'0000;
+constexpr u32 kDestination = 0x4200'0000;
+
+const Bytes& Text() {
+  static const Bytes text = testing_support::SampleData(kUnpackedSize, 1);
+  return text;
+}
+
+// Fresh console memory with heaps (zlib's window comes from heap 0) and a one-entry pack.
+void PreparePack(const Bytes& entry) {
+  guest::ResetMemory();
+  std::string error;
+  if (!guest::WriteImageData(&error)) std::abort();
+  game::heap_testing::CreateHeapsInRegion({}, 4);
+  game::SetThreadHeapIndex(0);
+  game::SetZlibHeapIndex(0);
+  const Bytes pack = testing_support::PackBuilder().Add(1, entry).Build();
+  guest::WriteBytes(kPackAddress, pack.data(), pack.size());
+  game::ResourcePack::Init(kViewAddress, kPackAddress, static_cast<u32>(pack.size()), 0);
+}
+
+void RunExtract(benchmark::State& state, const Bytes& entry) {
+  PreparePack(entry);
+  for (auto _ : state) {
+    if (game::ResourcePack::ExtractEntry(kViewAddress, kDestination, 0, -1) != 1) {
+      state.SkipWithError("the entry did not unpack");
+      break;
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kUnpackedSize);
+  state.counters["packed_bytes"] = static_cast<double>(entry.size());
+}
+
+void BM_ExtractZlibEntry(benchmark::State& state) {
+  static const Bytes entry = testing_support::ZlibEntry(Text());
+  RunExtract(state, entry);
+}
+BENCHMARK(BM_ExtractZlibEntry)->Unit(benchmark::kMillisecond);
+
+void BM_ExtractBpeEntry(benchmark::State& state) {
+  static const Bytes entry = testing_support::BpeEntry(Text(), 4096);
+  RunExtract(state, entry);
+}
+BENCHMARK(BM_ExtractBpeEntry)->Unit(benchmark::kMillisecond);
+
+// The same zlib stream inflated by the host library into host memory.
+void BM_HostZlibInflate(benchmark::State& state) {
+  static const Bytes entry = testing_support::ZlibEntry(Text());
+  Bytes out(kUnpackedSize);
+  for (auto _ : state) {
+    uLongf outSize = kUnpackedSize;
+    if (uncompress(out.data(), &outSize, entry.data() + 16, static_cast<uLong>(entry.size() - 16)) != Z_OK) {
+      state.SkipWithError("host zlib failed");
+      break;
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kUnpackedSize);
+}
+BENCHMARK(BM_HostZlibInflate)->Unit(benchmark::kMillisecond);
+
+}  // namespace

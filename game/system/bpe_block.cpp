@@ -1,0 +1,171 @@
+#include "game/system/bpe_block.h"
+
+#include <array>
+
+#include "game/system/little_endian.h"
+#include "runtime/logging/logging.h"
+#include "runtime/memory/guest_memory.h"
+
+namespace game {
+
+namespace {
+
+constexpr u32 kCodeCount = 256;
+// Pending right halves while a code expands. An acyclic table nests at most 255 codes deep.
+constexpr u32 kExpansionStackSize = 256;
+
+class BpeDecoder {
+ public:
+  BpeDecoder(u32 source, const u8* in, u32 inSize, u8* out, u32 outSize)
+      : source_(source), in_(in), inSize_(inSize), out_(out), outSize_(outSize) {}
+
+  bool Decode() {
+    while (outPos_ < outSize_) {
+      if (!ReadPairTable() || !CheckTableIsAcyclic() || !ExpandPackedBytes()) return false;
+    }
+    return true;
+  }
+
+ private:
+  bool Fail(const char* what) {
+    zix::Logger("system").error("BPE entry at {:08X}: {} (input byte {}, output byte {} of {})", source_,
+                                what, inPos_, outPos_, outSize_);
+    return false;
+  }
+
+  bool ReadByte(u32& value) {
+    if (inPos_ >= inSize_) return Fail("data ends inside a block");
+    value = in_[inPos_++];
+    return true;
+  }
+
+  bool ReadPair(u32& code) {
+    u32 left = 0;
+    if (!ReadByte(left)) return false;
+    left_[code] = static_cast<u8>(left);
+    if (left != code) {
+      u32 right = 0;
+      if (!ReadByte(right)) return false;
+      right_[code] = static_cast<u8>(right);
+    }
+    ++code;
+    return true;
+  }
+
+  bool ReadPairTable() {
+    for (u32 i = 0; i < kCodeCount; ++i) left_[i] = static_cast<u8>(i);
+    u32 code = 0;
+    while (code < kCodeCount) {
+      u32 count = 0;
+      if (!ReadByte(count)) return false;
+      if (count > 127) {
+        code += count - 127;
+        if (code == kCodeCount) break;
+        if (code > kCodeCount) return Fail("pair table runs past code 255");
+        if (!ReadPair(code)) return false;
+      } else {
+        if (code + count + 1 > kCodeCount) return Fail("pair table runs past code 255");
+        for (u32 i = 0; i <= count; ++i) {
+          if (!ReadPair(code)) return false;
+        }
+      }
+    }
+    return true;
+  }
+
+  // An encoder only pairs codes that exist already, so its tables are acyclic. A cyclic table would
+  // expand without end, or (through right halves) cost up to 256 steps per output byte; both are
+  // refused here, before any output. Depth-first over the pair codes, each visited once.
+  bool CheckTableIsAcyclic() {
+    enum : u8 { kUnseen, kOnPath, kDone };
+    std::array<u8, kCodeCount> state{};
+    std::array<u8, kCodeCount> path;
+    std::array<u8, kCodeCount> nextHalf;  // 0 left, 1 right, 2 both visited
+    for (u32 root = 0; root < kCodeCount; ++root) {
+      if (state[root] != kUnseen || left_[root] == root) continue;
+      u32 depth = 0;
+      path[depth] = static_cast<u8>(root);
+      nextHalf[depth++] = 0;
+      state[root] = kOnPath;
+      while (depth > 0) {
+        const u32 code = path[depth - 1];
+        if (nextHalf[depth - 1] == 2) {
+          state[code] = kDone;
+          --depth;
+          continue;
+        }
+        const u32 child = nextHalf[depth - 1]++ == 0 ? left_[code] : right_[code];
+        if (left_[child] == child || state[child] == kDone) continue;
+        if (state[child] == kOnPath) return Fail("pair table is cyclic");
+        state[child] = kOnPath;
+        path[depth] = static_cast<u8>(child);
+        nextHalf[depth++] = 0;
+      }
+    }
+    return true;
+  }
+
+  bool ExpandPackedBytes() {
+    u32 low = 0;
+    u32 high = 0;
+    if (!ReadByte(low) || !ReadByte(high)) return false;
+    const u32 packedLength = low | (high << 8);
+    if (packedLength > inSize_ - inPos_) return Fail("packed bytes run past the entry");
+    const u8* packed = in_ + inPos_;
+    inPos_ += packedLength;
+
+    std::array<u8, kExpansionStackSize> stack;
+    for (u32 i = 0; i < packedLength; ++i) {
+      u32 depth = 0;
+      u32 current = packed[i];
+      for (;;) {
+        if (left_[current] != current) {
+          if (depth == kExpansionStackSize) return Fail("expansion nests too deep");
+          stack[depth++] = right_[current];
+          current = left_[current];
+          continue;
+        }
+        if (outPos_ == outSize_) return Fail("expands past the unpacked size");
+        out_[outPos_++] = static_cast<u8>(current);
+        if (depth == 0) break;
+        current = stack[--depth];
+      }
+    }
+    return true;
+  }
+
+  u32 source_;
+  const u8* in_;
+  u32 inSize_;
+  u32 inPos_ = kBpeHeaderSize;
+  u8* out_;
+  u32 outSize_;
+  u32 outPos_ = 0;
+  std::array<u8, kCodeCount> left_{};
+  std::array<u8, kCodeCount> right_{};
+};
+
+}  // namespace
+
+u32 DecodeBpeBlock(u32 source, u32 destination, u32 storedSize) {
+  if (storedSize < kBpeHeaderSize) {
+    zix::Logger("system").error("BPE entry at {:08X}: {} bytes cannot hold its {}-byte header", source,
+                                storedSize, kBpeHeaderSize);
+    return 0;
+  }
+  if (!guest::RangeFits(source, storedSize)) {
+    zix::Logger("system").error("BPE entry at {:08X}: {} bytes run past console memory", source, storedSize);
+    return 0;
+  }
+  const u8* in = guest::HostAddress(source);
+  const u32 unpackedSize = ReadLE32(in + 12);
+  if (!guest::RangeFits(destination, unpackedSize)) {
+    zix::Logger("system").error("BPE entry at {:08X}: destination {:08X} + {} leaves console memory", source,
+                                destination, unpackedSize);
+    return 0;
+  }
+  BpeDecoder decoder(source, in, storedSize, guest::HostAddress(destination), unpackedSize);
+  return decoder.Decode() ? 1 : 0;
+}
+
+}  // namespace game
