@@ -54,6 +54,16 @@ u32 RangeAllocator::SizeOf(u32 address) const {
   return it == used_.end() ? 0 : static_cast<u32>(it->second);
 }
 
+u32 RangeAllocator::BlockContaining(u32 address, u32* size) const {
+  std::lock_guard lock(mutex_);
+  auto it = used_.upper_bound(address);
+  if (it == used_.begin()) return 0;
+  --it;
+  if (static_cast<u64>(address) >= it->first + it->second) return 0;
+  if (size != nullptr) *size = static_cast<u32>(it->second);
+  return it->first;
+}
+
 void RangeAllocator::InsertFree(u64 start, u64 size) {
   auto next = free_.lower_bound(start);
   if (next != free_.end() && start + size == next->first) {

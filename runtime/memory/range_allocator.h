@@ -24,6 +24,9 @@ class RangeAllocator {
   // Size of the live block at `address` (as rounded), or 0.
   u32 SizeOf(u32 address) const;
 
+  // Start of the live block that holds `address` (0 when none does); its size goes to `size`.
+  u32 BlockContaining(u32 address, u32* size) const;
+
   // Forgets every block.
   void Reset();
 

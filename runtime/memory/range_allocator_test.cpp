@@ -32,4 +32,17 @@ TEST(RangeAllocatorTest, FreedBlocksCoalesce) {
   EXPECT_EQ(ranges.Allocate(0x300), 0x10000u);
 }
 
+TEST(RangeAllocatorTest, FindsTheBlockHoldingAnAddress) {
+  guest::RangeAllocator ranges(0x10000, 0x20000);
+  const u32 a = ranges.Allocate(0x100);
+  const u32 b = ranges.Allocate(0x100, 16, 0x10400);
+  u32 size = 0;
+  EXPECT_EQ(ranges.BlockContaining(a, &size), a);
+  EXPECT_EQ(size, 0x100u);
+  EXPECT_EQ(ranges.BlockContaining(b + 0xFF, &size), b);
+  EXPECT_EQ(ranges.BlockContaining(a + 0x100, &size), 0u) << "one past the end of a block";
+  EXPECT_EQ(ranges.BlockContaining(0x8000, nullptr), 0u);
+  EXPECT_EQ(ranges.BlockContaining(0xFFFFFFFF, nullptr), 0u);
+}
+
 }  // namespace
