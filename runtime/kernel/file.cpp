@@ -1,0 +1,166 @@
+#include "runtime/kernel/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+#include "runtime/kernel/console_range.h"
+#include "runtime/kernel/status.h"
+#include "runtime/kernel/virtual_file_system.h"
+#include "runtime/logging/logging.h"
+#include "runtime/memory/guest_memory.h"
+
+namespace zix::kernel {
+
+namespace {
+
+constexpr u32 kWriteAccess = kGenericWrite | kGenericAll | kFileWriteData | kFileAppendData | kDelete;
+constexpr u32 kReadAccess = kGenericRead | kGenericAll | kFileReadData;
+constexpr u64 kLargestOffset = static_cast<u64>(std::numeric_limits<off_t>::max());
+
+u32 StatusOfErrno(int error) {
+  switch (error) {
+    case ENOENT: return kStatusObjectNameNotFound;
+    case ENOTDIR: return kStatusObjectPathNotFound;
+    case EEXIST: return kStatusObjectNameCollision;
+    case EISDIR: return kStatusFileIsADirectory;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ELOOP: return kStatusAccessDenied;
+    default: return kStatusUnsuccessful;
+  }
+}
+
+}  // namespace
+
+File::File(int descriptor, bool readable, bool writable, std::string name, std::filesystem::path delete_on_close)
+    : descriptor_(descriptor),
+      readable_(readable),
+      writable_(writable),
+      name_(std::move(name)),
+      delete_on_close_(std::move(delete_on_close)) {}
+
+File::~File() {
+  close(descriptor_);
+  if (!delete_on_close_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove(delete_on_close_, ec);
+  }
+}
+
+File::Transfer File::Read(u32 buffer, u32 size, std::optional<u64> offset) {
+  if (!readable_) return {kStatusAccessDenied, 0};
+  if (size == 0) return {};
+  if (!IsAccessibleRange(buffer, size)) return {kStatusInvalidParameter, 0};
+  std::unique_lock lock(mutex_, std::defer_lock);
+  if (!offset) lock.lock();
+  const u64 start = offset.value_or(position_);
+  if (start > kLargestOffset - size) return {kStatusInvalidParameter, 0};
+  u8* const host = guest::HostAddress(buffer);
+  u32 done = 0;
+  while (done < size) {
+    const ssize_t got = pread(descriptor_, host + done, size - done, static_cast<off_t>(start + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      Logger("kernel").error("Reading {} at {} failed: {}", name_, start + done, std::strerror(errno));
+      if (done == 0) return {kStatusUnsuccessful, 0};
+      break;
+    }
+    if (got == 0) break;
+    done += static_cast<u32>(got);
+  }
+  if (!offset) position_ = start + done;
+  return {0, done};
+}
+
+File::Transfer File::Write(u32 buffer, u32 size, std::optional<u64> offset) {
+  if (!writable_) return {kStatusAccessDenied, 0};
+  if (size == 0) return {};
+  if (!IsAccessibleRange(buffer, size)) return {kStatusInvalidParameter, 0};
+  std::unique_lock lock(mutex_, std::defer_lock);
+  if (!offset) lock.lock();
+  const u64 start = offset.value_or(position_);
+  if (start > kLargestOffset - size) return {kStatusInvalidParameter, 0};
+  const u8* const host = guest::HostAddress(buffer);
+  u32 done = 0;
+  u32 status = 0;
+  while (done < size) {
+    const ssize_t put = pwrite(descriptor_, host + done, size - done, static_cast<off_t>(start + done));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      Logger("kernel").error("Writing {} at {} failed: {}", name_, start + done, std::strerror(errno));
+      status = kStatusUnsuccessful;
+      break;
+    }
+    done += static_cast<u32>(put);
+  }
+  if (!offset) position_ = start + done;
+  return {status, done};
+}
+
+u32 File::Seek(s64 distance, u32 method, u64* new_position) {
+  std::lock_guard lock(mutex_);
+  s64 base = 0;
+  if (method == kFileCurrent) {
+    base = static_cast<s64>(position_);
+  } else if (method == kFileEnd) {
+    u64 size = 0;
+    if (const u32 status = QuerySize(&size); status != 0) return status;
+    base = static_cast<s64>(size);
+  }
+  s64 target = 0;
+  if (__builtin_add_overflow(base, distance, &target) || target < 0) return kStatusInvalidParameter;
+  position_ = static_cast<u64>(target);
+  if (new_position != nullptr) *new_position = position_;
+  return 0;
+}
+
+u32 File::QuerySize(u64* size) const {
+  struct stat info {};
+  if (fstat(descriptor_, &info) != 0) return StatusOfErrno(errno);
+  *size = static_cast<u64>(info.st_size);
+  return 0;
+}
+
+OpenedFile OpenFile(std::string_view name, u32 desired_access, u32 disposition, u32 flags_and_attributes) {
+  if (disposition < kCreateNew || disposition > kTruncateExisting) return {kStatusInvalidParameter, nullptr};
+  const bool delete_on_close = (flags_and_attributes & kFileFlagDeleteOnClose) != 0;
+  const bool writes = (desired_access & kWriteAccess) != 0 || delete_on_close;
+  const bool reads = (desired_access & kReadAccess) != 0;
+  const bool may_create = disposition == kCreateNew || disposition == kCreateAlways || disposition == kOpenAlways;
+  const bool truncates = disposition == kCreateAlways || disposition == kTruncateExisting;
+
+  const VirtualFileSystem::Resolution where = FileSystem().Resolve(name, may_create);
+  if (where.status != 0) return {where.status, nullptr};
+  if (!where.writable && (writes || truncates || !where.exists || disposition == kCreateNew)) {
+    Logger("kernel").warn("Opening \"{}\" to change it refused: its device is read-only", name);
+    return {kStatusAccessDenied, nullptr};
+  }
+  if (where.exists && disposition == kCreateNew) return {kStatusObjectNameCollision, nullptr};
+
+  int flags = O_CLOEXEC | O_NOFOLLOW;
+  flags |= (writes || truncates || !where.exists) ? O_RDWR : O_RDONLY;
+  if (disposition == kCreateNew) flags |= O_CREAT | O_EXCL;
+  if (disposition == kCreateAlways || disposition == kOpenAlways) flags |= O_CREAT;
+  if (truncates) flags |= O_TRUNC;
+  const int descriptor = open(where.host_path.c_str(), flags, 0644);
+  if (descriptor < 0) {
+    const int error = errno;
+    Logger("kernel").debug("Opening \"{}\" ({}) failed: {}", name, where.host_path.string(), std::strerror(error));
+    return {StatusOfErrno(error), nullptr};
+  }
+  struct stat info {};
+  if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(descriptor);
+    return {S_ISDIR(info.st_mode) ? kStatusFileIsADirectory : kStatusAccessDenied, nullptr};
+  }
+  return {0, std::make_shared<File>(descriptor, reads, writes, std::string(name),
+                                    delete_on_close ? where.host_path : std::filesystem::path())};
+}
+
+}  // namespace zix::kernel

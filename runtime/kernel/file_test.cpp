@@ -1,0 +1,125 @@
+#include "runtime/kernel/file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "runtime/kernel/status.h"
+#include "runtime/kernel/virtual_file_system.h"
+#include "runtime/memory/guest_memory.h"
+#include "testing/console_memory_fixture.h"
+#include "testing/temp_folder.h"
+
+namespace {
+
+using namespace zix::kernel;
+
+constexpr u32 kBuffer = 0x00200000;
+
+class FileTest : public testing_support::ConsoleMemoryTest {
+ protected:
+  void SetUp() override {
+    ConsoleMemoryTest::SetUp();
+    folder_.Write("game/data.bin", "0123456789");
+    FileSystem().UnmountAll();
+    SetContentRoots(folder_.path() / "game", folder_.path() / "user");
+  }
+  void TearDown() override { FileSystem().UnmountAll(); }
+
+  std::string Console(u32 address, u32 size) { return std::string(reinterpret_cast<char*>(guest::HostAddress(address)), size); }
+
+  testing_support::TempFolder folder_;
+};
+
+TEST_F(FileTest, ReadsAtThePositionOrAtAGivenOffset) {
+  OpenedFile opened = OpenFile("game:\\DATA.BIN", kGenericRead, kOpenExisting, 0);
+  ASSERT_EQ(opened.status, 0u);
+  File& file = *opened.file;
+
+  File::Transfer t = file.Read(kBuffer, 4, std::nullopt);
+  EXPECT_EQ(t.status, 0u);
+  EXPECT_EQ(t.bytes, 4u);
+  EXPECT_EQ(Console(kBuffer, 4), "0123");
+  t = file.Read(kBuffer, 3, u64{7});
+  EXPECT_EQ(Console(kBuffer, 3), "789");
+  t = file.Read(kBuffer, 100, std::nullopt);
+  EXPECT_EQ(t.bytes, 6u) << "the offset read did not move the position; a short read at the end";
+  EXPECT_EQ(Console(kBuffer, 6), "456789");
+  t = file.Read(kBuffer, 100, std::nullopt);
+  EXPECT_EQ(t.status, 0u);
+  EXPECT_EQ(t.bytes, 0u);
+
+  u64 position = 0;
+  EXPECT_EQ(file.Seek(-3, kFileEnd, &position), 0u);
+  EXPECT_EQ(position, 7u);
+  EXPECT_EQ(file.Seek(-2, kFileCurrent, &position), 0u);
+  EXPECT_EQ(position, 5u);
+  EXPECT_EQ(file.Seek(2, 7, &position), 0u);
+  EXPECT_EQ(position, 2u) << "an unknown method counts from the start";
+  EXPECT_EQ(file.Seek(-3, kFileCurrent, &position), kStatusInvalidParameter);
+  EXPECT_EQ(position, 2u);
+  u64 size = 0;
+  EXPECT_EQ(file.QuerySize(&size), 0u);
+  EXPECT_EQ(size, 10u);
+}
+
+TEST_F(FileTest, TransfersStayInsideConsoleMemoryAndTheGrantedAccess) {
+  OpenedFile opened = OpenFile("game:\\data.bin", kGenericRead, kOpenExisting, 0);
+  ASSERT_EQ(opened.status, 0u);
+  EXPECT_EQ(opened.file->Read(0xFFFFFFF8, 10, std::nullopt).status, kStatusInvalidParameter) << "past the end of the space";
+  EXPECT_EQ(opened.file->Read(0x100, 4, std::nullopt).status, kStatusInvalidParameter) << "the null guard";
+  EXPECT_EQ(opened.file->Write(kBuffer, 4, std::nullopt).status, kStatusAccessDenied);
+
+  OpenedFile writer = OpenFile("cache:\\out.bin", kGenericWrite, kCreateAlways, 0);
+  ASSERT_EQ(writer.status, 0u);
+  std::memcpy(guest::HostAddress(kBuffer), "hello", 5);
+  const File::Transfer put = writer.file->Write(kBuffer, 5, std::nullopt);
+  EXPECT_EQ(put.status, 0u);
+  EXPECT_EQ(put.bytes, 5u);
+  EXPECT_EQ(writer.file->Write(kBuffer, 1, u64{1}).bytes, 1u);
+  EXPECT_EQ(writer.file->Read(kBuffer, 4, u64{0}).status, kStatusAccessDenied);
+  EXPECT_EQ(folder_.Read("user/cache/out.bin"), "hhllo");
+}
+
+TEST_F(FileTest, OpenDispositionsOnAWritableDevice) {
+  EXPECT_EQ(OpenFile("cache:\\a.bin", kGenericRead, kOpenExisting, 0).status, kStatusObjectNameNotFound);
+  ASSERT_EQ(OpenFile("cache:\\a.bin", kGenericRead | kGenericWrite, kCreateNew, 0).status, 0u);
+  EXPECT_EQ(OpenFile("CACHE:\\A.BIN", kGenericWrite, kCreateNew, 0).status, kStatusObjectNameCollision);
+  folder_.Write("user/cache/a.bin", "abc");
+  EXPECT_EQ(OpenFile("cache:\\a.bin", kGenericWrite, kTruncateExisting, 0).status, 0u);
+  EXPECT_EQ(folder_.Read("user/cache/a.bin"), "");
+  EXPECT_EQ(OpenFile("cache:\\a.bin", kGenericRead, 0, 0).status, kStatusInvalidParameter) << "no such disposition";
+  EXPECT_EQ(OpenFile("cache:\\", kGenericRead, kOpenExisting, 0).status, kStatusFileIsADirectory);
+
+  {
+    OpenedFile scratch = OpenFile("cache:\\scratch.bin", kGenericWrite, kCreateAlways, kFileFlagDeleteOnClose);
+    ASSERT_EQ(scratch.status, 0u);
+    EXPECT_TRUE(std::filesystem::exists(folder_.path() / "user/cache/scratch.bin"));
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder_.path() / "user/cache/scratch.bin"));
+}
+
+TEST_F(FileTest, TheGameDataFolderIsReadOnly) {
+  struct Case {
+    const char* what;
+    const char* name;
+    u32 access, disposition, flags;
+  };
+  const Case cases[] = {
+      {"write access", "game:\\data.bin", kGenericWrite, kOpenExisting, 0},
+      {"read and write", "d:\\data.bin", kGenericRead | kGenericWrite, kOpenExisting, 0},
+      {"all access", "game:\\data.bin", kGenericAll, kOpenExisting, 0},
+      {"truncation", "game:\\data.bin", kGenericRead, kTruncateExisting, 0},
+      {"replacing", "game:\\data.bin", kGenericRead, kCreateAlways, 0},
+      {"creating", "game:\\new.bin", kGenericRead, kOpenAlways, 0},
+      {"deleting on close", "game:\\data.bin", kGenericRead, kOpenExisting, kFileFlagDeleteOnClose},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(OpenFile(c.name, c.access, c.disposition, c.flags).status, kStatusAccessDenied) << c.what;
+  }
+  EXPECT_EQ(folder_.Read("game/data.bin"), "0123456789");
+  EXPECT_FALSE(std::filesystem::exists(folder_.path() / "game/new.bin"));
+  EXPECT_EQ(OpenFile("game:\\data.bin", kGenericRead, kOpenAlways, 0).status, 0u) << "open-always of a file that is there";
+}
+
+}  // namespace
