@@ -1,5 +1,6 @@
 #include "console/xapi/time.h"
 
+#include "runtime/cpu/function_registry.h"
 #include "runtime/kernel/clock.h"
 #include "runtime/kernel/console_range.h"
 #include "runtime/kernel/system_time.h"
@@ -32,13 +33,18 @@ void StoreTime(u32 out, const zix::kernel::TimeFields& fields) {
 u32 GetTickCount() {
   return static_cast<u32>(zix::Clock::QueryGuestTickCount() / zix::Clock::kGuestTicksPerMillisecond);
 }
+GUEST_FUNCTION_AUTO(GetTickCount);
 
 u32 QueryPerformanceCounter(u32 out) { return StoreCounter(out, zix::Clock::QueryGuestTickCount()); }
+GUEST_FUNCTION_AUTO(QueryPerformanceCounter);
 
 u32 QueryPerformanceFrequency(u32 out) { return StoreCounter(out, zix::Clock::kGuestTickFrequency); }
+GUEST_FUNCTION_AUTO(QueryPerformanceFrequency);
 
 void GetSystemTime(u32 out) { StoreTime(out, zix::kernel::CurrentSystemTime()); }
+GUEST_FUNCTION_AUTO(GetSystemTime);
 
 void GetLocalTime(u32 out) { StoreTime(out, zix::kernel::CurrentLocalTime()); }
+GUEST_FUNCTION_AUTO(GetLocalTime);
 
 }  // namespace console::xapi

@@ -39,10 +39,10 @@ u32 StatusOfErrno(int error) {
 }  // namespace
 
 File::File(int descriptor, bool readable, bool writable, std::string name, std::filesystem::path delete_on_close)
-    : descriptor_(descriptor),
+    : KernelObject(Type::kFile, std::move(name)),
+      descriptor_(descriptor),
       readable_(readable),
       writable_(writable),
-      name_(std::move(name)),
       delete_on_close_(std::move(delete_on_close)) {}
 
 File::~File() {
@@ -67,7 +67,7 @@ File::Transfer File::Read(u32 buffer, u32 size, std::optional<u64> offset) {
     const ssize_t got = pread(descriptor_, host + done, size - done, static_cast<off_t>(start + done));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
-      Logger("kernel").error("Reading {} at {} failed: {}", name_, start + done, std::strerror(errno));
+      Logger("kernel").error("Reading {} at {} failed: {}", name(), start + done, std::strerror(errno));
       if (done == 0) return {kStatusUnsuccessful, 0};
       break;
     }
@@ -93,7 +93,7 @@ File::Transfer File::Write(u32 buffer, u32 size, std::optional<u64> offset) {
     const ssize_t put = pwrite(descriptor_, host + done, size - done, static_cast<off_t>(start + done));
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
-      Logger("kernel").error("Writing {} at {} failed: {}", name_, start + done, std::strerror(errno));
+      Logger("kernel").error("Writing {} at {} failed: {}", name(), start + done, std::strerror(errno));
       status = kStatusUnsuccessful;
       break;
     }

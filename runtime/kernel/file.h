@@ -1,4 +1,4 @@
-// An open file: a host file opened through a console name (virtual_file_system.h), with the
+// An open file, a kernel object named by handles: a host file opened through a console name (virtual_file_system.h), with the
 // access it was opened for and its own file position. Transfers go straight between the host
 // file and console memory, inside the console range they name.
 #pragma once
@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "runtime/base/types.h"
+#include "runtime/kernel/kernel_object.h"
 
 namespace zix::kernel {
 
@@ -43,17 +44,11 @@ inline constexpr u32 kStatusEndOfFile = 0xC000'0011;
 inline constexpr u32 kStatusObjectNameCollision = 0xC000'0035;
 inline constexpr u32 kStatusFileIsADirectory = 0xC000'00BA;
 
-class File {
+class File final : public KernelObject {
  public:
   // Takes over the host descriptor; `delete_on_close` (when not empty) is removed when the file closes.
   File(int descriptor, bool readable, bool writable, std::string name, std::filesystem::path delete_on_close);
-  ~File();
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
-
-  // The console name it was opened by, for logs.
-  const std::string& name() const { return name_; }
-
+  ~File() override;
   struct Transfer {
     u32 status = 0;
     u32 bytes = 0;
@@ -76,7 +71,6 @@ class File {
   const int descriptor_;
   const bool readable_;
   const bool writable_;
-  const std::string name_;
   const std::filesystem::path delete_on_close_;
   std::mutex mutex_;  // guards position_
   u64 position_ = 0;

@@ -1,5 +1,6 @@
 #include "runtime/kernel/virtual_memory.h"
 
+#include "runtime/cpu/function_registry.h"
 #include "runtime/kernel/console_range.h"
 #include "runtime/kernel/status.h"
 #include "runtime/kernel/zero_fill.h"
@@ -76,6 +77,7 @@ u32 NtAllocateVirtualMemory(u32 base_address, u32 region_size, u32 allocation_ty
   if (region == 0 || end > static_cast<u64>(region) + region_bytes) return kStatusMemoryNotAllocated;
   return Succeed(base_address, region_size, start, end);
 }
+GUEST_FUNCTION_AUTO(NtAllocateVirtualMemory);
 
 u32 NtFreeVirtualMemory(u32 base_address, u32 region_size, u32 free_type, u32 /*debug_memory*/) {
   if (!IsAccessibleRange(base_address, 4) || !IsAccessibleRange(region_size, 4)) return kStatusInvalidParameter;
@@ -102,5 +104,6 @@ u32 NtFreeVirtualMemory(u32 base_address, u32 region_size, u32 free_type, u32 /*
   ZeroFill(static_cast<u32>(start), end - start);
   return Succeed(base_address, region_size, start, end);
 }
+GUEST_FUNCTION_AUTO(NtFreeVirtualMemory);
 
 }  // namespace zix::kernel
