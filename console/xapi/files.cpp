@@ -50,24 +50,22 @@ bool StoreWord(u32 address, u32 value) {
 }
 
 // ReadFile and WriteFile: the transfer at the position or at the overlapped record's offset.
-template <typename Transfer>
-u32 TransferAndReport(u32 handle, u32 bytes_out, u32 overlapped, Transfer transfer, bool is_read) {
+u32 TransferAndReport(bool write, u32 handle, u32 buffer, u32 size, u32 bytes_out, u32 overlapped) {
   const std::shared_ptr<File> file = LookupFile(handle);
   if (!file) return 0;
   if (bytes_out != 0 && !zix::kernel::IsAccessibleRange(bytes_out, 4)) return 0;
-  if (overlapped == 0) {
-    const File::Transfer done = transfer(*file, std::nullopt);
-    StoreWord(bytes_out, done.bytes);
-    return zix::kernel::IsFailure(done.status) ? 0 : 1;
-  }
-  Overlapped* record = OverlappedAt(overlapped);
-  if (record == nullptr) return 0;
-  File::Transfer done = transfer(*file, OffsetOf(*record));
-  if (is_read && done.status == 0 && done.bytes == 0) done.status = zix::kernel::kStatusEndOfFile;
-  record->internal = done.status;
-  record->internalHigh = done.bytes;
+  Overlapped* record = nullptr;
+  if (overlapped != 0 && (record = OverlappedAt(overlapped)) == nullptr) return 0;
+  const std::optional<u64> offset = record != nullptr ? std::optional<u64>(OffsetOf(*record)) : std::nullopt;
+  File::Transfer done = write ? file->Write(buffer, size, offset) : file->Read(buffer, size, offset);
   StoreWord(bytes_out, done.bytes);
-  if (record->event != 0) SetEvent(record->event);
+  if (record != nullptr) {
+    // An overlapped read that starts at the end reports it, as the console's did.
+    if (!write && done.status == 0 && done.bytes == 0 && size != 0) done.status = zix::kernel::kStatusEndOfFile;
+    record->internal = done.status;
+    record->internalHigh = done.bytes;
+    if (record->event != 0) SetEvent(record->event);
+  }
   return zix::kernel::IsFailure(done.status) ? 0 : 1;
 }
 
@@ -90,16 +88,12 @@ u32 CreateFile(u32 name, u32 desired_access, u32 /*share_mode*/, u32 /*security_
 GUEST_FUNCTION_AUTO(CreateFile);
 
 u32 ReadFile(u32 file, u32 buffer, u32 bytes_to_read, u32 bytes_read_out, u32 overlapped) {
-  return TransferAndReport(
-      file, bytes_read_out, overlapped,
-      [&](File& f, std::optional<u64> offset) { return f.Read(buffer, bytes_to_read, offset); }, true);
+  return TransferAndReport(false, file, buffer, bytes_to_read, bytes_read_out, overlapped);
 }
 GUEST_FUNCTION_AUTO(ReadFile);
 
 u32 WriteFile(u32 file, u32 buffer, u32 bytes_to_write, u32 bytes_written_out, u32 overlapped) {
-  return TransferAndReport(
-      file, bytes_written_out, overlapped,
-      [&](File& f, std::optional<u64> offset) { return f.Write(buffer, bytes_to_write, offset); }, false);
+  return TransferAndReport(true, file, buffer, bytes_to_write, bytes_written_out, overlapped);
 }
 GUEST_FUNCTION_AUTO(WriteFile);
 

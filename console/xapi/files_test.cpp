@@ -181,12 +181,21 @@ TEST_F(FilesTest, PositionSizeAndBoundedTransfers) {
   EXPECT_EQ(ReadFile(file, 0xFFFFFFFC, 8, kWord, 0), 0u) << "the buffer runs past the console space";
   EXPECT_EQ(ReadFile(file, kBuffer, 8, 0xFFFFFFFE, 0), 0u) << "the count word runs past it";
 
+  const u32 done = CreateEvent(0, 1, 0, 0);
   SetOverlappedOffset(0);
+  guest::View<Overlapped>(kOverlapped)->event = done;
   EXPECT_EQ(ReadFile(file, kBuffer, 7, kWord, kOverlapped), 1u);
   EXPECT_EQ(Console(kBuffer, 7), "archive");
+  EXPECT_EQ(guest::View<Overlapped>(kOverlapped)->internal, 0u);
   EXPECT_EQ(guest::View<Overlapped>(kOverlapped)->internalHigh, 7u);
+  EXPECT_EQ(WaitForSingleObject(done, 0), kWaitObject0) << "the record's event reports the end of the transfer";
   EXPECT_EQ(SetFilePointerEx(file, 0, kWide, 1), 1u);
   EXPECT_EQ(guest::Load64(kWide), 3u) << "an overlapped read leaves the position alone";
+  SetOverlappedOffset(12);
+  EXPECT_EQ(ReadFile(file, kBuffer, 7, kWord, kOverlapped), 0u) << "an overlapped read at the end fails";
+  EXPECT_EQ(guest::View<Overlapped>(kOverlapped)->internal, 0xC0000011u);
+  EXPECT_EQ(ReadFile(file, kBuffer, 0, kWord, kOverlapped), 1u) << "but not when it asks for nothing";
+  CloseHandle(done);
 
   EXPECT_EQ(WriteFile(file, kBuffer, 4, kWord, 0), 0u) << "opened for reading";
   CloseHandle(file);

@@ -54,7 +54,15 @@ File::~File() {
 }
 
 File::Transfer File::Read(u32 buffer, u32 size, std::optional<u64> offset) {
-  if (!readable_) return {kStatusAccessDenied, 0};
+  return Move(false, buffer, size, offset);
+}
+
+File::Transfer File::Write(u32 buffer, u32 size, std::optional<u64> offset) {
+  return Move(true, buffer, size, offset);
+}
+
+File::Transfer File::Move(bool write, u32 buffer, u32 size, std::optional<u64> offset) {
+  if (!(write ? writable_ : readable_)) return {kStatusAccessDenied, 0};
   if (size == 0) return {};
   if (!IsAccessibleRange(buffer, size)) return {kStatusInvalidParameter, 0};
   std::unique_lock lock(mutex_, std::defer_lock);
@@ -63,41 +71,20 @@ File::Transfer File::Read(u32 buffer, u32 size, std::optional<u64> offset) {
   if (start > kLargestOffset - size) return {kStatusInvalidParameter, 0};
   u8* const host = guest::HostAddress(buffer);
   u32 done = 0;
-  while (done < size) {
-    const ssize_t got = pread(descriptor_, host + done, size - done, static_cast<off_t>(start + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      Logger("kernel").error("Reading {} at {} failed: {}", name(), start + done, std::strerror(errno));
-      if (done == 0) return {kStatusUnsuccessful, 0};
-      break;
-    }
-    if (got == 0) break;
-    done += static_cast<u32>(got);
-  }
-  if (!offset) position_ = start + done;
-  return {0, done};
-}
-
-File::Transfer File::Write(u32 buffer, u32 size, std::optional<u64> offset) {
-  if (!writable_) return {kStatusAccessDenied, 0};
-  if (size == 0) return {};
-  if (!IsAccessibleRange(buffer, size)) return {kStatusInvalidParameter, 0};
-  std::unique_lock lock(mutex_, std::defer_lock);
-  if (!offset) lock.lock();
-  const u64 start = offset.value_or(position_);
-  if (start > kLargestOffset - size) return {kStatusInvalidParameter, 0};
-  const u8* const host = guest::HostAddress(buffer);
-  u32 done = 0;
   u32 status = 0;
   while (done < size) {
-    const ssize_t put = pwrite(descriptor_, host + done, size - done, static_cast<off_t>(start + done));
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      Logger("kernel").error("Writing {} at {} failed: {}", name(), start + done, std::strerror(errno));
+    const off_t at = static_cast<off_t>(start + done);
+    const ssize_t moved = write ? pwrite(descriptor_, host + done, size - done, at)
+                                : pread(descriptor_, host + done, size - done, at);
+    if (moved < 0 && errno == EINTR) continue;
+    if (moved == 0 && !write) break;  // the end of the file
+    if (moved <= 0) {
+      Logger("kernel").error("{} {} at {} failed: {}", write ? "Writing" : "Reading", name(), start + done,
+                             moved < 0 ? std::strerror(errno) : "nothing was written");
       status = kStatusUnsuccessful;
       break;
     }
-    done += static_cast<u32>(put);
+    done += static_cast<u32>(moved);
   }
   if (!offset) position_ = start + done;
   return {status, done};

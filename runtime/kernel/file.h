@@ -1,6 +1,6 @@
-// An open file, a kernel object named by handles: a host file opened through a console name (virtual_file_system.h), with the
-// access it was opened for and its own file position. Transfers go straight between the host
-// file and console memory, inside the console range they name.
+// An open file, a kernel object named by handles: a host file opened through a console name
+// (virtual_file_system.h), with the access it was opened for and its own file position. Transfers
+// go straight between the host file and console memory, inside the console range they name.
 #pragma once
 
 #include <filesystem>
@@ -49,6 +49,7 @@ class File final : public KernelObject {
   // Takes over the host descriptor; `delete_on_close` (when not empty) is removed when the file closes.
   File(int descriptor, bool readable, bool writable, std::string name, std::filesystem::path delete_on_close);
   ~File() override;
+
   struct Transfer {
     u32 status = 0;
     u32 bytes = 0;
@@ -57,7 +58,8 @@ class File final : public KernelObject {
   // Moves up to `size` bytes between the file at `offset` (the file position when none is given,
   // which then advances) and console memory at `buffer`. A read at or past the end moves 0 bytes
   // and succeeds. kStatusInvalidParameter when the buffer range is not usable console memory,
-  // kStatusAccessDenied when the file was not opened for the transfer.
+  // kStatusAccessDenied when the file was not opened for the transfer, kStatusUnsuccessful (with
+  // the bytes moved before it) when the host fails.
   Transfer Read(u32 buffer, u32 size, std::optional<u64> offset);
   Transfer Write(u32 buffer, u32 size, std::optional<u64> offset);
 
@@ -68,6 +70,8 @@ class File final : public KernelObject {
   u32 QuerySize(u64* size) const;
 
  private:
+  Transfer Move(bool write, u32 buffer, u32 size, std::optional<u64> offset);
+
   const int descriptor_;
   const bool readable_;
   const bool writable_;
