@@ -11,7 +11,7 @@
 #include "runtime/cpu/function_registry.h"
 #include "runtime/kernel/virtual_file_system.h"
 #include "runtime/memory/guest_memory.h"
-#include "testing/console_memory_fixture.h"
+#include "testing/kernel_fixture.h"
 #include "testing/temp_folder.h"
 
 namespace {
@@ -57,10 +57,10 @@ u32 SleepAlertablyOnce(u32 result_address) {
 }
 GUEST_FUNCTION_AUTO(SleepAlertablyOnce);
 
-class FilesTest : public testing_support::ConsoleMemoryTest {
+class FilesTest : public testing_support::KernelTest {
  protected:
   void SetUp() override {
-    ConsoleMemoryTest::SetUp();
+    KernelTest::SetUp();
     g_completions = {};
     folder_.Write("game/dir/file.arc", "archive data");
     folder_.Write("outside/secret.txt", "secret");
@@ -68,7 +68,10 @@ class FilesTest : public testing_support::ConsoleMemoryTest {
     zix::kernel::FileSystem().UnmountAll();
     zix::kernel::SetContentRoots(folder_.path() / "game", folder_.path() / "user");
   }
-  void TearDown() override { zix::kernel::FileSystem().UnmountAll(); }
+  void TearDown() override {
+    KernelTest::TearDown();
+    zix::kernel::FileSystem().UnmountAll();
+  }
 
   u32 Open(const char* name, u32 access = kGenericRead, u32 disposition = kOpenExisting) {
     std::memcpy(guest::HostAddress(kName), name, std::strlen(name) + 1);
