@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_console.h"
 #include "game/core/allocation.h"
 #include "game/core/allocation_context.h"
 #include "game/core/heap.h"
@@ -18,9 +19,7 @@ namespace {
 
 // Fresh console memory and one heap of the whole benchmark region, current for this thread.
 void PrepareHeap() {
-  guest::ResetMemory();
-  std::string error;
-  if (!guest::WriteImageData(&error)) std::abort();
+  bench::PrepareConsoleImage();
   game::heap_testing::CreateHeapsInRegion({}, 4);
   game::SetThreadHeapIndex(0);
 }
