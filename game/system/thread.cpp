@@ -1,0 +1,62 @@
+#include "game/system/thread.h"
+
+#include <cstddef>
+
+#include "console/xapi/sync.h"
+#include "console/xapi/threads.h"
+#include "game/core/heap.h"
+#include "runtime/cpu/function_registry.h"
+#include "runtime/kernel/processor_block.h"
+
+namespace game {
+
+namespace {
+Thread* View(u32 thread) { return guest::View<Thread>(thread); }
+}  // namespace
+
+u32 Thread::Construct(u32 thread, u32 descriptor) {
+  Thread* t = View(thread);
+  t->classTable = ThreadTable.address();
+  t->handle = 0;
+  t->threadId = 0;
+  t->eventHandle = 0;
+  Create(thread, descriptor);
+  return thread;
+}
+
+void Thread::Create(u32 thread, u32 descriptor) {
+  const ThreadDescriptor d = *guest::View<ThreadDescriptor>(descriptor);
+  const u32 handle = console::xapi::CreateThread(0, d.stackSize, d.startRoutine, thread, console::xapi::kCreateSuspended,
+                                                 thread + offsetof(Thread, threadId));
+  View(thread)->handle = handle;
+  console::xapi::SetThreadPriority(handle, d.priority);
+  console::xapi::SetThreadProcessor(handle, d.hardwareThread);
+  View(thread)->eventHandle = console::xapi::CreateEvent(0, 0, 0, d.eventName);
+}
+
+s32 Thread::Resume(u32 thread) { return static_cast<s32>(console::xapi::ResumeThread(View(thread)->handle)); }
+
+void Thread::Destruct(u32 thread) {
+  View(thread)->classTable = ThreadTable.address();
+  console::xapi::CloseHandle(View(thread)->eventHandle);
+}
+
+void Thread::DeletingDestructor(u32 thread, u32 flags) {
+  Destruct(thread);
+  if ((flags & 1) != 0) FreeHeapBlock(thread, 1);
+}
+
+static_assert(sizeof(EngineThreadBlock) <= zix::kernel::kEngineThreadBlockSize);
+
+EngineThreadBlock* CurrentEngineThreadBlock() {
+  return guest::View<EngineThreadBlock>(zix::kernel::CurrentEngineThreadBlock());
+}
+
+u32 GetCurrentEngineThread() { return CurrentEngineThreadBlock()->currentEngineWorker; }
+
+void SetCurrentEngineThread(u32 worker) { CurrentEngineThreadBlock()->currentEngineWorker = worker; }
+
+GUEST_FUNCTION_AUTO(Thread::DeletingDestructor);
+GUEST_CLASS_TABLE(ThreadTable, {Thread::DeletingDestructor});
+
+}  // namespace game

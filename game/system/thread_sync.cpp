@@ -1,0 +1,134 @@
+#include "game/system/thread_sync.h"
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "console/xapi/sync.h"
+#include "console/xapi/threads.h"
+#include "game/core/heap.h"
+#include "runtime/cpu/call.h"
+#include "runtime/cpu/function_registry.h"
+#include "runtime/kernel/bug_check.h"
+#include "runtime/kernel/critical_section.h"
+#include "runtime/logging/logging.h"
+
+namespace game {
+
+GUEST_GLOBAL(be<u32>, ThreadSyncInstance, guest::kDataSegment);
+
+namespace {
+
+ThreadSync* Sync(u32 sync) { return guest::View<ThreadSync>(sync); }
+u32 LockOf(u32 sync) { return sync + offsetof(ThreadSync, lock); }
+u32 EntryAt(u32 sync, u32 index) { return sync + offsetof(ThreadSync, entries) + index * sizeof(ThreadSyncEntry); }
+ThreadSyncEntry* Entry(u32 entry) { return guest::View<ThreadSyncEntry>(entry); }
+
+// The two event names of an entry, made from its registration name (the console image's formats
+// are not available; these say which event is which).
+void FormatEventName(char (&out)[64], const char* pattern, u32 name) {
+  std::string text;
+  if (name != 0) text.assign(guest::View<const char>(name), strnlen(guest::View<const char>(name), 48));
+  const auto result = fmt::format_to_n(out, sizeof(out) - 1, fmt::runtime(pattern), text);
+  *result.out = '\0';
+}
+
+}  // namespace
+
+u32 ThreadSync::Construct(u32 sync) {
+  ThreadSync* s = Sync(sync);
+  std::memset(guest::HostAddress(sync), 0, sizeof(ThreadSync));
+  s->classTable = ThreadSyncTable.address();
+  zix::kernel::RtlInitializeCriticalSection(LockOf(sync));
+  *ThreadSyncInstance = sync;
+  return sync;
+}
+
+void ThreadSync::DeletingDestructor(u32 sync, u32 flags) {
+  *ThreadSyncInstance = 0;
+  if ((flags & 1) != 0) FreeHeapBlock(sync, 1);
+}
+
+void ThreadSync::RegisterThread(u32 sync, u32 threadId, u32 name) {
+  zix::kernel::RtlEnterCriticalSection(LockOf(sync));
+  const u32 index = Sync(sync)->entryCount;
+  if (index >= kMaxEntries) {
+    zix::kernel::RtlLeaveCriticalSection(LockOf(sync));
+    zix::Logger("system").error("Thread sync: cannot register thread {:08X}, all {} entries are taken", threadId,
+                                kMaxEntries);
+    return;
+  }
+  const u32 entry = EntryAt(sync, index);
+  std::memset(guest::HostAddress(entry), 0, sizeof(ThreadSyncEntry));
+  FormatEventName(Entry(entry)->arrivalEventName, "{}_arrive", name);
+  Entry(entry)->threadId = threadId;
+  Entry(entry)->arrivalEvent =
+      console::xapi::CreateEvent(0, 0, 0, entry + offsetof(ThreadSyncEntry, arrivalEventName));
+  Entry(entry)->waiting = 0;
+  FormatEventName(Entry(entry)->releaseEventName, "{}_release", name);
+  Entry(entry)->releaseEvent =
+      console::xapi::CreateEvent(0, 0, 0, entry + offsetof(ThreadSyncEntry, releaseEventName));
+  Entry(entry)->active = 1;
+  Sync(sync)->entryCount = index + 1;
+  zix::kernel::RtlLeaveCriticalSection(LockOf(sync));
+}
+
+u32 ThreadSync::FindEntry(u32 sync, u64 threadId) {
+  zix::kernel::RtlEnterCriticalSection(LockOf(sync));
+  u32 found = 0;
+  for (u32 i = 0; i < kMaxEntries; ++i) {
+    const u32 entry = EntryAt(sync, i);
+    if (Entry(entry)->threadId == threadId) {
+      found = entry;
+      break;
+    }
+  }
+  zix::kernel::RtlLeaveCriticalSection(LockOf(sync));
+  return found;
+}
+
+void ThreadSync::SignalAndWait(u32 sync) {
+  if (sync == 0) return;
+  const u32 entry = FindEntry(sync, console::xapi::GetCurrentThreadId());
+  if (entry == 0) return;
+  Entry(entry)->waiting = 1;
+  console::xapi::SetEvent(Entry(entry)->arrivalEvent);
+  console::xapi::WaitForSingleObject(Entry(entry)->releaseEvent, console::xapi::kInfinite);
+  Entry(entry)->waiting = 0;
+}
+
+void ThreadSync::WaitForAll(u32 sync) {
+  for (u32 i = 0; i < kMaxEntries; ++i) {
+    ThreadSyncEntry* e = Entry(EntryAt(sync, i));
+    if (e->active == 0) continue;
+    console::xapi::WaitForSingleObject(e->arrivalEvent, console::xapi::kInfinite);
+    // Diagnostic only: the thread found its release already signalled and went on.
+    if (e->waiting == 0) zix::kernel::DbgBreakPoint();
+  }
+}
+
+void ThreadSync::ReleaseAll(u32 sync) {
+  for (u32 i = 0; i < kMaxEntries; ++i) {
+    const ThreadSyncEntry* e = Entry(EntryAt(sync, i));
+    if (e->active != 0) console::xapi::SetEvent(e->releaseEvent);
+  }
+}
+
+void ThreadSync::SetCallback(u32 sync, u32 routine, u32 argument, u32 slot) {
+  Sync(sync)->callbackRoutines[slot] = routine;
+  Sync(sync)->callbackArguments[slot] = argument;
+}
+
+void ThreadSync::RunCallbacks(u32 sync) {
+  for (u32 slot = 0; slot < kCallbackSlots; ++slot) {
+    const u32 routine = Sync(sync)->callbackRoutines[slot];
+    if (routine != 0) guest::Call<void>(routine, static_cast<u32>(Sync(sync)->callbackArguments[slot]));
+  }
+}
+
+GUEST_FUNCTION_AUTO(ThreadSync::DeletingDestructor);
+GUEST_CLASS_TABLE(ThreadSyncTable, {ThreadSync::DeletingDestructor});
+
+}  // namespace game
