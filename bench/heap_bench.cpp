@@ -2,9 +2,7 @@
 // state, with a few thousand blocks live, in both directions.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <random>
-#include <string>
 #include <vector>
 
 #include "bench/bench_console.h"
@@ -12,7 +10,6 @@
 #include "game/core/allocation_context.h"
 #include "game/core/heap.h"
 #include "game/core/heap_test_support.h"
-#include "runtime/image/image_data.h"
 #include "runtime/memory/guest_memory.h"
 
 namespace {

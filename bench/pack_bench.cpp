@@ -4,14 +4,11 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
-#include <cstdlib>
-#include <string>
-
+#include "bench/bench_console.h"
 #include "game/core/allocation_context.h"
 #include "game/core/heap_test_support.h"
 #include "game/system/resource_pack.h"
 #include "game/system/zlib_allocator.h"
-#include "runtime/image/image_data.h"
 #include "runtime/memory/guest_memory.h"
 #include "testing/pack_builder.h"
 
@@ -32,9 +29,7 @@ const Bytes& Text() {
 
 // Fresh console memory with heaps (zlib's window comes from heap 0) and a one-entry pack.
 void PreparePack(const Bytes& entry) {
-  guest::ResetMemory();
-  std::string error;
-  if (!guest::WriteImageData(&error)) std::abort();
+  bench::PrepareConsoleImage();
   game::heap_testing::CreateHeapsInRegion({}, 4);
   game::SetThreadHeapIndex(0);
   game::SetZlibHeapIndex(0);
