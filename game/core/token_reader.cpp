@@ -6,6 +6,7 @@
 #include "game/core/allocation.h"
 #include "game/core/heap.h"
 #include "runtime/cpu/function_registry.h"
+#include "runtime/logging/logging.h"
 
 namespace game {
 
@@ -31,7 +32,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // Filters the next physical line into the line buffer: comments dropped, tabs read as spaces,
 // leading and repeated spaces dropped, double-byte pairs reduced to their second byte. Bytes past
 // the buffer's 511 are consumed and dropped. Returns the line's length.
-u32 FilterLine(u32 reader, s32 available) {
+u32 FilterLine(u32 reader, s32 available, bool* cut) {
   TokenReader* r = Reader(reader);
   u32 cursor = r->cursor;
   s32 consumed = r->consumed;
@@ -46,7 +47,11 @@ u32 FilterLine(u32 reader, s32 available) {
     return byte;
   };
   auto store = [&](u8 byte) {
-    if (length < kTokenLineSize - 1) r->line[length++] = static_cast<char>(byte);
+    if (length < kTokenLineSize - 1) {
+      r->line[length++] = static_cast<char>(byte);
+    } else {
+      *cut = true;
+    }
   };
   while (available > 0) {
     u8 byte = take();
@@ -90,9 +95,11 @@ u32 FilterLine(u32 reader, s32 available) {
 
 // Splits the filtered line into the slots: each run of non-space bytes is a token, cut at 31
 // characters; tokens past the capacity are dropped.
-void SplitLine(u32 reader, u32 length) {
+void SplitLine(u32 reader, u32 length, u32 lineNumber) {
   TokenReader* r = Reader(reader);
   const s32 capacity = r->capacity;
+  bool longToken = false;
+  bool dropped = false;
   u32 i = 0;
   while (i < length) {
     if (r->line[i] == ' ') {
@@ -102,13 +109,24 @@ void SplitLine(u32 reader, u32 length) {
     const u32 start = i;
     while (i < length && r->line[i] != ' ') ++i;
     const s32 index = r->tokenCount;
-    if (index >= capacity) continue;
+    if (index >= capacity) {
+      dropped = true;
+      continue;
+    }
     TokenSlot* slot = Slot(reader, index);
     const u32 kept = std::min<u32>(i - start, kTokenTextSize - 1);
+    longToken |= kept < i - start;
     std::copy_n(r->line + start, kept, slot->text);
     slot->text[kept] = '\0';
     TokenReader::ClassifyToken(reader, index);
     r->tokenCount = index + 1;
+  }
+  if (longToken) {
+    zix::Logger("core").warn("Token reader: line {} has a token of more than {} characters; it is cut", lineNumber,
+                             kTokenTextSize - 1);
+  }
+  if (dropped) {
+    zix::Logger("core").warn("Token reader: line {} has more than {} tokens; the rest are dropped", lineNumber, capacity);
   }
 }
 
@@ -156,8 +174,15 @@ s32 TokenReader::ReadLine(u32 reader) {
     }
     const s32 available = r->dataSize - r->consumed;
     if (available <= 0) return -1;
-    SplitLine(reader, FilterLine(reader, available));
-    r->lineCount += 1;
+    const u32 lineNumber = r->lineCount + 1;
+    bool cut = false;
+    const u32 length = FilterLine(reader, available, &cut);
+    if (cut) {
+      zix::Logger("core").warn("Token reader: line {} has more than {} bytes; the rest is dropped", lineNumber,
+                               kTokenLineSize - 1);
+    }
+    SplitLine(reader, length, lineNumber);
+    r->lineCount = lineNumber;
     if (r->tokenCount != 0) return r->tokenCount;
   }
 }
