@@ -61,24 +61,24 @@ constexpr u64 kMaxScientificDigits = 800;
 using NumberBuffer = std::array<char, 1600>;
 
 // Writes prefix (sign or radix mark), then head, `zeros` zeros and tail, padded to the width.
-void EmitPadded(Output& out, const Spec& spec, std::string_view prefix, std::string_view head, u64 zeros,
+void EmitPadded(Output& out, const Spec& directive, std::string_view prefix, std::string_view head, u64 zeros,
                 std::string_view tail, bool zero_pad) {
   const u64 size = prefix.size() + head.size() + zeros + tail.size();
-  const u64 pad = spec.width > size ? spec.width - size : 0;
-  if (!spec.left && !zero_pad) out.Repeat(' ', pad);
+  const u64 pad = directive.width > size ? directive.width - size : 0;
+  if (!directive.left && !zero_pad) out.Repeat(' ', pad);
   out.Append(prefix);
-  if (!spec.left && zero_pad) out.Repeat('0', pad);
+  if (!directive.left && zero_pad) out.Repeat('0', pad);
   out.Append(head);
   out.Repeat('0', zeros);
   out.Append(tail);
-  if (spec.left) out.Repeat(' ', pad);
+  if (directive.left) out.Repeat(' ', pad);
 }
 
-void FormatInteger(Output& out, const Spec& spec, char conversion, u64 slot) {
+void FormatInteger(Output& out, const Spec& directive, char conversion, u64 slot) {
   const bool is_signed = conversion == 'd' || conversion == 'i';
-  const int bits = spec.length == Length::kChar       ? 8
-                   : spec.length == Length::kShort    ? 16
-                   : spec.length == Length::kLongLong ? 64
+  const int bits = directive.length == Length::kChar       ? 8
+                   : directive.length == Length::kShort    ? 16
+                   : directive.length == Length::kLongLong ? 64
                                                       : 32;
   u64 magnitude = bits == 64 ? slot : slot & ((1ull << bits) - 1);
   bool negative = false;
@@ -95,18 +95,18 @@ void FormatInteger(Output& out, const Spec& spec, char conversion, u64 slot) {
     return c >= 'a' && c <= 'f' ? static_cast<char>(c - 'a' + 'A') : c;
   });
   std::string_view digits(digits_buffer.data(), static_cast<size_t>(end - digits_buffer.data()));
-  if (spec.precision && *spec.precision == 0 && magnitude == 0) digits = {};
+  if (directive.precision && *directive.precision == 0 && magnitude == 0) digits = {};
 
-  u64 zeros = spec.precision && *spec.precision > digits.size() ? *spec.precision - digits.size() : 0;
-  if (conversion == 'o' && spec.alternate && zeros == 0 && (digits.empty() || digits[0] != '0')) zeros = 1;
+  u64 zeros = directive.precision && *directive.precision > digits.size() ? *directive.precision - digits.size() : 0;
+  if (conversion == 'o' && directive.alternate && zeros == 0 && (digits.empty() || digits[0] != '0')) zeros = 1;
 
   std::string_view prefix;
   if (is_signed) {
-    prefix = negative ? "-" : spec.plus ? "+" : spec.space ? " " : "";
-  } else if (spec.alternate && magnitude != 0 && (conversion == 'x' || conversion == 'X')) {
+    prefix = negative ? "-" : directive.plus ? "+" : directive.space ? " " : "";
+  } else if (directive.alternate && magnitude != 0 && (conversion == 'x' || conversion == 'X')) {
     prefix = conversion == 'x' ? "0x" : "0X";
   }
-  EmitPadded(out, spec, prefix, {}, zeros, digits, spec.zero && !spec.left && !spec.precision);
+  EmitPadded(out, directive, prefix, {}, zeros, digits, directive.zero && !directive.left && !directive.precision);
 }
 
 // The decimal exponent that %e gives `value` at `precision` digits after the point.
@@ -122,18 +122,18 @@ int ScientificExponent(double value, u64 precision) {
   return exponent;
 }
 
-void FormatFloat(Output& out, const Spec& spec, char conversion, u64 slot) {
+void FormatFloat(Output& out, const Spec& directive, char conversion, u64 slot) {
   const double value = std::bit_cast<double>(slot);
   const bool upper = conversion >= 'A' && conversion <= 'Z';
   const char kind = static_cast<char>(upper ? conversion - 'A' + 'a' : conversion);
-  const std::string_view prefix = std::signbit(value) ? "-" : spec.plus ? "+" : spec.space ? " " : "";
+  const std::string_view prefix = std::signbit(value) ? "-" : directive.plus ? "+" : directive.space ? " " : "";
   if (!std::isfinite(value)) {
     const std::string_view text = std::isnan(value) ? (upper ? "NAN" : "nan") : (upper ? "INF" : "inf");
-    EmitPadded(out, spec, prefix, text, 0, {}, false);
+    EmitPadded(out, directive, prefix, text, 0, {}, false);
     return;
   }
   const double magnitude = std::fabs(value);
-  const u64 precision = spec.precision.value_or(6);
+  const u64 precision = directive.precision.value_or(6);
 
   // Fixed or scientific text of `digits` digits after the point, split into the part before the
   // exponent (head) and the exponent (tail); digits beyond what can matter become counted zeros.
@@ -176,48 +176,48 @@ void FormatFloat(Output& out, const Spec& spec, char conversion, u64 slot) {
     } else {
       render(true, significant - 1);
     }
-    if (!spec.alternate && head.find('.') != std::string_view::npos) {
+    if (!directive.alternate && head.find('.') != std::string_view::npos) {
       zeros = 0;
       while (head.back() == '0') head.remove_suffix(1);
       if (head.back() == '.') head.remove_suffix(1);
     }
   }
-  if (spec.alternate) force_point();
-  EmitPadded(out, spec, prefix, head, zeros, tail, spec.zero && !spec.left);
+  if (directive.alternate) force_point();
+  EmitPadded(out, directive, prefix, head, zeros, tail, directive.zero && !directive.left);
 }
 
-void FormatText(Output& out, const Spec& spec, bool wide, u32 address) {
+void FormatText(Output& out, const Spec& directive, bool wide, u32 address) {
   std::string converted;
   std::string_view text;
   if (address == 0) {
     text = "(null)";
   } else if (!wide) {
-    text = ConsoleString(address, spec.precision.value_or(std::numeric_limits<u64>::max()));
+    text = ConsoleString(address, directive.precision.value_or(std::numeric_limits<u64>::max()));
   } else {
     // Every unit gives at least one byte, so a precision of n needs at most n + 1 units.
-    const u64 units = spec.precision ? *spec.precision + 1 : std::numeric_limits<u64>::max();
+    const u64 units = directive.precision ? *directive.precision + 1 : std::numeric_limits<u64>::max();
     converted = *Utf16ToUtf8(ConsoleWideString(address, units), false);
     text = converted;
   }
-  if (spec.precision && *spec.precision < text.size()) {
+  if (directive.precision && *directive.precision < text.size()) {
     // A precision counts bytes; a wide string's character is never cut in half.
-    size_t cut = static_cast<size_t>(*spec.precision);
+    size_t cut = static_cast<size_t>(*directive.precision);
     if (wide) {
       while (cut > 0 && (static_cast<u8>(text[cut]) & 0xC0) == 0x80) --cut;
     }
     text = text.substr(0, cut);
   }
-  EmitPadded(out, spec, {}, text, 0, {}, false);
+  EmitPadded(out, directive, {}, text, 0, {}, false);
 }
 
-void FormatChar(Output& out, const Spec& spec, bool wide, u64 slot) {
+void FormatChar(Output& out, const Spec& directive, bool wide, u64 slot) {
   if (!wide) {
     const char ch = static_cast<char>(slot & 0xFF);
-    EmitPadded(out, spec, {}, std::string_view(&ch, 1), 0, {}, false);
+    EmitPadded(out, directive, {}, std::string_view(&ch, 1), 0, {}, false);
     return;
   }
   const std::u16string unit(1, static_cast<char16_t>(slot & 0xFFFF));
-  EmitPadded(out, spec, {}, *Utf16ToUtf8(unit, false), 0, {}, false);
+  EmitPadded(out, directive, {}, *Utf16ToUtf8(unit, false), 0, {}, false);
 }
 
 // Reads a run of digits as a C int, saturating.
@@ -266,35 +266,35 @@ u64 FormatWithArgs(std::string_view format, ArgSlotReader& args, std::string& ou
     }
 
     const size_t start = i++;
-    Spec spec;
+    Spec directive;
     for (; i < format.size(); ++i) {
       const char c = format[i];
-      if (c == '-') spec.left = true;
-      else if (c == '+') spec.plus = true;
-      else if (c == ' ') spec.space = true;
-      else if (c == '#') spec.alternate = true;
-      else if (c == '0') spec.zero = true;
+      if (c == '-') directive.left = true;
+      else if (c == '+') directive.plus = true;
+      else if (c == ' ') directive.space = true;
+      else if (c == '#') directive.alternate = true;
+      else if (c == '0') directive.zero = true;
       else break;
     }
     if (i < format.size() && format[i] == '*') {
       ++i;
       const s64 width = static_cast<s32>(args.Next());
-      if (width < 0) spec.left = true;
-      spec.width = static_cast<u64>(width < 0 ? -width : width);
+      if (width < 0) directive.left = true;
+      directive.width = static_cast<u64>(width < 0 ? -width : width);
     } else {
-      spec.width = ReadNumber(format, i);
+      directive.width = ReadNumber(format, i);
     }
     if (i < format.size() && format[i] == '.') {
       ++i;
       if (i < format.size() && format[i] == '*') {
         ++i;
         const s32 precision = static_cast<s32>(args.Next());
-        if (precision >= 0) spec.precision = static_cast<u64>(precision);
+        if (precision >= 0) directive.precision = static_cast<u64>(precision);
       } else {
-        spec.precision = ReadNumber(format, i);
+        directive.precision = ReadNumber(format, i);
       }
     }
-    spec.length = ReadLength(format, i);
+    directive.length = ReadLength(format, i);
     if (i >= format.size()) {
       out.Append(format.substr(start));  // an unfinished specification at the end is text
       break;
@@ -303,24 +303,24 @@ u64 FormatWithArgs(std::string_view format, ArgSlotReader& args, std::string& ou
     const char conversion = format[i++];
     switch (conversion) {
       case 'd': case 'i': case 'u': case 'o': case 'x': case 'X':
-        FormatInteger(out, spec, conversion, args.Next());
+        FormatInteger(out, directive, conversion, args.Next());
         break;
       case 'f': case 'F': case 'e': case 'E': case 'g': case 'G':
-        FormatFloat(out, spec, conversion, args.Next());
+        FormatFloat(out, directive, conversion, args.Next());
         break;
       case 'c': case 'C':
-        FormatChar(out, spec, spec.length == Length::kLong || (conversion == 'C' && spec.length != Length::kShort),
+        FormatChar(out, directive, directive.length == Length::kLong || (conversion == 'C' && directive.length != Length::kShort),
                    args.Next());
         break;
       case 's': case 'S':
-        FormatText(out, spec, spec.length == Length::kLong || (conversion == 'S' && spec.length != Length::kShort),
+        FormatText(out, directive, directive.length == Length::kLong || (conversion == 'S' && directive.length != Length::kShort),
                      static_cast<u32>(args.Next()));
         break;
       case 'p': {
         std::array<char, 9> digits;
         const u32 address = static_cast<u32>(args.Next());
         for (int k = 0; k < 8; ++k) digits[k] = "0123456789ABCDEF"[(address >> (28 - 4 * k)) & 0xF];
-        EmitPadded(out, spec, {}, std::string_view(digits.data(), 8), 0, {}, false);
+        EmitPadded(out, directive, {}, std::string_view(digits.data(), 8), 0, {}, false);
         break;
       }
       case 'n':
