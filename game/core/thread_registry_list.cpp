@@ -1,0 +1,145 @@
+#include "game/core/thread_registry_list.h"
+
+#include <cstddef>
+
+#include "console/xapi/sync.h"
+#include "console/xapi/threads.h"
+#include "game/core/allocation.h"
+#include "game/core/object_registry.h"
+#include "game/core/registered_object.h"
+#include "game/core/serial_object.h"
+#include "runtime/cpu/function_registry.h"
+#include "runtime/kernel/critical_section.h"
+
+namespace game {
+
+GUEST_GLOBAL(PendingListThreadIdTable, PendingListThreadIds, guest::kDataSegment);
+GUEST_GLOBAL(PendingListTable, PendingLists, guest::kDataSegment);
+
+namespace {
+
+ThreadRegistryList* List(u32 list) { return guest::View<ThreadRegistryList>(list); }
+u32 LockOf(u32 list) { return list + offsetof(ThreadRegistryList, lock); }
+u32 SectionOf(u32 list) { return LockOf(list) + offsetof(Mutex, section); }
+
+constexpr u32 kPendingArrays[] = {offsetof(ThreadRegistryList, pendingSerial),
+                                  offsetof(ThreadRegistryList, pendingUpdate),
+                                  offsetof(ThreadRegistryList, pendingDraw)};
+
+// Moves the queued update or draw objects into their categories.
+void FlushPendingObjects(u32 registry, u32 pending, void (*add)(u32, u32, u32)) {
+  const ObjectList* l = guest::View<ObjectList>(pending);
+  for (u32 at = l->begin, end = l->end; at < end; at += 4) {
+    const u32 object = guest::Load32(at);
+    if (object == ObjectList::kRemoved) continue;
+    RegisteredObject* o = guest::View<RegisteredObject>(object);
+    if (o->listed == 0) {
+      add(registry, o->category, object);
+      o->listed = 1;
+    }
+    ObjectList::Remove(pending, object);
+  }
+  ObjectList::Compact(pending);
+}
+
+}  // namespace
+
+u32 GetThreadRegistryList(u64 threadId) {
+  for (u32 slot = 0; slot < kPendingListSlots; ++slot) {
+    if (PendingListThreadIds->ids[slot] == threadId) return PendingLists->slots[slot];
+  }
+  return 0;
+}
+
+u32 ThreadRegistryList::Construct(u32 list, u32 slot) {
+  ThreadRegistryList* l = List(list);
+  l->classTable = ThreadRegistryListTable.address();
+  l->lock.held = 0;
+  l->lock.initialised = 0;
+  Mutex::Init(LockOf(list));
+  for (const u32 array : kPendingArrays) {
+    ObjectList::Init(list + array);
+    ObjectList::Reset(list + array, kPendingCapacity);
+  }
+  const u32 owner = console::xapi::GetCurrentThreadId();
+  List(list)->owner = owner;
+  // The first slot's owner lets the main game thread in only while it waits in WaitForFlush.
+  if (slot == 0) Mutex::Lock(LockOf(list));
+  List(list)->waiting = 0;
+  // Nobody opens the event by name, so it has none.
+  List(list)->flushedEvent = console::xapi::CreateEvent(0, 1, 0, 0);
+  PendingListThreadIds->ids[slot] = owner;
+  PendingLists->slots[slot] = list;
+  return list;
+}
+
+void ThreadRegistryList::Destruct(u32 list) {
+  List(list)->classTable = ThreadRegistryListTable.address();
+  for (const u32 array : kPendingArrays) ObjectList::Clear(list + array, 0);
+  console::xapi::CloseHandle(List(list)->flushedEvent);
+  const u64 owner = List(list)->owner;
+  for (u32 slot = 0; slot < kPendingListSlots; ++slot) {
+    if (PendingListThreadIds->ids[slot] == owner) {
+      PendingListThreadIds->ids[slot] = 0;
+      PendingLists->slots[slot] = 0;
+      break;
+    }
+  }
+  for (const u32 array : kPendingArrays) ObjectList::Destruct(list + array);
+  Mutex::Release(LockOf(list));
+}
+
+void ThreadRegistryList::DeletingDestructor(u32 list, u32 flags) {
+  Destruct(list);
+  if ((flags & 1) != 0) OperatorDelete(list);
+}
+
+u32 ThreadRegistryList::WaitForFlush(u32 list) {
+  Mutex::Unlock(LockOf(list));
+  List(list)->waiting = 1;
+  console::xapi::WaitForSingleObject(List(list)->flushedEvent, console::xapi::kInfinite);
+  console::xapi::ResetEvent(List(list)->flushedEvent);
+  Mutex::Lock(LockOf(list));
+  List(list)->waiting = 0;
+  return 1;
+}
+
+void ThreadRegistryList::Enqueue(u32 list, u32 pendingArrayOffset, u32 object) {
+  EnterLock(list);
+  ObjectList::Append(list + pendingArrayOffset, object);
+  LeaveLock(list);
+}
+
+void ThreadRegistryList::EnterLock(u32 list) { zix::kernel::RtlEnterCriticalSection(SectionOf(list)); }
+
+void ThreadRegistryList::LeaveLock(u32 list) { zix::kernel::RtlLeaveCriticalSection(SectionOf(list)); }
+
+void ObjectRegistry::FlushThreadList(u32 list) {
+  // The owner holds the lock outside WaitForFlush: then nothing happens until a later frame.
+  if (zix::kernel::RtlTryEnterCriticalSection(SectionOf(list)) == 0) return;
+  const u32 registry = *ObjectRegistryInstance;
+
+  const u32 serials = list + offsetof(ThreadRegistryList, pendingSerial);
+  const ObjectList* pending = guest::View<ObjectList>(serials);
+  for (u32 at = pending->begin, end = pending->end; at < end; at += 4) {
+    const u32 object = guest::Load32(at);
+    if (object == ObjectList::kRemoved) continue;
+    if (guest::View<SerialObject>(object)->listed == 0) {
+      ObjectList::Append(registry + offsetof(ObjectRegistry, serialList), object);
+    }
+    ObjectList::Remove(serials, object);
+  }
+  ObjectList::Compact(serials);
+
+  FlushPendingObjects(registry, list + offsetof(ThreadRegistryList, pendingUpdate), &ObjectRegistry::AddToTable1);
+  FlushPendingObjects(registry, list + offsetof(ThreadRegistryList, pendingDraw), &ObjectRegistry::AddToTable2);
+
+  List(list)->lock.held = 0;
+  zix::kernel::RtlLeaveCriticalSection(SectionOf(list));
+  console::xapi::SetEvent(List(list)->flushedEvent);
+}
+
+GUEST_FUNCTION_AUTO(ThreadRegistryList::DeletingDestructor);
+GUEST_CLASS_TABLE(ThreadRegistryListTable, {ThreadRegistryList::DeletingDestructor});
+
+}  // namespace game

@@ -1,0 +1,7 @@
+#include "game/render/render_thread_id.h"
+
+namespace game {
+
+GUEST_GLOBAL(be<u64>, RenderThreadId, guest::kDataSegment);
+
+}  // namespace game
