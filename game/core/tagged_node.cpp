@@ -112,6 +112,6 @@ GUEST_FUNCTION_AUTO(TaggedNode::DeletingDestructor);
 // Slots 0-2 and 4-5 belong to the component classes; slot 6, the notification, is the chain
 // broadcast that passes the call on to the enabled nodes after a head.
 GUEST_CLASS_TABLE(TaggedNodeTable, {nullptr, nullptr, nullptr, TaggedNode::DeletingDestructor, nullptr, nullptr,
-                                    nullptr});
+                                    TaggedNode::BroadcastToEnabled});
 
 }  // namespace game

@@ -46,6 +46,18 @@ struct TaggedNode {
   static void InsertAfter(u32 node, u32 newNode);
   // The nearest following node with the tag, else the node itself, else the nearest preceding one; 0 when none.
   static u32 FindChild(u32 node, u32 tag);
+
+  // The system layer's chain operations (game/system/tagged_node_chain.cpp).
+  // Links `node` into the anchor's chain with list word `key`, keeping the words in ascending
+  // unsigned order; after equal words. Nothing for anchor 0.
+  static void InsertSorted(u32 anchor, u32 node, u32 key);
+  // Unlinks every node of the chain that holds `node` (0 allowed).
+  static void DetachAll(u32 node);
+  // For a head: the notification (slot kNotifySlot), or the slot after it, of every active node
+  // after it, in order. Nothing for 0 or a node that is not a head. The broadcast is itself a plain
+  // node's notification, so a head passes the call on to its components.
+  static void BroadcastToEnabled(u32 node);
+  static void BroadcastNextToEnabled(u32 node);
 };
 GUEST_OFFSET(TaggedNode, payload, 0x18);
 GUEST_SIZE(TaggedNode, 0x20);
