@@ -44,7 +44,6 @@ struct Token {
 };
 
 Token MeasureToken(std::string_view bytes) {
-  Token token;
   if (bytes[0] == '<') {
     const size_t end = bytes.find('>', 1);
     if (end == std::string_view::npos) return {static_cast<u32>(bytes.size()), static_cast<u32>(bytes.size()), false};
