@@ -296,7 +296,7 @@ u64 FormatWithArgs(std::string_view format, ArgSlotReader& args, std::string& ou
     }
     directive.length = ReadLength(format, i);
     if (i >= format.size()) {
-      out.Append(format.substr(start));  // an unfinished specification at the end is text
+      out.Append(format.substr(start));  // an unfinished conversion at the end is text
       break;
     }
 
