@@ -54,4 +54,10 @@ TEST_F(TrapTest, AServiceTextRunningPastTheEndOfConsoleMemoryIsCut) {
   EXPECT_EQ(Trap(26, 0xFFFF'FFFE, 0x10), "debug|cpu|(service trap) il");
 }
 
+TEST_F(TrapTest, AServiceTextInTheUnmappedFirstPageIsNotRead) {
+  EXPECT_EQ(Trap(20, 0, 8), "warning|cpu|(service trap) text at 00000000 is not in console memory");
+  EXPECT_EQ(Trap(26, 0xFFF0, 0x20), "warning|cpu|(service trap) text at 0000FFF0 is not in console memory");
+  EXPECT_EQ(Trap(20, 0, 0), "debug|cpu|(service trap) ");
+}
+
 }  // namespace
