@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "runtime/kernel/kernel_state.h"
+#include "runtime/system/kernel_state.h"
 #include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 #include "runtime/ui/key_binds.h"
@@ -57,7 +57,7 @@ std::optional<PathConfig> ZixApp::OnFinalizePaths(const PathConfig& paths, std::
 
 std::unique_ptr<ui::ImmediateDrawer> ZixApp::OnCreateImmediateDrawer() { return nullptr; }
 
-AchievementManager* ZixApp::achievements() { return runtime_->kernel_state()->achievement_manager(); }
+system::AchievementManager* ZixApp::achievements() { return runtime_->kernel_state()->achievement_manager(); }
 
 bool ZixApp::SetupPresentation() {
   CoreLog().error("Cannot open the window: presentation is not built into this program yet");

@@ -13,12 +13,13 @@
 #include <thread>
 
 #include "runtime/cpu/image_info.h"
-#include "runtime/kernel/achievement_manager.h"
+#include "runtime/system/achievement_manager.h"
 #include "runtime/logging/log_capture_sink.h"
 #include "runtime/runtime.h"
 #include "runtime/ui/drawers.h"
 #include "runtime/ui/imgui_dialog.h"
 #include "runtime/ui/ui_event.h"
+#include "runtime/runtime_config.h"
 #include "runtime/ui/window.h"
 #include "sdk/src/ui/path_config.h"
 #include "sdk/src/ui/windowed_app.h"
@@ -28,7 +29,6 @@ struct ImGuiStyle;
 
 namespace zix {
 
-struct RuntimeConfig;
 namespace system {
 class XThread;
 }
@@ -51,7 +51,7 @@ class ZixApp : public ui::WindowedApp, public ui::WindowListener, public ui::Win
   std::function<void(PathConfig)> MakeResumeCallback();
 
   // The achievement manager of the current runtime; the runtime must exist.
-  AchievementManager* achievements();
+  system::AchievementManager* achievements();
 
   const PPCImageInfo& image_info() const { return image_info_; }
 
@@ -103,6 +103,7 @@ class ZixApp : public ui::WindowedApp, public ui::WindowListener, public ui::Win
 
   PPCImageInfo image_info_;
   PathConfig path_config_;
+  RuntimeConfig runtime_config_;
   std::filesystem::path game_data_root_;
   std::filesystem::path user_data_root_;
   std::filesystem::path update_data_root_;

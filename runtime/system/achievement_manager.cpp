@@ -1,8 +1,8 @@
-#include "runtime/kernel/achievement_manager.h"
+#include "runtime/system/achievement_manager.h"
 
 #include <vector>
 
-namespace zix {
+namespace zix::system {
 
 uint64_t AchievementManager::RegisterNotificationCallback(NotificationCallback callback) {
   std::lock_guard lock(mutex_);
@@ -25,4 +25,4 @@ void AchievementManager::Notify(const AchievementEvent& event) {
   for (const auto& callback : callbacks) callback(event);
 }
 
-}  // namespace zix
+}  // namespace zix::system

@@ -5,10 +5,16 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <string>
 
-namespace zix {
+namespace zix::system {
 
-struct AchievementEvent;
+// One achievement unlocked by the running title.
+struct AchievementEvent {
+  uint32_t id = 0;
+  std::string name;
+  std::string description;
+};
 
 class AchievementManager {
  public:
@@ -28,4 +34,4 @@ class AchievementManager {
   std::map<uint64_t, NotificationCallback> callbacks_;
 };
 
-}  // namespace zix
+}  // namespace zix::system
