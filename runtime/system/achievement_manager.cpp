@@ -1,5 +1,6 @@
 #include "runtime/system/achievement_manager.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace zix::system {
@@ -20,9 +21,17 @@ void AchievementManager::Notify(const AchievementEvent& event) {
   std::vector<NotificationCallback> callbacks;
   {
     std::lock_guard lock(mutex_);
+    const bool known = std::any_of(unlocked_.begin(), unlocked_.end(),
+                                   [&event](const AchievementEvent& e) { return e.id == event.id; });
+    if (!known) unlocked_.push_back(event);
     for (const auto& [id, callback] : callbacks_) callbacks.push_back(callback);
   }
   for (const auto& callback : callbacks) callback(event);
+}
+
+std::vector<AchievementEvent> AchievementManager::UnlockedAchievements() const {
+  std::lock_guard lock(mutex_);
+  return unlocked_;
 }
 
 }  // namespace zix::system

@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace zix::system {
 
@@ -26,10 +27,15 @@ class AchievementManager {
   virtual uint64_t RegisterNotificationCallback(NotificationCallback callback);
   virtual void UnregisterCallback(uint64_t id);
 
+  // Records the achievement as unlocked (once per id) and tells every callback.
   void Notify(const AchievementEvent& event);
 
+  // The achievements unlocked so far, in the order they were unlocked. Any thread.
+  std::vector<AchievementEvent> UnlockedAchievements() const;
+
  private:
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
+  std::vector<AchievementEvent> unlocked_;
   uint64_t next_id_ = 1;
   std::map<uint64_t, NotificationCallback> callbacks_;
 };

@@ -8,6 +8,11 @@ namespace zix::ui {
 
 namespace {
 
+MessageBoxCapture& Capture() {
+  static MessageBoxCapture capture;
+  return capture;
+}
+
 bool HasDisplay() {
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver == nullptr) return false;
@@ -17,7 +22,13 @@ bool HasDisplay() {
 
 }  // namespace
 
+void SetMessageBoxCaptureForTesting(MessageBoxCapture capture) { Capture() = std::move(capture); }
+
 bool ShowSimpleMessageBox(MessageBoxType type, std::string_view text) {
+  if (Capture()) {
+    Capture()(type, text);
+    return true;
+  }
   if (!HasDisplay()) return false;
   Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
   const char* title = "Information";

@@ -1,6 +1,7 @@
 // A simple modal message for the user, for failures that a log line alone would hide.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 namespace zix::ui {
@@ -15,5 +16,10 @@ enum class MessageBoxType : int {
 // driver, or SDL's dummy or offscreen driver, as in tests and headless runs) nothing is shown and
 // the result is false; the caller has logged the text anyway.
 bool ShowSimpleMessageBox(MessageBoxType type, std::string_view text);
+
+// Tests: while set, every message goes to `capture` instead of the screen (and counts as shown).
+// Empty restores the screen. Set it only while no other thread shows messages.
+using MessageBoxCapture = std::function<void(MessageBoxType type, std::string_view text)>;
+void SetMessageBoxCaptureForTesting(MessageBoxCapture capture);
 
 }  // namespace zix::ui

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "runtime/logging/log_capture_sink.h"
 #include "runtime/runtime.h"
 #include "runtime/ui/drawers.h"
+#include "runtime/ui/frame_stats.h"
 #include "runtime/ui/imgui_dialog.h"
 #include "runtime/ui/ui_event.h"
 #include "runtime/runtime_config.h"
@@ -33,8 +35,9 @@ namespace system {
 class XThread;
 }
 namespace ui {
+class Presenter;
 class Style;
-}
+}  // namespace ui
 
 class ZixApp : public ui::WindowedApp, public ui::WindowListener, public ui::WindowInputListener {
  public:
@@ -54,6 +57,14 @@ class ZixApp : public ui::WindowedApp, public ui::WindowListener, public ui::Win
   system::AchievementManager* achievements();
 
   const PPCImageInfo& image_info() const { return image_info_; }
+
+  // The source of the debug overlay's statistics, for a host application that has them; an open
+  // debug overlay switches to it at once.
+  void SetGuestFrameStats(std::function<ui::FrameStats()> provider);
+
+  // Whether the game receives input: always while no overlay is open; with one open, only while the
+  // pointer is not over an overlay. Safe on any thread (the input system asks from its own).
+  bool IsGameInputActive() const;
 
   // Window listener and input listener handlers, on the UI thread.
   void OnClosing(ui::UIEvent& e) override;
@@ -94,12 +105,19 @@ class ZixApp : public ui::WindowedApp, public ui::WindowListener, public ui::Win
   virtual void OnDpiScaleChanged(float /*scale*/) {}
   virtual void OnWindowMinimized() {}
   virtual void OnWindowRestored() {}
+  // The achievements overlay for the F7 bind; null before the runtime (or without overlays).
+  virtual std::unique_ptr<ui::ImGuiDialog> CreateAchievementsOverlay();
+  // The achievement notification dialog made at launch; null without overlays or runtime.
+  virtual std::unique_ptr<ui::AchievementNotificationDialog> CreateAchievementNotificationDialog();
 
   // The start-up steps.
   virtual bool SetupEnvironment();
   virtual bool ConstructRuntime(const PathConfig& paths);
   virtual bool SetupPresentation();
   virtual void LaunchModule();
+
+  // The ImGui drawer over `presenter` and `drawer`, the overlay key binds and the title's dialogs.
+  void SetupOverlays(ui::Presenter* presenter, ui::ImmediateDrawer* drawer);
 
   PPCImageInfo image_info_;
   PathConfig path_config_;
@@ -122,7 +140,18 @@ class ZixApp : public ui::WindowedApp, public ui::WindowListener, public ui::Win
   std::unique_ptr<ui::ImGuiDialog> achievements_overlay_;
   std::shared_ptr<ui::AchievementNotificationDialog> achievement_toast_;
   uint64_t achievement_callback_id_ = 0;
+  std::function<ui::FrameStats()> frame_stats_provider_;
   std::filesystem::path config_path_;
+
+ private:
+  // Creates the dialog of `slot` when it is empty, destroys it when it exists.
+  void ToggleOverlay(std::unique_ptr<ui::ImGuiDialog>& slot,
+                     const std::function<std::unique_ptr<ui::ImGuiDialog>()>& create);
+  void OnFullscreenFlagChanged(std::string_view value);
+
+  uint64_t fullscreen_callback_id_ = 0;
+  // Guards the four overlay slots and the ImGui drawer against IsGameInputActive on other threads.
+  mutable std::mutex overlay_mutex_;
 };
 
 }  // namespace zix

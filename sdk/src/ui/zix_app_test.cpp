@@ -177,17 +177,11 @@ TEST_F(ZixAppTest, TheBaseStepsNotYetAvailableFailWithALogLine) {
   testing_support::LogCapture log;
   struct PlainApp : zix::ZixApp {
     explicit PlainApp(zix::ui::WindowedAppContext& c) : ZixApp(c, "plain", zix::PPCImageInfo{}, "") {}
-    bool presentation = false;
-    bool SetupPresentation() override { return presentation || ZixApp::SetupPresentation(); }
+    bool SetupPresentation() override { return true; }
     bool ConstructRuntime(const PathConfig& paths) override {
-      return presentation && !ZixApp::ConstructRuntime(paths);  // past it, to reach the launch
+      return !ZixApp::ConstructRuntime(paths);  // past it, to reach the launch
     }
   } plain(context);
-  EXPECT_FALSE(plain.OnInitialize());
-  EXPECT_TRUE(log.Has(spdlog::level::err, "core",
-                      "Cannot open the window: presentation is not built into this program yet"));
-
-  plain.presentation = true;
   EXPECT_TRUE(plain.OnInitialize());
   EXPECT_TRUE(log.Has(spdlog::level::err, "core",
                       "Cannot construct the runtime: runtime construction is not built into this program yet"));
@@ -231,7 +225,7 @@ struct FakeImmediateDrawer : zix::ui::ImmediateDrawer {
 };
 
 struct FakeImGuiDrawer : zix::ui::ImGuiDrawer {
-  explicit FakeImGuiDrawer(Journal& j) : journal(j) {}
+  explicit FakeImGuiDrawer(Journal& j) : ImGuiDrawer(nullptr, 64, {}, {}), journal(j) {}
   ~FakeImGuiDrawer() override { journal.Add("~imgui"); }
   void SetPresenter(zix::ui::Presenter* p) override { journal.Add(p ? "imgui.SetPresenter" : "imgui.SetPresenter(null)"); }
   void SetImmediateDrawer(zix::ui::ImmediateDrawer* d) override {
