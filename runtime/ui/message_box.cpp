@@ -1,5 +1,6 @@
 #include "runtime/ui/message_box.h"
 
+#include <mutex>
 #include <string>
 
 #include <SDL2/SDL.h>
@@ -8,11 +9,6 @@ namespace zix::ui {
 
 namespace {
 
-MessageBoxCapture& Capture() {
-  static MessageBoxCapture capture;
-  return capture;
-}
-
 bool HasDisplay() {
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver == nullptr) return false;
@@ -20,14 +16,23 @@ bool HasDisplay() {
   return name != "dummy" && name != "offscreen";
 }
 
+std::mutex g_sink_mutex;
+MessageBoxSink g_sink;
+
 }  // namespace
 
-void SetMessageBoxCaptureForTesting(MessageBoxCapture capture) { Capture() = std::move(capture); }
+void SetMessageBoxSink(MessageBoxSink sink) {
+  std::lock_guard lock(g_sink_mutex);
+  g_sink = std::move(sink);
+}
 
 bool ShowSimpleMessageBox(MessageBoxType type, std::string_view text) {
-  if (Capture()) {
-    Capture()(type, text);
-    return true;
+  {
+    std::lock_guard lock(g_sink_mutex);
+    if (g_sink) {
+      g_sink(type, text);
+      return true;
+    }
   }
   if (!HasDisplay()) return false;
   Uint32 flags = SDL_MESSAGEBOX_INFORMATION;

@@ -17,9 +17,9 @@ enum class MessageBoxType : int {
 // the result is false; the caller has logged the text anyway.
 bool ShowSimpleMessageBox(MessageBoxType type, std::string_view text);
 
-// Tests: while set, every message goes to `capture` instead of the screen (and counts as shown).
-// Empty restores the screen. Set it only while no other thread shows messages.
-using MessageBoxCapture = std::function<void(MessageBoxType type, std::string_view text)>;
-void SetMessageBoxCaptureForTesting(MessageBoxCapture capture);
+// While a sink is set (tests), every message goes to it instead of the display and counts as
+// shown. An empty function removes it.
+using MessageBoxSink = std::function<void(MessageBoxType type, std::string_view text)>;
+void SetMessageBoxSink(MessageBoxSink sink);
 
 }  // namespace zix::ui

@@ -22,6 +22,7 @@
 #include "sdk/src/ui/zix_app.h"
 #include "testing/fake_graphics_system.h"
 #include "testing/log_capture.h"
+#include "testing/message_box_capture.h"
 #include "testing/temp_folder.h"
 
 namespace {
@@ -70,22 +71,10 @@ struct TestRuntime : zix::Runtime {
   TestKernelState kernel;
 };
 
-struct ShownMessage {
-  zix::ui::MessageBoxType type;
-  std::string text;
-};
-
 class PresentationTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(context.Initialize());
-    zix::ui::SetMessageBoxCaptureForTesting(
-        [this](zix::ui::MessageBoxType type, std::string_view text) { messages.push_back({type, std::string(text)}); });
-  }
-  void TearDown() override {
-    app.OnDestroy();
-    zix::ui::SetMessageBoxCaptureForTesting({});
-  }
+  void SetUp() override { ASSERT_TRUE(context.Initialize()); }
+  void TearDown() override { app.OnDestroy(); }
 
   // Starts with the built-in null plug-in: a presenter, a provider and so the overlays.
   void SetUpWithNullPlugin() {
@@ -125,7 +114,7 @@ class PresentationTest : public ::testing::Test {
   zix::ui::SDLWindowedAppContext context;
   testing_support::LogCapture log;
   testing_support::TempFolder folder;
-  std::vector<ShownMessage> messages;
+  testing_support::MessageBoxCapture message_boxes;
   PresentationApp app{context};
 };
 
@@ -152,7 +141,7 @@ TEST_F(PresentationTest, WithoutAPluginTheWindowOpensWithItsTitleButWithoutPrese
   Press(SDL_SCANCODE_F3);
   EXPECT_EQ(app.debug_overlay_, nullptr);
   EXPECT_TRUE(app.IsGameInputActive());
-  EXPECT_TRUE(messages.empty());
+  EXPECT_TRUE(message_boxes.Messages().empty());
 }
 
 TEST_F(PresentationTest, AnImmediateDrawerFromTheHookGivesOverlaysWithoutAPresenter) {
@@ -271,6 +260,7 @@ TEST_F(PresentationTest, AnUnknownPluginIsReportedAndEndsStartUp) {
   EXPECT_FALSE(app.SetupPresentation());
   const std::string text = "Failed to load GPU plugin '../../tmp/libevil.so'. See log for details.";
   EXPECT_TRUE(log.Has(spdlog::level::err, "core", text));
+  const auto messages = message_boxes.Messages();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].type, zix::ui::MessageBoxType::kError);
   EXPECT_EQ(messages[0].text, text);
@@ -289,7 +279,7 @@ TEST_F(PresentationTest, AFailedPresentationSetUpIsLoggedWithoutAMessageBox) {
   ASSERT_NE(fake, nullptr);
   EXPECT_EQ(fake->setup_calls, 1);
   EXPECT_TRUE(log.Has(spdlog::level::err, "core", "Graphics presentation setup failed: C0000001"));
-  EXPECT_TRUE(messages.empty());
+  EXPECT_TRUE(message_boxes.Messages().empty());
   EXPECT_EQ(app.window_, nullptr);
 }
 
