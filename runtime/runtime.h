@@ -6,7 +6,9 @@
 
 namespace zix {
 
+namespace system {
 class KernelState;
+}
 namespace ui {
 class ImGuiDrawer;
 class Window;
@@ -29,7 +31,7 @@ class Runtime {
   const std::filesystem::path& metadata_root() const { return metadata_root_; }
 
   // Null until the runtime is set up.
-  virtual KernelState* kernel_state() { return nullptr; }
+  virtual system::KernelState* kernel_state() { return nullptr; }
 
   ui::WindowedAppContext* app_context() const { return app_context_; }
   void set_app_context(ui::WindowedAppContext* context) { app_context_ = context; }

@@ -22,13 +22,7 @@ class LogCapture {
   LogCapture& operator=(const LogCapture&) = delete;
 
   // Oldest first.
-  std::vector<zix::LogEntry> Entries() const {
-    std::lock_guard lock(sink_->ring_mutex);
-    std::vector<zix::LogEntry> entries;
-    const uint64_t first = (sink_->head + zix::LogCaptureSink::kCapacity - sink_->count) % zix::LogCaptureSink::kCapacity;
-    for (uint64_t i = 0; i < sink_->count; ++i) entries.push_back(sink_->entries[(first + i) % zix::LogCaptureSink::kCapacity]);
-    return entries;
-  }
+  std::vector<zix::LogEntry> Entries() const { return sink_->Snapshot(); }
 
   // The messages of one category, oldest first.
   std::vector<std::string> Messages(std::string_view category) const {

@@ -9,7 +9,9 @@
 
 namespace zix {
 
+namespace system {
 class KernelState;
+}
 
 // One pair of the function table; the table ends with a pair of zeros.
 struct PPCFuncMapping {
@@ -24,7 +26,7 @@ struct PPCImageInfo {
   u32 image_size = 0;
   const PPCFuncMapping* func_mappings = nullptr;
   bool init_crt_heap = false;
-  std::function<void(KernelState*)> post_setup_hook;
+  std::function<void(system::KernelState*)> post_setup_hook;
   u64 reserved = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <toml++/toml.h>
 
+#include "runtime/cvar/config_value.h"
 #include "runtime/cvar/flag.h"
 #include "runtime/cvar/flag_sources.h"
 #include "runtime/logging/logging.h"
@@ -11,18 +12,9 @@ namespace zix::cvar {
 
 namespace {
 
-// The text a TOML value sets a flag from; nothing for arrays and tables.
-std::optional<std::string> ValueText(const toml::node& node) {
-  if (const auto* s = node.as_string()) return s->get();
-  if (const auto* b = node.as_boolean()) return b->get() ? "true" : "false";
-  if (const auto* i = node.as_integer()) return std::to_string(i->get());
-  if (const auto* f = node.as_floating_point()) return fmt::format("{}", f->get());
-  return std::nullopt;
-}
-
 void ApplyValue(const std::filesystem::path& path, const std::string& key, const toml::node& node) {
   auto& log = Logger("core");
-  std::optional<std::string> text = ValueText(node);
+  std::optional<std::string> text = ConfigValueText(node);
   if (!text) {
     log.warn("Config {}: '{}' is not a single value; ignored", path.string(), key);
     return;
@@ -41,6 +33,14 @@ void ApplyValue(const std::filesystem::path& path, const std::string& key, const
 }
 
 }  // namespace
+
+std::optional<std::string> ConfigValueText(const toml::node& node) {
+  if (const auto* s = node.as_string()) return s->get();
+  if (const auto* b = node.as_boolean()) return b->get() ? "true" : "false";
+  if (const auto* i = node.as_integer()) return std::to_string(i->get());
+  if (const auto* f = node.as_floating_point()) return fmt::format("{}", f->get());
+  return std::nullopt;
+}
 
 void LoadConfig(const std::filesystem::path& path) {
   auto& log = Logger("core");

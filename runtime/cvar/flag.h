@@ -3,6 +3,7 @@
 // owner reads directly; the registry only knows how to set and show it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -79,7 +80,10 @@ bool SetFlagByName(std::string_view name, std::string_view text);
 
 // Called with the flag's name and the text it was set from, each time the flag is set.
 using ChangeCallback = std::function<void(std::string_view name, std::string_view value)>;
-void RegisterChangeCallback(std::string_view name, ChangeCallback callback);
+// The id to unregister the callback with; 0 (and nothing registered) for an unknown flag.
+uint64_t RegisterChangeCallback(std::string_view name, ChangeCallback callback);
+// Removes a callback, so that nothing calls into an owner that is going away.
+void UnregisterChangeCallback(std::string_view name, uint64_t id);
 
 // Modifies a registered entry in place (its lifecycle, say); false for an unknown name.
 bool ModifyFlag(std::string_view name, const std::function<void(FlagEntry&)>& modify);

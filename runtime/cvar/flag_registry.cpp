@@ -11,11 +11,12 @@ namespace {
 struct RegisteredFlag {
   FlagEntry entry;
   FlagSource source = FlagSource::kDefault;
-  std::vector<ChangeCallback> callbacks;
+  std::vector<std::pair<uint64_t, ChangeCallback>> callbacks;
 };
 
 struct Registry {
   std::mutex mutex;
+  uint64_t next_callback_id = 1;
   std::map<std::string, RegisteredFlag, std::less<>> flags;
 };
 
@@ -79,7 +80,7 @@ SetResult SetFlag(std::string_view name, std::string_view text, FlagSource sourc
     if (flag.entry.validator && !flag.entry.validator(text)) return SetResult::kInvalidValue;
     if (!flag.entry.setter(text)) return SetResult::kInvalidValue;
     flag.source = source;
-    callbacks = flag.callbacks;
+    for (const auto& [id, callback] : flag.callbacks) callbacks.push_back(callback);
   }
   // Outside the lock: a callback may read or set flags itself.
   for (const auto& callback : callbacks) callback(name, text);
@@ -90,10 +91,22 @@ bool SetFlagByName(std::string_view name, std::string_view text) {
   return SetFlag(name, text, FlagSource::kRunTime) == SetResult::kSet;
 }
 
-void RegisterChangeCallback(std::string_view name, ChangeCallback callback) {
+uint64_t RegisterChangeCallback(std::string_view name, ChangeCallback callback) {
   Registry& r = GetRegistry();
   std::lock_guard lock(r.mutex);
-  if (auto it = r.flags.find(name); it != r.flags.end()) it->second.callbacks.push_back(std::move(callback));
+  auto it = r.flags.find(name);
+  if (it == r.flags.end()) return 0;
+  const uint64_t id = r.next_callback_id++;
+  it->second.callbacks.emplace_back(id, std::move(callback));
+  return id;
+}
+
+void UnregisterChangeCallback(std::string_view name, uint64_t id) {
+  Registry& r = GetRegistry();
+  std::lock_guard lock(r.mutex);
+  if (auto it = r.flags.find(name); it != r.flags.end()) {
+    std::erase_if(it->second.callbacks, [id](const auto& entry) { return entry.first == id; });
+  }
 }
 
 bool ModifyFlag(std::string_view name, const std::function<void(FlagEntry&)>& modify) {

@@ -61,12 +61,16 @@ TEST(FlagRegistryTest, ChangeCallbacksGetTheTextAsGiven) {
   bool flag = false;
   zix::cvar::FlagRegistrar registrar(zix::cvar::MakeFlagEntry("test_switch", &flag, "Test", ""));
   std::vector<std::string> seen;
-  zix::cvar::RegisterChangeCallback("test_switch", [&](std::string_view name, std::string_view value) {
+  const uint64_t id = zix::cvar::RegisterChangeCallback("test_switch", [&](std::string_view name, std::string_view value) {
     seen.push_back(std::string(name) + "=" + std::string(value));
   });
+  EXPECT_NE(id, 0u);
   zix::cvar::SetFlagByName("test_switch", "True");
   zix::cvar::SetFlagByName("test_switch", "nonsense");  // rejected: no callback
+  zix::cvar::UnregisterChangeCallback("test_switch", id);
+  zix::cvar::SetFlagByName("test_switch", "false");  // unregistered: no callback
   EXPECT_EQ(seen, std::vector<std::string>{"test_switch=True"});
+  EXPECT_EQ(zix::cvar::RegisterChangeCallback("no_such_flag", [](std::string_view, std::string_view) {}), 0u);
 }
 
 TEST(FlagRegistryTest, RegistrarKeepsANameOnlyForItsOwnRegistrationAndUnregisters) {

@@ -21,4 +21,13 @@ void LogCaptureSink::sink_it_(const spdlog::details::log_msg& msg) {
   ++total;
 }
 
+std::vector<LogEntry> LogCaptureSink::Snapshot() {
+  std::lock_guard lock(ring_mutex);
+  std::vector<LogEntry> copy;
+  copy.reserve(count);
+  const uint64_t first = (head + kCapacity - count) % kCapacity;
+  for (uint64_t i = 0; i < count; ++i) copy.push_back(entries[(first + i) % kCapacity]);
+  return copy;
+}
+
 }  // namespace zix

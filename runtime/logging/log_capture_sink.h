@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <spdlog/details/log_msg.h>
 #include <spdlog/sinks/base_sink.h>
@@ -28,6 +29,9 @@ class LogCaptureSink : public spdlog::sinks::base_sink<std::mutex> {
   uint64_t count = 0;
   uint64_t total = 0;
   std::mutex ring_mutex;
+
+  // A copy of the captured entries, oldest first; takes `ring_mutex`.
+  std::vector<LogEntry> Snapshot();
 
  protected:
   void sink_it_(const spdlog::details::log_msg& msg) override;

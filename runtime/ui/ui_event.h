@@ -17,14 +17,20 @@ struct UISetupEvent : UIEvent {};
 
 struct KeyEvent : UIEvent {
   std::string key;  // the key's bind name: "F3", "Backtick", "A", ...
-  bool repeat = false;
+  int scancode = 0;  // the platform's position code of the key (SDL scancode); 0 for none
+  std::string text;  // OnKeyChar: the UTF-8 text the key typed
+  bool repeat = false;  // the key is held down and the platform repeats it
+  bool ctrl = false;
+  bool shift = false;
+  bool alt = false;
+  bool super = false;
   bool handled = false;
 };
 
 struct MouseEvent : UIEvent {
   int x = 0;
   int y = 0;
-  int button = 0;
+  int button = 0;  // 0 left, 1 right, 2 middle, then further buttons
   int scroll_x = 0;
   int scroll_y = 0;
   bool handled = false;

@@ -3,6 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/ui/ui_event.h"
@@ -10,6 +14,7 @@
 namespace zix::ui {
 
 class Presenter;
+class WindowedAppContext;
 
 class Window {
  public:
@@ -26,6 +31,19 @@ class Window {
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
   virtual ~Window();
+
+  // The platform window of `context`'s platform, not yet shown; null (with the reason logged) when
+  // the platform cannot make one. UI thread.
+  static std::unique_ptr<Window> Create(WindowedAppContext& context, std::string_view title, uint32_t width,
+                                        uint32_t height);
+
+  // Shows the window; false when it cannot be shown. A full-screen state set before opening
+  // applies from the start.
+  virtual bool Open();
+  const std::string& title() const { return title_; }
+  virtual void SetTitle(std::string_view title);
+  bool IsFullscreen() const { return fullscreen_; }
+  virtual void SetFullscreen(bool fullscreen);
 
   OpenPhase phase() const { return phase_; }
   bool IsOpen() const { return phase_ == OpenPhase::kOpen; }
@@ -54,6 +72,20 @@ class Window {
     physical_height_ = height;
   }
   void set_dpi(uint32_t dpi) { dpi_ = dpi; }
+  void set_fullscreen(bool fullscreen) { fullscreen_ = fullscreen; }
+
+  // Tells every window listener, in the order they were added. A listener may remove itself.
+  void NotifyListeners(const std::function<void(WindowListener&)>& notify);
+  // Tells the input listeners in ascending order until one marks the event handled.
+  template <typename Event>
+  void DispatchInput(Event& event, void (WindowInputListener::*handler)(Event&)) {
+    const std::vector<OrderedInputListener> listeners = input_listeners_;
+    for (const OrderedInputListener& entry : listeners) {
+      if (!IsInputListener(entry.listener)) continue;  // removed by an earlier listener
+      (entry.listener->*handler)(event);
+      if (event.handled) break;
+    }
+  }
 
   const std::vector<WindowListener*>& listeners() const { return listeners_; }
   struct OrderedInputListener {
@@ -61,8 +93,11 @@ class Window {
     int order;
   };
   const std::vector<OrderedInputListener>& input_listeners() const { return input_listeners_; }
+  bool IsInputListener(const WindowInputListener* listener) const;
 
  private:
+  std::string title_;
+  bool fullscreen_ = false;
   OpenPhase phase_ = OpenPhase::kNotOpened;
   uint32_t physical_width_ = 0;
   uint32_t physical_height_ = 0;

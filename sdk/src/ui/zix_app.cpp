@@ -2,7 +2,8 @@
 
 #include <cstdlib>
 
-#include "runtime/kernel/kernel_state.h"
+#include "runtime/cvar/flag.h"
+#include "runtime/system/kernel_state.h"
 #include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 #include "runtime/ui/key_binds.h"
@@ -57,12 +58,7 @@ std::optional<PathConfig> ZixApp::OnFinalizePaths(const PathConfig& paths, std::
 
 std::unique_ptr<ui::ImmediateDrawer> ZixApp::OnCreateImmediateDrawer() { return nullptr; }
 
-AchievementManager* ZixApp::achievements() { return runtime_->kernel_state()->achievement_manager(); }
-
-bool ZixApp::SetupPresentation() {
-  CoreLog().error("Cannot open the window: presentation is not built into this program yet");
-  return false;
-}
+system::AchievementManager* ZixApp::achievements() { return runtime_->kernel_state()->achievement_manager(); }
 
 bool ZixApp::ConstructRuntime(const PathConfig&) {
   CoreLog().error("Cannot construct the runtime: runtime construction is not built into this program yet");
@@ -119,6 +115,10 @@ void ZixApp::OnDestroy() {
   OnShutdown();
 
   for (const char* id : kBindIds) ui::UnregisterBind(id);
+  if (fullscreen_callback_id_ != 0) {
+    cvar::UnregisterChangeCallback("fullscreen", fullscreen_callback_id_);
+    fullscreen_callback_id_ = 0;
+  }
 
   if (achievement_callback_id_ != 0) {
     if (runtime_ && runtime_->kernel_state()) {
@@ -127,16 +127,20 @@ void ZixApp::OnDestroy() {
     achievement_callback_id_ = 0;
   }
 
-  achievement_toast_.reset();
-  achievements_overlay_.reset();
-  settings_dialog_.reset();
-  console_dialog_.reset();
-  debug_overlay_.reset();
+  {
+    // The input thread may be asking IsGameInputActive until the runtime goes.
+    std::lock_guard lock(overlay_mutex_);
+    achievement_toast_.reset();
+    achievements_overlay_.reset();
+    settings_dialog_.reset();
+    console_dialog_.reset();
+    debug_overlay_.reset();
 
-  if (imgui_drawer_) {
-    imgui_drawer_->SetPresenter(nullptr);
-    imgui_drawer_->SetImmediateDrawer(nullptr);
-    imgui_drawer_.reset();
+    if (imgui_drawer_) {
+      imgui_drawer_->SetPresenter(nullptr);
+      imgui_drawer_->SetImmediateDrawer(nullptr);
+      imgui_drawer_.reset();
+    }
   }
   if (immediate_drawer_) {
     immediate_drawer_->SetPresenter(nullptr);

@@ -8,17 +8,20 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "runtime/cpu/image_info.h"
-#include "runtime/kernel/achievement_manager.h"
+#include "runtime/system/achievement_manager.h"
 #include "runtime/logging/log_capture_sink.h"
 #include "runtime/runtime.h"
 #include "runtime/ui/drawers.h"
+#include "runtime/ui/frame_stats.h"
 #include "runtime/ui/imgui_dialog.h"
 #include "runtime/ui/ui_event.h"
+#include "runtime/runtime_config.h"
 #include "runtime/ui/window.h"
 #include "sdk/src/ui/path_config.h"
 #include "sdk/src/ui/windowed_app.h"
@@ -28,13 +31,13 @@ struct ImGuiStyle;
 
 namespace zix {
 
-struct RuntimeConfig;
 namespace system {
 class XThread;
 }
 namespace ui {
+class Presenter;
 class Style;
-}
+}  // namespace ui
 
 class ZixApp : public ui::WindowedApp, public ui::WindowListener, public ui::WindowInputListener {
  public:
@@ -51,9 +54,17 @@ class ZixApp : public ui::WindowedApp, public ui::WindowListener, public ui::Win
   std::function<void(PathConfig)> MakeResumeCallback();
 
   // The achievement manager of the current runtime; the runtime must exist.
-  AchievementManager* achievements();
+  system::AchievementManager* achievements();
 
   const PPCImageInfo& image_info() const { return image_info_; }
+
+  // The source of the debug overlay's statistics, for a host application that has them; an open
+  // debug overlay switches to it at once.
+  void SetGuestFrameStats(std::function<ui::FrameStats()> provider);
+
+  // Whether the game receives input: always while no overlay is open; with one open, only while the
+  // pointer is not over an overlay. Safe on any thread (the input system asks from its own).
+  bool IsGameInputActive() const;
 
   // Window listener and input listener handlers, on the UI thread.
   void OnClosing(ui::UIEvent& e) override;
@@ -94,6 +105,10 @@ class ZixApp : public ui::WindowedApp, public ui::WindowListener, public ui::Win
   virtual void OnDpiScaleChanged(float /*scale*/) {}
   virtual void OnWindowMinimized() {}
   virtual void OnWindowRestored() {}
+  // The achievements overlay for the F7 bind; null before the runtime (or without overlays).
+  virtual std::unique_ptr<ui::ImGuiDialog> CreateAchievementsOverlay();
+  // The achievement notification dialog made at launch; null without overlays or runtime.
+  virtual std::unique_ptr<ui::AchievementNotificationDialog> CreateAchievementNotificationDialog();
 
   // The start-up steps.
   virtual bool SetupEnvironment();
@@ -101,8 +116,12 @@ class ZixApp : public ui::WindowedApp, public ui::WindowListener, public ui::Win
   virtual bool SetupPresentation();
   virtual void LaunchModule();
 
+  // The ImGui drawer over `presenter` and `drawer`, the overlay key binds and the title's dialogs.
+  void SetupOverlays(ui::Presenter* presenter, ui::ImmediateDrawer* drawer);
+
   PPCImageInfo image_info_;
   PathConfig path_config_;
+  RuntimeConfig runtime_config_;
   std::filesystem::path game_data_root_;
   std::filesystem::path user_data_root_;
   std::filesystem::path update_data_root_;
@@ -121,7 +140,18 @@ class ZixApp : public ui::WindowedApp, public ui::WindowListener, public ui::Win
   std::unique_ptr<ui::ImGuiDialog> achievements_overlay_;
   std::shared_ptr<ui::AchievementNotificationDialog> achievement_toast_;
   uint64_t achievement_callback_id_ = 0;
+  std::function<ui::FrameStats()> frame_stats_provider_;
   std::filesystem::path config_path_;
+
+ private:
+  // Creates the dialog of `slot` when it is empty, destroys it when it exists.
+  void ToggleOverlay(std::unique_ptr<ui::ImGuiDialog>& slot,
+                     const std::function<std::unique_ptr<ui::ImGuiDialog>()>& create);
+  void OnFullscreenFlagChanged(std::string_view value);
+
+  uint64_t fullscreen_callback_id_ = 0;
+  // Guards the four overlay slots and the ImGui drawer against IsGameInputActive on other threads.
+  mutable std::mutex overlay_mutex_;
 };
 
 }  // namespace zix

@@ -17,7 +17,7 @@
 #include <spdlog/sinks/base_sink.h>
 
 #include "runtime/cvar/flag.h"
-#include "runtime/kernel/kernel_state.h"
+#include "runtime/system/kernel_state.h"
 #include "runtime/logging/logging.h"
 #include "runtime/ui/key_binds.h"
 #include "runtime/ui/sdl_windowed_app_context.h"
@@ -177,17 +177,11 @@ TEST_F(ZixAppTest, TheBaseStepsNotYetAvailableFailWithALogLine) {
   testing_support::LogCapture log;
   struct PlainApp : zix::ZixApp {
     explicit PlainApp(zix::ui::WindowedAppContext& c) : ZixApp(c, "plain", zix::PPCImageInfo{}, "") {}
-    bool presentation = false;
-    bool SetupPresentation() override { return presentation || ZixApp::SetupPresentation(); }
+    bool SetupPresentation() override { return true; }
     bool ConstructRuntime(const PathConfig& paths) override {
-      return presentation && !ZixApp::ConstructRuntime(paths);  // past it, to reach the launch
+      return !ZixApp::ConstructRuntime(paths);  // past it, to reach the launch
     }
   } plain(context);
-  EXPECT_FALSE(plain.OnInitialize());
-  EXPECT_TRUE(log.Has(spdlog::level::err, "core",
-                      "Cannot open the window: presentation is not built into this program yet"));
-
-  plain.presentation = true;
   EXPECT_TRUE(plain.OnInitialize());
   EXPECT_TRUE(log.Has(spdlog::level::err, "core",
                       "Cannot construct the runtime: runtime construction is not built into this program yet"));
@@ -231,7 +225,7 @@ struct FakeImmediateDrawer : zix::ui::ImmediateDrawer {
 };
 
 struct FakeImGuiDrawer : zix::ui::ImGuiDrawer {
-  explicit FakeImGuiDrawer(Journal& j) : journal(j) {}
+  explicit FakeImGuiDrawer(Journal& j) : ImGuiDrawer(nullptr, 64, {}, {}), journal(j) {}
   ~FakeImGuiDrawer() override { journal.Add("~imgui"); }
   void SetPresenter(zix::ui::Presenter* p) override { journal.Add(p ? "imgui.SetPresenter" : "imgui.SetPresenter(null)"); }
   void SetImmediateDrawer(zix::ui::ImmediateDrawer* d) override {
@@ -261,7 +255,7 @@ size_t OverlayBindCount() {
   return count;
 }
 
-struct FakeAchievements : zix::AchievementManager {
+struct FakeAchievements : zix::system::AchievementManager {
   explicit FakeAchievements(Journal& j) : journal(j) {}
   void UnregisterCallback(uint64_t id) override {
     journal.Add("achievements.UnregisterCallback(" + std::to_string(id) + ") binds=" + std::to_string(OverlayBindCount()));
@@ -269,8 +263,8 @@ struct FakeAchievements : zix::AchievementManager {
   Journal& journal;
 };
 
-struct FakeKernelState : zix::KernelState {
-  FakeKernelState(Journal& j, zix::AchievementManager* achievements) : KernelState(achievements), journal(j) {}
+struct FakeKernelState : zix::system::KernelState {
+  FakeKernelState(Journal& j, zix::system::AchievementManager* achievements) : KernelState(achievements), journal(j) {}
   void TerminateTitle() override {
     journal.Add("kernel.TerminateTitle");
     std::fputs("kernel: TerminateTitle\n", stderr);
@@ -279,15 +273,15 @@ struct FakeKernelState : zix::KernelState {
 };
 
 struct FakeRuntime : zix::Runtime {
-  FakeRuntime(Journal& j, zix::KernelState* kernel) : Runtime({}, {}, {}, {}, {}), journal(j), kernel(kernel) {}
+  FakeRuntime(Journal& j, zix::system::KernelState* kernel) : Runtime({}, {}, {}, {}, {}), journal(j), kernel(kernel) {}
   ~FakeRuntime() override { journal.Add("~runtime"); }
-  zix::KernelState* kernel_state() override { return kernel; }
+  zix::system::KernelState* kernel_state() override { return kernel; }
   void set_window(zix::ui::Window* w) override { journal.Add(w ? "runtime.set_window" : "runtime.set_window(null)"); }
   void set_imgui_drawer(zix::ui::ImGuiDrawer* d) override {
     journal.Add(d ? "runtime.set_imgui_drawer" : "runtime.set_imgui_drawer(null)");
   }
   Journal& journal;
-  zix::KernelState* kernel;
+  zix::system::KernelState* kernel;
 };
 
 // An application whose runtime, window, drawers and dialogs are the fakes above.
@@ -298,7 +292,7 @@ class TeardownApp : public zix::ZixApp {
 
   void OnShutdown() override { journal_.Add("OnShutdown binds=" + std::to_string(OverlayBindCount())); }
 
-  void Populate(zix::KernelState* kernel, std::promise<void>* presenter_cleared) {
+  void Populate(zix::system::KernelState* kernel, std::promise<void>* presenter_cleared) {
     runtime_ = std::make_unique<FakeRuntime>(journal_, kernel);
     window_ = std::make_unique<FakeWindow>(journal_, presenter_cleared, &watcher_thread_);
     immediate_drawer_ = std::make_unique<FakeImmediateDrawer>(journal_);

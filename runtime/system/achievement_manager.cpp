@@ -1,8 +1,9 @@
-#include "runtime/kernel/achievement_manager.h"
+#include "runtime/system/achievement_manager.h"
 
+#include <algorithm>
 #include <vector>
 
-namespace zix {
+namespace zix::system {
 
 uint64_t AchievementManager::RegisterNotificationCallback(NotificationCallback callback) {
   std::lock_guard lock(mutex_);
@@ -20,9 +21,17 @@ void AchievementManager::Notify(const AchievementEvent& event) {
   std::vector<NotificationCallback> callbacks;
   {
     std::lock_guard lock(mutex_);
+    const bool known = std::any_of(unlocked_.begin(), unlocked_.end(),
+                                   [&event](const AchievementEvent& e) { return e.id == event.id; });
+    if (!known) unlocked_.push_back(event);
     for (const auto& [id, callback] : callbacks_) callbacks.push_back(callback);
   }
   for (const auto& callback : callbacks) callback(event);
 }
 
-}  // namespace zix
+std::vector<AchievementEvent> AchievementManager::UnlockedAchievements() const {
+  std::lock_guard lock(mutex_);
+  return unlocked_;
+}
+
+}  // namespace zix::system

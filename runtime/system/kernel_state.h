@@ -1,9 +1,9 @@
 // The stand-in kernel's state as the shell sees it: the running title and its achievements.
 #pragma once
 
-#include "runtime/kernel/achievement_manager.h"
+#include "runtime/system/achievement_manager.h"
 
-namespace zix {
+namespace zix::system {
 
 class KernelState {
  public:
@@ -23,4 +23,4 @@ class KernelState {
   AchievementManager* achievement_manager_;
 };
 
-}  // namespace zix
+}  // namespace zix::system

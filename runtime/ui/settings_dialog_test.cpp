@@ -1,0 +1,98 @@
+#include "runtime/ui/settings_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <toml++/toml.h>
+
+#include "runtime/cvar/typed_flag.h"
+#include "runtime/filesystem/atomic_file.h"
+#include "runtime/ui/settings_file.h"
+#include "testing/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class SettingsTest : public ::testing::Test {
+ protected:
+  // Flags of every kind the file holds, registered for the test.
+  bool switch_value = false;
+  s32 count_value = 3;
+  u64 big_value = 0;
+  std::string name_value = "plain";
+  zix::cvar::FlagRegistrar switch_flag{zix::cvar::MakeFlagEntry("test_switch", &switch_value, "Test", "")};
+  zix::cvar::FlagRegistrar count_flag{zix::cvar::MakeFlagEntry("test_count", &count_value, "Test", "")};
+  zix::cvar::FlagRegistrar big_flag{zix::cvar::MakeFlagEntry("test_big", &big_value, "Other", "")};
+  zix::cvar::FlagRegistrar name_flag{zix::cvar::MakeFlagEntry("test_name", &name_value, "Test", "")};
+  testing_support::TempFolder folder;
+  fs::path file = folder.path() / "quorlan.toml";
+
+  std::vector<std::string> FolderEntries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder.path())) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+TEST_F(SettingsTest, SavingKeepsTheRestOfTheFileAndTypesTheValues) {
+  folder.Write("quorlan.toml", "test_count = 5\n\n[log_levels]\ncore = \"debug\"\n\n[Mine]\nkept = [1, 2]\n");
+  zix::ui::SettingsDialog dialog(nullptr, file);
+  EXPECT_EQ(dialog.Text("test_count"), "5");  // from the file
+  EXPECT_EQ(dialog.Text("test_name"), "plain");  // the flag's own value
+  dialog.SetText("test_count", "7");
+  dialog.SetText("test_switch", "yes");
+  dialog.SetText("test_big", "18446744073709551615");
+  dialog.SetText("test_name", "with \"quotes\"");
+  ASSERT_TRUE(dialog.Save()) << dialog.status();
+
+  const toml::table saved = toml::parse_file(file.string());
+  EXPECT_EQ(saved["test_count"].value<int64_t>(), 7);  // replaced where it was
+  EXPECT_EQ(saved["Test"]["test_switch"].value<bool>(), true);
+  EXPECT_EQ(saved["Other"]["test_big"].value<std::string>(), "18446744073709551615");
+  EXPECT_EQ(saved["Test"]["test_name"].value<std::string>(), "with \"quotes\"");
+  EXPECT_EQ(saved["log_levels"]["core"].value<std::string>(), "debug");
+  EXPECT_EQ(saved["Mine"]["kept"].as_array()->size(), 2u);
+  EXPECT_FALSE(saved["Test"]["test_count"]);  // unchanged flags are not written
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"quorlan.toml"});  // no temporary file left
+}
+
+TEST_F(SettingsTest, AValueOfTheWrongTypeIsRefusedAndNothingIsWritten) {
+  zix::ui::SettingsDialog dialog(nullptr, file);
+  dialog.SetText("test_count", "many");
+  EXPECT_FALSE(dialog.Save());
+  EXPECT_EQ(dialog.status(), "'many' is not a valid value for test_count");
+  EXPECT_FALSE(fs::exists(file));
+}
+
+TEST_F(SettingsTest, AFileThatCannotBeParsedIsNeverOverwritten) {
+  const std::string broken = "test_count = = 5\n# the user's own notes\n";
+  folder.Write("quorlan.toml", broken);
+  zix::ui::SettingsDialog dialog(nullptr, file);
+  EXPECT_NE(dialog.status().find("Cannot parse"), std::string::npos);
+  EXPECT_NE(dialog.status().find("it will not be overwritten"), std::string::npos);
+  dialog.SetText("test_count", "7");
+  EXPECT_FALSE(dialog.Save());
+  EXPECT_NE(dialog.status().find("it will not be overwritten"), std::string::npos);
+  EXPECT_EQ(folder.Read("quorlan.toml"), broken);
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"quorlan.toml"});
+}
+
+TEST_F(SettingsTest, AtomicWriteReplacesWholeOrLeavesTheOldFileAndNoTemporary) {
+  folder.Write("a.toml", "old");
+  std::string error;
+  ASSERT_TRUE(zix::filesystem::WriteFileAtomically(folder.path() / "a.toml", "new contents", &error)) << error;
+  EXPECT_EQ(folder.Read("a.toml"), "new contents");
+
+  // A folder in the way: the rename fails, the folder stays, the temporary file goes.
+  fs::create_directories(folder.path() / "in_the_way" / "child");
+  EXPECT_FALSE(zix::filesystem::WriteFileAtomically(folder.path() / "in_the_way", "x", &error));
+  EXPECT_NE(error.find("cannot replace the file"), std::string::npos) << error;
+  EXPECT_TRUE(fs::is_directory(folder.path() / "in_the_way" / "child"));
+  EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"a.toml", "in_the_way"}));
+
+  EXPECT_FALSE(zix::filesystem::WriteFileAtomically(folder.path() / "missing" / "b.toml", "x", &error));
+  EXPECT_NE(error.find("cannot create a temporary file"), std::string::npos) << error;
+}
+
+}  // namespace
