@@ -1,6 +1,8 @@
 // A dialog drawn by the ImGui drawer; it shows while it exists.
 #pragma once
 
+#include "runtime/system/achievement_manager.h"
+
 namespace zix::ui {
 
 class ImGuiDialog {
@@ -14,6 +16,10 @@ class ImGuiDialog {
 };
 
 // The dialog that announces achievements as they are unlocked.
-class AchievementNotificationDialog : public ImGuiDialog {};
+class AchievementNotificationDialog : public ImGuiDialog {
+ public:
+  // Any thread: shows the unlocked achievement.
+  virtual void ShowAchievement(const system::AchievementEvent& /*event*/) {}
+};
 
 }  // namespace zix::ui

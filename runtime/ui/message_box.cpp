@@ -1,5 +1,6 @@
 #include "runtime/ui/message_box.h"
 
+#include <mutex>
 #include <string>
 
 #include <SDL2/SDL.h>
@@ -15,9 +16,24 @@ bool HasDisplay() {
   return name != "dummy" && name != "offscreen";
 }
 
+std::mutex g_sink_mutex;
+MessageBoxSink g_sink;
+
 }  // namespace
 
+void SetMessageBoxSink(MessageBoxSink sink) {
+  std::lock_guard lock(g_sink_mutex);
+  g_sink = std::move(sink);
+}
+
 bool ShowSimpleMessageBox(MessageBoxType type, std::string_view text) {
+  {
+    std::lock_guard lock(g_sink_mutex);
+    if (g_sink) {
+      g_sink(type, text);
+      return true;
+    }
+  }
   if (!HasDisplay()) return false;
   Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
   const char* title = "Information";

@@ -64,18 +64,6 @@ bool ZixApp::SetupPresentation() {
   return false;
 }
 
-bool ZixApp::ConstructRuntime(const PathConfig&) {
-  CoreLog().error("Cannot construct the runtime: runtime construction is not built into this program yet");
-  return false;
-}
-
-void ZixApp::LaunchModule() {
-  app_context().CallInUIThreadDeferred([this] {
-    CoreLog().error("Failed to launch module: module launch is not built into this program yet");
-    app_context().QuitFromUIThread(1);
-  });
-}
-
 void ZixApp::OnKeyDown(ui::KeyEvent& e) { ui::ProcessKeyEvent(e); }
 
 void ZixApp::OnCloseRequested(ui::UIEvent&) { OnWindowCloseRequested(); }

@@ -123,6 +123,10 @@ class ZixApp : public ui::WindowedApp, public ui::WindowListener, public ui::Win
   std::shared_ptr<ui::AchievementNotificationDialog> achievement_toast_;
   uint64_t achievement_callback_id_ = 0;
   std::filesystem::path config_path_;
+
+ private:
+  // The launch itself, run by the message loop.
+  void RunLaunch();
 };
 
 }  // namespace zix

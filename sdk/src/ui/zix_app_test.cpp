@@ -177,25 +177,10 @@ TEST_F(ZixAppTest, TheBaseStepsNotYetAvailableFailWithALogLine) {
   testing_support::LogCapture log;
   struct PlainApp : zix::ZixApp {
     explicit PlainApp(zix::ui::WindowedAppContext& c) : ZixApp(c, "plain", zix::PPCImageInfo{}, "") {}
-    bool presentation = false;
-    bool SetupPresentation() override { return presentation || ZixApp::SetupPresentation(); }
-    bool ConstructRuntime(const PathConfig& paths) override {
-      return presentation && !ZixApp::ConstructRuntime(paths);  // past it, to reach the launch
-    }
   } plain(context);
   EXPECT_FALSE(plain.OnInitialize());
   EXPECT_TRUE(log.Has(spdlog::level::err, "core",
                       "Cannot open the window: presentation is not built into this program yet"));
-
-  plain.presentation = true;
-  EXPECT_TRUE(plain.OnInitialize());
-  EXPECT_TRUE(log.Has(spdlog::level::err, "core",
-                      "Cannot construct the runtime: runtime construction is not built into this program yet"));
-  EXPECT_FALSE(context.HasQuitFromUIThread());  // the launch runs from the loop, never inline
-  EXPECT_EQ(context.RunMainMessageLoop(), 1);
-  EXPECT_TRUE(log.Has(spdlog::level::err, "core",
-                      "Failed to launch module: module launch is not built into this program yet"));
-  plain.OnDestroy();
 }
 
 // --- Fakes of the runtime objects that teardown releases, each writing to the journal.
