@@ -2,6 +2,7 @@
 
 #include "runtime/cvar/flag.h"
 #include "src/ppc_image_config.h"
+#include "src/title_update.h"
 
 namespace quorlan {
 
@@ -15,6 +16,13 @@ std::unique_ptr<zix::ui::WindowedApp> QuorlanApp::Create(zix::ui::WindowedAppCon
 }
 
 void QuorlanApp::OnPostSetup() { zix::cvar::SetFlagByName("execute_unclipped_draw_vs_on_cpu", "true"); }
+
+void QuorlanApp::OnConfigurePaths(zix::PathConfig& paths) { ConfigureTitleUpdatePaths(paths); }
+
+bool QuorlanApp::ConstructRuntime(const zix::PathConfig& paths) {
+  return CheckTitleUpdatePresent(paths) && ZixApp::ConstructRuntime(paths) &&
+         CheckLoadedVersion(runtime_.get(), kTitleUpdateVersion);
+}
 
 }  // namespace quorlan
 

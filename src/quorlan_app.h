@@ -17,6 +17,11 @@ class QuorlanApp final : public zix::ZixApp {
 
   // Draws unclipped vertex shaders on the processor, as the title needs.
   void OnPostSetup() override;
+  // Finds the installed title update when no update folder is given.
+  void OnConfigurePaths(zix::PathConfig& paths) override;
+  // The runtime is built only with the title update present, and kept only when it runs the
+  // patched executable.
+  bool ConstructRuntime(const zix::PathConfig& paths) override;
 
  private:
   explicit QuorlanApp(zix::ui::WindowedAppContext& app_context);

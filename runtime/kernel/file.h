@@ -12,6 +12,7 @@
 
 #include "runtime/base/types.h"
 #include "runtime/kernel/kernel_object.h"
+#include "runtime/kernel/status.h"
 
 namespace zix::kernel {
 
@@ -39,7 +40,6 @@ inline constexpr u32 kFileBegin = 0;
 inline constexpr u32 kFileCurrent = 1;
 inline constexpr u32 kFileEnd = 2;
 
-inline constexpr u32 kStatusUnsuccessful = 0xC000'0001;
 inline constexpr u32 kStatusEndOfFile = 0xC000'0011;
 inline constexpr u32 kStatusObjectNameCollision = 0xC000'0035;
 inline constexpr u32 kStatusFileIsADirectory = 0xC000'00BA;

@@ -11,6 +11,9 @@ inline constexpr u32 kStatusUserApc = 0x000000C0;  // an alertable wait ran comp
 inline constexpr u32 kStatusInvalidHandle = 0xC0000008;
 inline constexpr u32 kStatusInvalidParameter = 0xC000000D;
 inline constexpr u32 kStatusSemaphoreLimitExceeded = 0xC0000047;
+inline constexpr u32 kStatusUnsuccessful = 0xC0000001;
+inline constexpr u32 kStatusInvalidImageFormat = 0xC000007B;
+inline constexpr u32 kStatusNotFound = 0xC0000225;
 
 inline constexpr bool IsFailure(u32 status) { return status >= 0x40000000; }
 

@@ -60,18 +60,6 @@ std::unique_ptr<ui::ImmediateDrawer> ZixApp::OnCreateImmediateDrawer() { return 
 
 system::AchievementManager* ZixApp::achievements() { return runtime_->kernel_state()->achievement_manager(); }
 
-bool ZixApp::ConstructRuntime(const PathConfig&) {
-  CoreLog().error("Cannot construct the runtime: runtime construction is not built into this program yet");
-  return false;
-}
-
-void ZixApp::LaunchModule() {
-  app_context().CallInUIThreadDeferred([this] {
-    CoreLog().error("Failed to launch module: module launch is not built into this program yet");
-    app_context().QuitFromUIThread(1);
-  });
-}
-
 void ZixApp::OnKeyDown(ui::KeyEvent& e) { ui::ProcessKeyEvent(e); }
 
 void ZixApp::OnCloseRequested(ui::UIEvent&) { OnWindowCloseRequested(); }

@@ -152,6 +152,8 @@ class ZixApp : public ui::WindowedApp, public ui::WindowListener, public ui::Win
   uint64_t fullscreen_callback_id_ = 0;
   // Guards the four overlay slots and the ImGui drawer against IsGameInputActive on other threads.
   mutable std::mutex overlay_mutex_;
+  // The launch itself, run by the message loop.
+  void RunLaunch();
 };
 
 }  // namespace zix

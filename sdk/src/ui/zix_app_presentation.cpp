@@ -2,7 +2,10 @@
 // and their key binds, the full-screen flag and the rule that decides whether the game gets input.
 #include <imgui.h>
 
+#include "runtime/audio/sdl_audio_system.h"
 #include "runtime/cvar/flag.h"
+#include "runtime/input/default_input_system.h"
+#include "runtime/kernel/kernel_init.h"
 #include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 #include "runtime/system/gpu_plugin.h"
@@ -39,7 +42,11 @@ bool IsStatusFailure(uint32_t status) { return status >= 0x40000000; }
 
 bool ZixApp::SetupPresentation() {
   runtime_config_.gpu_plugin_name = GpuPluginFlag();
-  // TODO(launch): the audio factory, the input factory and the kernel initialiser.
+  runtime_config_.audio_factory = [](runtime::FunctionDispatcher* dispatcher) {
+    return audio::sdl::SDLAudioSystem::Create(dispatcher);
+  };
+  runtime_config_.input_factory = [](bool tool_mode) { return input::CreateDefaultInputSystem(tool_mode); };
+  runtime_config_.kernel_initializer = kernel::InitializeKernel;
 
   OnPreSetup(runtime_config_);
 

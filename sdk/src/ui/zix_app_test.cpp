@@ -173,25 +173,6 @@ TEST_F(ZixAppTest, AResumeAfterShutdownBeganDoesNothing) {
   EXPECT_FALSE(context.HasQuitFromUIThread());
 }
 
-TEST_F(ZixAppTest, TheBaseStepsNotYetAvailableFailWithALogLine) {
-  testing_support::LogCapture log;
-  struct PlainApp : zix::ZixApp {
-    explicit PlainApp(zix::ui::WindowedAppContext& c) : ZixApp(c, "plain", zix::PPCImageInfo{}, "") {}
-    bool SetupPresentation() override { return true; }
-    bool ConstructRuntime(const PathConfig& paths) override {
-      return !ZixApp::ConstructRuntime(paths);  // past it, to reach the launch
-    }
-  } plain(context);
-  EXPECT_TRUE(plain.OnInitialize());
-  EXPECT_TRUE(log.Has(spdlog::level::err, "core",
-                      "Cannot construct the runtime: runtime construction is not built into this program yet"));
-  EXPECT_FALSE(context.HasQuitFromUIThread());  // the launch runs from the loop, never inline
-  EXPECT_EQ(context.RunMainMessageLoop(), 1);
-  EXPECT_TRUE(log.Has(spdlog::level::err, "core",
-                      "Failed to launch module: module launch is not built into this program yet"));
-  plain.OnDestroy();
-}
-
 // --- Fakes of the runtime objects that teardown releases, each writing to the journal.
 
 struct FakeWindow : zix::ui::Window {

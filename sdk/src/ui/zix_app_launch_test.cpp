@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "runtime/system/graphics_system.h"
+#include "runtime/system/kernel_state.h"
+#include "runtime/system/xthread.h"
+#include "runtime/ui/sdl_windowed_app_context.h"
+#include "testing/console_memory_fixture.h"
+#include "testing/headless_app.h"
+#include "testing/log_capture.h"
+#include "testing/temp_folder.h"
+#include "tools/sample_game_data.h"
+#include "tools/xex_images.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RecordingGraphics : zix::system::GraphicsSystem {
+  uint32_t SetupPresentation(zix::ui::WindowedAppContext&) override { return 0; }
+  zix::ui::Presenter* presenter() override { return nullptr; }
+  zix::system::GraphicsProvider* provider() override { return nullptr; }
+  void InitializeShaderStorage(const fs::path& cache, uint32_t title_id, bool blocking) override {
+    calls.push_back(fmt::format("{} {:08X} {}", cache.string(), title_id, blocking));
+  }
+  std::vector<std::string> calls;
+};
+
+struct RecordingToast : zix::ui::AchievementNotificationDialog {
+  void ShowAchievement(const zix::system::AchievementEvent& event) override {
+    std::lock_guard lock(mutex);
+    shown.push_back(event.name);
+  }
+  std::mutex mutex;
+  std::vector<std::string> shown;
+};
+
+class LaunchTest : public testing_support::ConsoleMemoryTest {
+ protected:
+  void SetUp() override {
+    ConsoleMemoryTest::SetUp();
+    ASSERT_TRUE(context.Initialize());
+    std::string error;
+    ASSERT_TRUE(sample_data::WriteSampleGameData(folder.path() / "game", &error)) << error;
+    app = std::make_unique<testing_support::HeadlessApp>(context);
+  }
+  zix::PathConfig Paths() const {
+    zix::PathConfig paths;
+    paths.game_data_root = folder.path() / "game";
+    paths.user_data_root = folder.path() / "user";
+    paths.cache_root = folder.path() / "cache";
+    return paths;
+  }
+
+  testing_support::TempFolder folder;
+  zix::ui::SDLWindowedAppContext context;
+  testing_support::LogCapture log;
+  std::unique_ptr<testing_support::HeadlessApp> app;  // made once the function table is built
+};
+
+TEST_F(LaunchTest, TheConsoleCodeRunsFromTheLoopAndItsEndEndsTheLoop) {
+  auto toast = std::make_shared<RecordingToast>();
+  app->achievement_toast_ = toast;
+  ASSERT_TRUE(app->ConstructRuntime(Paths()));
+  app->LaunchModule();
+  EXPECT_EQ(app->hooks().back(), "OnPostSetup");  // the launch waits for the loop
+
+  EXPECT_EQ(context.RunMainMessageLoop(), 0);
+  const std::vector<std::string> core = log.Messages("core");
+  EXPECT_NE(std::find(core.begin(), core.end(), "Execution complete"), core.end());
+  // The sample has no game code yet: the C runtime finds no main and ends the title.
+  EXPECT_TRUE(log.Has(spdlog::level::err, "crt", "The title has no main function; there is nothing to run"));
+  // No graphics system: no shader storage.
+  for (const std::string& line : core) EXPECT_EQ(line.find("Initializing shader storage"), std::string::npos);
+
+  app->OnDestroy();  // joins the watcher
+  const auto hooks = app->hooks();
+  EXPECT_EQ((std::vector<std::string>(hooks.end() - 3, hooks.end())),
+            (std::vector<std::string>{"OnPreLaunchModule", "OnPostLaunchModule(thread)", "OnGuestThreadExit(thread)"}));
+}
+
+TEST_F(LaunchTest, AchievementsReachTheToastWhileItExists) {
+  auto toast = std::make_shared<RecordingToast>();
+  app->achievement_toast_ = toast;
+  ASSERT_TRUE(app->ConstructRuntime(Paths()));
+  app->LaunchModule();
+  EXPECT_EQ(context.RunMainMessageLoop(), 0);
+  EXPECT_NE(app->achievement_callback_id_, 0u);
+
+  zix::system::AchievementManager* achievements = app->runtime_->kernel_state()->achievement_manager();
+  achievements->Notify({1, "First", "One"});
+  EXPECT_EQ(toast->shown, std::vector<std::string>{"First"});
+  app->achievement_toast_.reset();
+  toast.reset();
+  achievements->Notify({2, "Second", "Two"});  // the toast is gone: nothing happens
+  app->OnDestroy();
+  EXPECT_EQ(app->achievement_callback_id_, 0u);
+}
+
+TEST_F(LaunchTest, AFailedPreparationLogsAndQuitsTheLoop) {
+  ASSERT_TRUE(app->ConstructRuntime(Paths()));
+  app->before_launch = [&] {
+    // Another launch has taken this process's one console main thread.
+    zix::system::XThread* taken = app->runtime_->PrepareModuleLaunch();
+    ASSERT_NE(taken, nullptr);
+    taken->Release();
+  };
+  app->LaunchModule();
+  EXPECT_EQ(context.RunMainMessageLoop(), 1);
+  EXPECT_TRUE(log.Has(spdlog::level::err, "core", "Failed to launch module"));
+  const auto hooks = app->hooks();
+  EXPECT_EQ(hooks.back(), "OnPreLaunchModule");
+  app->OnDestroy();
+}
+
+struct ShaderStorageCase {
+  const char* name;
+  bool graphics;
+  bool cache;
+  uint32_t title_id;
+  bool initialised;
+};
+
+void PrintTo(const ShaderStorageCase& c, std::ostream* os) { *os << c.name; }
+
+class ShaderStorageTest : public LaunchTest, public ::testing::WithParamInterface<ShaderStorageCase> {};
+
+TEST_P(ShaderStorageTest, IsInitialisedOnlyWithGraphicsACacheFolderAndATitle) {
+  const ShaderStorageCase& c = GetParam();
+  const std::vector<uint8_t> exe = sample_data::ExecutableHeader(0x5, c.title_id);
+  folder.Write("game/default.xex", std::string(exe.begin(), exe.end()));
+  RecordingGraphics* graphics = nullptr;
+  if (c.graphics) {
+    auto system = std::make_unique<RecordingGraphics>();
+    graphics = system.get();
+    app->runtime_config_.graphics_system = std::move(system);
+  }
+  zix::PathConfig paths = Paths();
+  if (!c.cache) paths.cache_root.clear();
+  ASSERT_TRUE(app->ConstructRuntime(paths));
+  app->LaunchModule();
+  EXPECT_EQ(context.RunMainMessageLoop(), 0);
+
+  const std::string line = fmt::format("Initializing shader storage for title {:08X}...", c.title_id);
+  EXPECT_EQ(log.Has(spdlog::level::info, "core", line), c.initialised);
+  if (graphics != nullptr) {
+    const std::vector<std::string> expected =
+        c.initialised ? std::vector<std::string>{fmt::format("{} {:08X} true", paths.cache_root.string(), c.title_id)}
+                      : std::vector<std::string>{};
+    EXPECT_EQ(graphics->calls, expected);
+  }
+  app->OnDestroy();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ShaderStorageTest,
+                         ::testing::Values(ShaderStorageCase{"all", true, true, 0x5A4B0C01, true},
+                                           ShaderStorageCase{"no_graphics", false, true, 0x5A4B0C01, false},
+                                           ShaderStorageCase{"no_cache", true, false, 0x5A4B0C01, false},
+                                           ShaderStorageCase{"no_title", true, true, 0, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
