@@ -151,8 +151,22 @@ bool SDLWindow::IsOurs(uint32_t window_id) const {
   return window_id == window_id_ || window_id == 0;
 }
 
+void SDLWindow::Close() {
+  UIEvent plain;
+  plain.target = this;
+  NotifyListeners([&plain](WindowListener& l) { l.OnCloseRequested(plain); });
+  set_phase(OpenPhase::kClosed);
+  UpdateFrameHandler();
+  NotifyListeners([&plain](WindowListener& l) { l.OnClosing(plain); });
+}
+
 void SDLWindow::HandleEvent(const SDL_Event& event) {
   switch (event.type) {
+    case SDL_QUIT:
+      // Quitting the program (Ctrl+C in the terminal, the desktop's quit) closes the window the
+      // same way as its close button, so its listeners take the same path.
+      if (IsOpen()) Close();
+      break;
     case SDL_WINDOWEVENT:
       if (IsOurs(event.window.windowID)) HandleWindowEvent(event);
       break;
@@ -248,10 +262,7 @@ void SDLWindow::HandleWindowEvent(const SDL_Event& event) {
       NotifyListeners([&plain](WindowListener& l) { l.OnRestored(plain); });
       break;
     case SDL_WINDOWEVENT_CLOSE:
-      NotifyListeners([&plain](WindowListener& l) { l.OnCloseRequested(plain); });
-      set_phase(OpenPhase::kClosed);
-      UpdateFrameHandler();
-      NotifyListeners([&plain](WindowListener& l) { l.OnClosing(plain); });
+      Close();
       break;
     default:
       break;

@@ -37,6 +37,8 @@ class SDLWindow final : public Window {
 
   void HandleEvent(const SDL_Event& event);
   void HandleWindowEvent(const SDL_Event& event);
+  // Tells the listeners the window is asked to close, closes it, then tells them it is closing.
+  void Close();
   bool IsOurs(uint32_t window_id) const;
   void UpdateSizeAndDpi();
   void ApplyFullscreen();

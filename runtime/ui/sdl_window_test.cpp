@@ -80,6 +80,23 @@ TEST_F(SDLWindowTest, OpensThroughItsPhasesAndTellsListenersInOrder) {
                                            "second closing, phase 4"}));
 }
 
+TEST_F(SDLWindowTest, QuittingClosesAnOpenWindowLikeItsCloseButtonAndEndsTheLoop) {
+  Recorder app(log, "app");
+  window->AddListener(&app);
+  ASSERT_TRUE(window->Open());
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  ASSERT_EQ(SDL_PushEvent(&quit), 1);
+
+  EXPECT_EQ(context.RunMainMessageLoop(), 0);
+  EXPECT_EQ(window->phase(), Window::OpenPhase::kClosed);
+  std::vector<std::string> closing;
+  for (const std::string& line : log) {
+    if (line.find("clos") != std::string::npos) closing.push_back(line);
+  }
+  EXPECT_EQ(closing, (std::vector<std::string>{"app close requested", "app closing, phase 4"}));
+}
+
 TEST_F(SDLWindowTest, KeysGoToInputListenersByOrderUntilOneHandlesThem) {
   Recorder late(log, "order 64");
   Recorder early(log, "order 0");

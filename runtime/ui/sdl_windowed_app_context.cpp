@@ -97,6 +97,7 @@ int SDLWindowedAppContext::RunMainMessageLoop() {
       if (event.type == wake_event_type_) {
         wake_posted_.store(false);
       } else if (event.type == SDL_QUIT) {
+        DispatchEvent(event);  // open windows close first
         QuitFromUIThread();
       } else {
         DispatchEvent(event);
