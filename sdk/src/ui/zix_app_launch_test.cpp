@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL.h>
+
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -114,6 +117,38 @@ TEST_F(LaunchTest, AFailedPreparationLogsAndQuitsTheLoop) {
   const auto hooks = app->hooks();
   EXPECT_EQ(hooks.back(), "OnPreLaunchModule");
   app->OnDestroy();
+}
+
+// The headless application with the real presentation: its window opens (no plug-in, so no
+// overlays), as when the program runs.
+class WindowedLaunchApp : public testing_support::HeadlessApp {
+ public:
+  using HeadlessApp::HeadlessApp;
+  bool OpenWindow() { return SetupPresentation(); }
+
+ protected:
+  bool SetupPresentation() override { return ZixApp::SetupPresentation(); }
+};
+
+using LaunchDeathTest = LaunchTest;
+
+TEST_F(LaunchDeathTest, QuittingWhileTheConsoleCodeRunsTakesTheHardExitWithZero) {
+  auto statement = [&] {
+    WindowedLaunchApp windowed(context);
+    ASSERT_TRUE(windowed.OpenWindow());
+    ASSERT_TRUE(windowed.ConstructRuntime(Paths()));
+    windowed.before_launch = [] {
+      // Queued before the console code starts, so the loop takes it before the code's end.
+      SDL_Event quit{};
+      quit.type = SDL_QUIT;
+      SDL_PushEvent(&quit);
+    };
+    windowed.LaunchModule();
+    context.RunMainMessageLoop();
+    std::fputs("the loop returned instead of exiting\n", stderr);
+  };
+  EXPECT_EXIT(statement(), ::testing::ExitedWithCode(0),
+              "Window closing, shutting down\\.\\.\\..*Title terminated; hard-exiting process\\.");
 }
 
 struct ShaderStorageCase {
