@@ -78,7 +78,7 @@ u32 Runtime::Setup(const PPCImageInfo& image_info, RuntimeConfig config) {
   }
 
   kernel_state_ = std::make_unique<system::KernelState>();
-  kernel::SetContentRoots(game_data_root_, user_data_root_);
+  kernel::SetContentRoots(game_data_root_, user_data_root_, cache_root_);
 
   if (config.audio_factory) {
     // The runtime has no function dispatcher of its own: audio callbacks run on SDL's thread.

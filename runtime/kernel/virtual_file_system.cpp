@@ -159,11 +159,11 @@ VirtualFileSystem& FileSystem() {
   return *file_system;
 }
 
-void SetContentRoots(const fs::path& game_data_root, const fs::path& user_data_root) {
+void SetContentRoots(const fs::path& game_data_root, const fs::path& user_data_root, const fs::path& cache_root) {
   VirtualFileSystem& files = FileSystem();
   files.Mount("game:", game_data_root, false);
   files.Mount("d:", game_data_root, false);
-  files.Mount("cache:", user_data_root / "cache", true);
+  files.Mount("cache:", cache_root.empty() ? user_data_root / "cache" : cache_root, true);
 }
 
 }  // namespace zix::kernel

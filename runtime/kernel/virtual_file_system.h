@@ -6,7 +6,7 @@
 //
 // Devices, set by the runtime at construction (SetContentRoots):
 //   "game:\", "d:\"  the game data folder, read-only;
-//   "cache:\"        the folder "cache" inside the user data folder, writable.
+//   "cache:\"        the cache folder (by default "cache" inside the user data folder), writable.
 #pragma once
 
 #include <filesystem>
@@ -57,7 +57,8 @@ class VirtualFileSystem {
 // The process's file names, as CreateFile sees them.
 VirtualFileSystem& FileSystem();
 
-// Mounts the devices listed above on the two folders.
-void SetContentRoots(const std::filesystem::path& game_data_root, const std::filesystem::path& user_data_root);
+// Mounts the devices listed above; an empty cache folder means "cache" inside the user data folder.
+void SetContentRoots(const std::filesystem::path& game_data_root, const std::filesystem::path& user_data_root,
+                     const std::filesystem::path& cache_root = {});
 
 }  // namespace zix::kernel

@@ -77,6 +77,13 @@ TEST_F(VirtualFileSystemTest, EscapesAndMissingNamesAreRefused) {
   }
 }
 
+TEST_F(VirtualFileSystemTest, TheCacheDeviceIsTheCacheFolderWhenOneIsGiven) {
+  SetContentRoots(game(), folder_.path() / "user", folder_.path() / "elsewhere");
+  const auto fresh = FileSystem().Resolve("cache:\\New.bin", true);
+  ASSERT_EQ(fresh.status, 0u);
+  EXPECT_EQ(fresh.host_path, fs::canonical(folder_.path() / "elsewhere") / "New.bin");
+}
+
 TEST_F(VirtualFileSystemTest, NewNamesAreGivenOnlyToTheLastComponent) {
   const auto fresh = FileSystem().Resolve("CACHE:\\New.bin", true);
   ASSERT_EQ(fresh.status, 0u);
