@@ -43,7 +43,7 @@ class Output {
 
 enum class Length { kDefault, kChar, kShort, kLong, kLongLong };
 
-struct Spec {
+struct Directive {
   bool left = false;
   bool plus = false;
   bool space = false;
@@ -61,7 +61,7 @@ constexpr u64 kMaxScientificDigits = 800;
 using NumberBuffer = std::array<char, 1600>;
 
 // Writes prefix (sign or radix mark), then head, `zeros` zeros and tail, padded to the width.
-void EmitPadded(Output& out, const Spec& directive, std::string_view prefix, std::string_view head, u64 zeros,
+void EmitPadded(Output& out, const Directive& directive, std::string_view prefix, std::string_view head, u64 zeros,
                 std::string_view tail, bool zero_pad) {
   const u64 size = prefix.size() + head.size() + zeros + tail.size();
   const u64 pad = directive.width > size ? directive.width - size : 0;
@@ -74,7 +74,7 @@ void EmitPadded(Output& out, const Spec& directive, std::string_view prefix, std
   if (directive.left) out.Repeat(' ', pad);
 }
 
-void FormatInteger(Output& out, const Spec& directive, char conversion, u64 slot) {
+void FormatInteger(Output& out, const Directive& directive, char conversion, u64 slot) {
   const bool is_signed = conversion == 'd' || conversion == 'i';
   const int bits = directive.length == Length::kChar       ? 8
                    : directive.length == Length::kShort    ? 16
@@ -122,7 +122,7 @@ int ScientificExponent(double value, u64 precision) {
   return exponent;
 }
 
-void FormatFloat(Output& out, const Spec& directive, char conversion, u64 slot) {
+void FormatFloat(Output& out, const Directive& directive, char conversion, u64 slot) {
   const double value = std::bit_cast<double>(slot);
   const bool upper = conversion >= 'A' && conversion <= 'Z';
   const char kind = static_cast<char>(upper ? conversion - 'A' + 'a' : conversion);
@@ -186,7 +186,7 @@ void FormatFloat(Output& out, const Spec& directive, char conversion, u64 slot) 
   EmitPadded(out, directive, prefix, head, zeros, tail, directive.zero && !directive.left);
 }
 
-void FormatText(Output& out, const Spec& directive, bool wide, u32 address) {
+void FormatText(Output& out, const Directive& directive, bool wide, u32 address) {
   std::string converted;
   std::string_view text;
   if (address == 0) {
@@ -210,7 +210,7 @@ void FormatText(Output& out, const Spec& directive, bool wide, u32 address) {
   EmitPadded(out, directive, {}, text, 0, {}, false);
 }
 
-void FormatChar(Output& out, const Spec& directive, bool wide, u64 slot) {
+void FormatChar(Output& out, const Directive& directive, bool wide, u64 slot) {
   if (!wide) {
     const char ch = static_cast<char>(slot & 0xFF);
     EmitPadded(out, directive, {}, std::string_view(&ch, 1), 0, {}, false);
@@ -266,7 +266,7 @@ u64 FormatWithArgs(std::string_view format, ArgSlotReader& args, std::string& ou
     }
 
     const size_t start = i++;
-    Spec directive;
+    Directive directive;
     for (; i < format.size(); ++i) {
       const char c = format[i];
       if (c == '-') directive.left = true;

@@ -22,13 +22,13 @@ class SDLAudioSystem final : public system::IAudioSystem {
   ~SDLAudioSystem() override;
 
   SDL_AudioDeviceID device() const { return device_; }
-  const SDL_AudioSpec& spec() const { return spec_; }
+  const SDL_AudioSpec& format() const { return format_; }
 
  private:
-  SDLAudioSystem(SDL_AudioDeviceID device, const SDL_AudioSpec& spec) : device_(device), spec_(spec) {}
+  SDLAudioSystem(SDL_AudioDeviceID device, const SDL_AudioSpec& format) : device_(device), format_(format) {}
 
   SDL_AudioDeviceID device_;
-  SDL_AudioSpec spec_;
+  SDL_AudioSpec format_;
 };
 
 }  // namespace zix::audio::sdl

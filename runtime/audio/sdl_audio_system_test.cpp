@@ -15,7 +15,7 @@ TEST(SDLAudioSystemTest, OpensAStereoOutputDevice) {
   ASSERT_NE(audio, nullptr);
   auto* sdl = static_cast<zix::audio::sdl::SDLAudioSystem*>(audio.get());
   EXPECT_NE(sdl->device(), 0u);
-  EXPECT_EQ(sdl->spec().channels, 2);
+  EXPECT_EQ(sdl->format().channels, 2);
 }
 
 TEST(SDLAudioSystemTest, WithoutAudioItIsNullAndSaysWhy) {

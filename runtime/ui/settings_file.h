@@ -1,5 +1,5 @@
-// The configuration file as the settings overlay edits it: flags' values by name, written back in
-// one piece. A file that cannot be parsed is never overwritten, so nothing the user wrote is lost.
+// The configuration file as the settings overlay edits it: flags' values by name, written back as a
+// whole. A file that cannot be parsed is never overwritten, so nothing the user wrote is lost.
 #pragma once
 
 #include <filesystem>
