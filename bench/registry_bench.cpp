@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "bench/bench_console.h"
-#include "console/xapi/sync.h"
-#include "console/xapi/threads.h"
+#include "console/sysapi/sync.h"
+#include "console/sysapi/threads.h"
 #include "game/core/allocation.h"
 #include "game/core/allocation_context.h"
 #include "game/core/heap_test_support.h"
@@ -83,11 +83,11 @@ void BM_BarrierFrame(benchmark::State& state) {
   for (int p = 0; p < 4; ++p) {
     guest::StackFrame frame;
     const u32 id = frame.Alloc(4);
-    handles.push_back(console::xapi::CreateThread(0, 0x10000, guest::FunctionAddress(&BenchProducer_Run), 0,
-                                                  console::xapi::kCreateSuspended, id));
+    handles.push_back(console::sysapi::CreateThread(0, 0x10000, guest::FunctionAddress(&BenchProducer_Run), 0,
+                                                  console::sysapi::kCreateSuspended, id));
     ThreadSync::RegisterThread(sync, guest::Load32(id), name);
   }
-  for (u32 handle : handles) console::xapi::ResumeThread(handle);
+  for (u32 handle : handles) console::sysapi::ResumeThread(handle);
   ThreadSync::WaitForAll(sync);
   for (auto _ : state) {
     ThreadSync::ReleaseAll(sync);
@@ -97,8 +97,8 @@ void BM_BarrierFrame(benchmark::State& state) {
   g_stopProducers = true;
   ThreadSync::ReleaseAll(sync);
   for (u32 handle : handles) {
-    console::xapi::WaitForSingleObject(handle, console::xapi::kInfinite);
-    console::xapi::CloseHandle(handle);
+    console::sysapi::WaitForSingleObject(handle, console::sysapi::kInfinite);
+    console::sysapi::CloseHandle(handle);
   }
 }
 BENCHMARK(BM_BarrierFrame)->Unit(benchmark::kMicrosecond);

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "console/crt/test_support.h"
-#include "console/xapi/sync.h"
-#include "console/xapi/threads.h"
+#include "console/sysapi/sync.h"
+#include "console/sysapi/threads.h"
 #include "runtime/cpu/entry_point.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/kernel/command_line.h"
@@ -39,7 +39,7 @@ GUEST_FUNCTION_AUTO(ExitSecond);
 
 // Sleeps until the title ends it.
 u32 Sleeper(u32 event) {
-  console::xapi::WaitForSingleObject(event, 0xFFFFFFFF);
+  console::sysapi::WaitForSingleObject(event, 0xFFFFFFFF);
   Note("sleeper woke");
   return 0;
 }
@@ -55,8 +55,8 @@ s32 TestMain(s32 argc, u32 argv) {
   console::crt::atexit(guest::FunctionAddress(&ExitFirst));
   console::crt::atexit(guest::FunctionAddress(&ExitSecond));
   EXPECT_EQ(console::crt::atexit(0), -1);
-  const u32 event = console::xapi::CreateEvent(0, 1, 0, 0);
-  g_sleeper = console::xapi::CreateThread(0, 0, guest::FunctionAddress(&Sleeper), event, 0, 0);
+  const u32 event = console::sysapi::CreateEvent(0, 1, 0, 0);
+  g_sleeper = console::sysapi::CreateThread(0, 0, guest::FunctionAddress(&Sleeper), event, 0, 0);
   return 42;
 }
 GUEST_MAIN(TestMain);
@@ -80,7 +80,7 @@ TEST_F(StartupTest, TheMainThreadRunsInitialisersMainWithItsArgumentsExitHandler
                                                  "exit first"}));
   // The thread main started was ended with the title, without waking normally.
   ASSERT_NE(g_sleeper, 0u);
-  EXPECT_EQ(console::xapi::WaitForSingleObject(g_sleeper, 0), 0u);
+  EXPECT_EQ(console::sysapi::WaitForSingleObject(g_sleeper, 0), 0u);
 }
 
 TEST(CommandLineSplitTest, WordsAreSplitAtBlanksOutsideQuotesUpToSixteen) {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "console/xapi/threads.h"
+#include "console/sysapi/threads.h"
 #include "game/core/critical_section_guard.h"
 #include "game/core/heap.h"
 #include "runtime/cpu/function_registry.h"
@@ -16,7 +16,7 @@ namespace {
 // The calling thread's entry, or the default entry 0. No lock: each thread touches only its own
 // entry, and ids are written once under the heap table lock.
 ThreadAllocEntry& CurrentEntry() {
-  const u64 id = console::xapi::GetCurrentThreadId();
+  const u64 id = console::sysapi::GetCurrentThreadId();
   ThreadAllocEntry* table = *ThreadAllocTable;
   for (u32 e = 1; e < kThreadAllocEntryCount; ++e) {
     if (table[e].threadId == id) return table[e];

@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "console/xapi/threads.h"
+#include "console/sysapi/threads.h"
 #include "game/core/allocation.h"
 #include "game/core/heap.h"
 #include "game/core/heap_test_support.h"
@@ -32,7 +32,7 @@ class AllocationContextTest : public testing_support::ConsoleMemoryTest {
 TEST_F(AllocationContextTest, RegistrationClaimsEntriesUntilTheTableIsFull) {
   const ThreadAllocEntry* table = *ThreadAllocTable;
   EXPECT_EQ(table[0].threadId, 0u);
-  EXPECT_EQ(table[1].threadId, console::xapi::GetCurrentThreadId());
+  EXPECT_EQ(table[1].threadId, console::sysapi::GetCurrentThreadId());
   for (u32 e = 0; e < kThreadAllocEntryCount; ++e) EXPECT_EQ(table[e].flag, 1u);
   // Entries 2 to 23 are still free.
   for (u64 k = 0; k < 22; ++k) EXPECT_EQ(RegisterAllocationThread(0x1000 + k), 1u) << k;
@@ -66,7 +66,7 @@ TEST_F(AllocationContextTest, AThreadRegisteredAfterCreationAllocatesFromTheLast
   heap_testing::CreateHeapsInRegion(sizes, 48);
   ASSERT_EQ(*HeapCount, 48u);
   OnOtherThread([] {
-    ASSERT_EQ(RegisterAllocationThread(console::xapi::GetCurrentThreadId()), 1u);
+    ASSERT_EQ(RegisterAllocationThread(console::sysapi::GetCurrentThreadId()), 1u);
     const u32 block = OperatorNew(40);
     EXPECT_EQ(GetHeapIndexOfBlock(block), 47);
     EXPECT_EQ(block, (*HeapRecords)[47].base + 32);  // bottom-up: the first block

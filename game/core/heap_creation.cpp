@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "console/xapi/threads.h"
+#include "console/sysapi/threads.h"
 #include "game/core/allocation_context.h"
 #include "game/core/critical_section_guard.h"
 #include "game/core/heap.h"
@@ -141,7 +141,7 @@ void CreateHeaps(u32 layouts, u32 max_heaps) {
 
   InitHeapLocks();
   CriticalSectionGuard table_lock(HeapTableLockAddress());
-  const u32 thread_id = console::xapi::GetCurrentThreadId();
+  const u32 thread_id = console::sysapi::GetCurrentThreadId();
   *HeapOwnerThread = thread_id;
   *MaxHeapCount = max_heaps;
   *HeapsReady = 1;

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "console/xapi/threads.h"
+#include "console/sysapi/threads.h"
 #include "game/core/allocation.h"
 #include "game/core/object_registry.h"
 #include "game/core/thread_registry_list.h"
@@ -34,7 +34,7 @@ u32 Register(const TableKind& kind, u32 object, u32 category, u32 registerNow) {
   o->category = category;
   o->active = 1;
   o->listed = registerNow;
-  const u32 pending = GetThreadRegistryList(console::xapi::GetCurrentThreadId());
+  const u32 pending = GetThreadRegistryList(console::sysapi::GetCurrentThreadId());
   if (pending != 0) {
     // Queued whatever the flag says: the main game thread lists it at the next frame start.
     Object(object)->listed = 0;
@@ -47,7 +47,7 @@ u32 Register(const TableKind& kind, u32 object, u32 category, u32 registerNow) {
 
 void Unregister(const TableKind& kind, u32 object) {
   Object(object)->classTable = kind.classTable.address();
-  const u32 thread = console::xapi::GetCurrentThreadId();
+  const u32 thread = console::sysapi::GetCurrentThreadId();
   const u32 own = GetThreadRegistryList(thread);
   // The owner decides between table and pending array under its list's lock, so a flush cannot
   // list the object in between.

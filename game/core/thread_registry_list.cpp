@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
-#include "console/xapi/sync.h"
-#include "console/xapi/threads.h"
+#include "console/sysapi/sync.h"
+#include "console/sysapi/threads.h"
 #include "game/core/allocation.h"
 #include "game/core/object_registry.h"
 #include "game/core/registered_object.h"
@@ -61,13 +61,13 @@ u32 ThreadRegistryList::Construct(u32 list, u32 slot) {
     ObjectList::Init(list + array);
     ObjectList::Reset(list + array, kPendingCapacity);
   }
-  const u32 owner = console::xapi::GetCurrentThreadId();
+  const u32 owner = console::sysapi::GetCurrentThreadId();
   List(list)->owner = owner;
   // The first slot's owner lets the main game thread in only while it waits in WaitForFlush.
   if (slot == 0) Mutex::Lock(LockOf(list));
   List(list)->waiting = 0;
   // Nobody opens the event by name, so it has none.
-  List(list)->flushedEvent = console::xapi::CreateEvent(0, 1, 0, 0);
+  List(list)->flushedEvent = console::sysapi::CreateEvent(0, 1, 0, 0);
   PendingListThreadIds->ids[slot] = owner;
   PendingLists->slots[slot] = list;
   return list;
@@ -76,7 +76,7 @@ u32 ThreadRegistryList::Construct(u32 list, u32 slot) {
 void ThreadRegistryList::Destruct(u32 list) {
   List(list)->classTable = ThreadRegistryListTable.address();
   for (const u32 array : kPendingArrays) ObjectList::Clear(list + array, 0);
-  console::xapi::CloseHandle(List(list)->flushedEvent);
+  console::sysapi::CloseHandle(List(list)->flushedEvent);
   const u64 owner = List(list)->owner;
   for (u32 slot = 0; slot < kPendingListSlots; ++slot) {
     if (PendingListThreadIds->ids[slot] == owner) {
@@ -97,8 +97,8 @@ void ThreadRegistryList::DeletingDestructor(u32 list, u32 flags) {
 u32 ThreadRegistryList::WaitForFlush(u32 list) {
   Mutex::Unlock(LockOf(list));
   List(list)->waiting = 1;
-  console::xapi::WaitForSingleObject(List(list)->flushedEvent, console::xapi::kInfinite);
-  console::xapi::ResetEvent(List(list)->flushedEvent);
+  console::sysapi::WaitForSingleObject(List(list)->flushedEvent, console::sysapi::kInfinite);
+  console::sysapi::ResetEvent(List(list)->flushedEvent);
   Mutex::Lock(LockOf(list));
   List(list)->waiting = 0;
   return 1;
@@ -136,7 +136,7 @@ void ObjectRegistry::FlushThreadList(u32 list) {
 
   List(list)->lock.held = 0;
   zix::kernel::RtlLeaveCriticalSection(SectionOf(list));
-  console::xapi::SetEvent(List(list)->flushedEvent);
+  console::sysapi::SetEvent(List(list)->flushedEvent);
 }
 
 GUEST_FUNCTION_AUTO(ThreadRegistryList::DeletingDestructor);

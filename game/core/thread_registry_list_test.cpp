@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "console/xapi/sync.h"
-#include "console/xapi/threads.h"
+#include "console/sysapi/sync.h"
+#include "console/sysapi/threads.h"
 #include "game/core/allocation.h"
 #include "game/core/game_heap_fixture.h"
 #include "game/core/object_registry.h"
@@ -61,8 +61,8 @@ class PendingRegistrationTest : public testing_support::GameHeapTest {
   static u32 Category(u32 c) { return RegistryView(*ObjectRegistryInstance)->updateTable.List(c); }
   static u32 PendingUpdates(u32 list) { return list + offsetof(ThreadRegistryList, pendingUpdate); }
   static bool Flushed(u32 list) {
-    return console::xapi::WaitForSingleObject(guest::View<ThreadRegistryList>(list)->flushedEvent, 0) ==
-           console::xapi::kWaitObject0;
+    return console::sysapi::WaitForSingleObject(guest::View<ThreadRegistryList>(list)->flushedEvent, 0) ==
+           console::sysapi::kWaitObject0;
   }
 };
 
@@ -78,7 +78,7 @@ TEST_F(PendingRegistrationTest, AnObjectMadeOnTheOwnerThreadIsListedAtTheNextFlu
   });
   owner.join();
 
-  EXPECT_EQ(GetThreadRegistryList(console::xapi::GetCurrentThreadId()), 0u);
+  EXPECT_EQ(GetThreadRegistryList(console::sysapi::GetCurrentThreadId()), 0u);
   EXPECT_EQ(Object(queued).listed, 0u);
   EXPECT_TRUE(Entries(Category(2)).empty());
   EXPECT_EQ(Entries(PendingUpdates(list)), (std::vector<u32>{queued, movedLater, ObjectList::kRemoved}));
@@ -157,7 +157,7 @@ TEST_F(PendingRegistrationTest, TheRenderThreadRemovesPendingObjectsFromEveryLis
     queued = NewObject(2, 1);
   });
   owner.join();
-  *RenderThreadId = console::xapi::GetCurrentThreadId();
+  *RenderThreadId = console::sysapi::GetCurrentThreadId();
   RegisteredObject::DeletingDestructor(queued, 1);
   EXPECT_EQ(Entries(PendingUpdates(list)), (std::vector<u32>{ObjectList::kRemoved}));
 }
@@ -167,9 +167,9 @@ TEST_F(PendingRegistrationTest, DestroyingAListUnpublishesIt) {
   std::thread owner([&] {
     list = NewList(2);
     NewObject(2, 1);
-    EXPECT_EQ(GetThreadRegistryList(console::xapi::GetCurrentThreadId()), list);
+    EXPECT_EQ(GetThreadRegistryList(console::sysapi::GetCurrentThreadId()), list);
     ThreadRegistryList::DeletingDestructor(list, 1);
-    EXPECT_EQ(GetThreadRegistryList(console::xapi::GetCurrentThreadId()), 0u);
+    EXPECT_EQ(GetThreadRegistryList(console::sysapi::GetCurrentThreadId()), 0u);
   });
   owner.join();
   EXPECT_EQ(PendingLists->slots[2], 0u);

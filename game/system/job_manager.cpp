@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "console/xapi/sync.h"
-#include "console/xapi/threads.h"
+#include "console/sysapi/sync.h"
+#include "console/sysapi/threads.h"
 #include "game/core/allocation.h"
 #include "game/core/allocation_context.h"
 #include "game/core/heap.h"
@@ -37,7 +37,7 @@ u32 CreateWorkerEvent(const char* pattern, u32 index) {
   const u32 name = frame.Alloc(32);
   char* text = guest::View<char>(name);
   *fmt::format_to_n(text, 31, fmt::runtime(pattern), index).out = '\0';
-  return console::xapi::CreateEvent(0, 1, 0, name);
+  return console::sysapi::CreateEvent(0, 1, 0, name);
 }
 
 }  // namespace
@@ -100,7 +100,7 @@ u32 JobManager::EndCategory(u32 manager, u32 category, u32 workerIndex) {
 void JobManager::StartWorkers(u32 manager) {
   for (u32 i = 0, count = Manager(manager)->workerCount; i < count; ++i) {
     const u32 worker = WorkerAt(manager, i);
-    if (worker != 0 && Worker(worker)->inlineFlag == 0) console::xapi::SetEvent(Worker(worker)->startEvent);
+    if (worker != 0 && Worker(worker)->inlineFlag == 0) console::sysapi::SetEvent(Worker(worker)->startEvent);
   }
 }
 
@@ -112,8 +112,8 @@ void JobManager::JoinWorkers(u32 manager) {
       if (const u32 work = Worker(worker)->workRoutine) guest::Call<void>(work, worker);
       RunDrawWorkerPass(0);
     } else {
-      console::xapi::WaitForSingleObject(Worker(worker)->doneEvent, console::xapi::kInfinite);
-      console::xapi::ResetEvent(Worker(worker)->doneEvent);
+      console::sysapi::WaitForSingleObject(Worker(worker)->doneEvent, console::sysapi::kInfinite);
+      console::sysapi::ResetEvent(Worker(worker)->doneEvent);
     }
   }
 }
@@ -145,8 +145,8 @@ u32 EngineWorker::Construct(u32 worker, u32 workerIndex, u32 descriptor, u32 fra
 }
 
 void EngineWorker::DeletingDestructor(u32 worker, u32 flags) {
-  console::xapi::CloseHandle(Worker(worker)->startEvent);
-  console::xapi::CloseHandle(Worker(worker)->doneEvent);
+  console::sysapi::CloseHandle(Worker(worker)->startEvent);
+  console::sysapi::CloseHandle(Worker(worker)->doneEvent);
   Thread::Destruct(worker);
   if ((flags & 1) != 0) FreeHeapBlock(worker, 1);
 }
@@ -154,16 +154,16 @@ void EngineWorker::DeletingDestructor(u32 worker, u32 flags) {
 u32 EngineWorker::Run(u32 worker) {
   if (Worker(worker)->inlineFlag != 0) return 0;
   SetCurrentEngineThread(worker);
-  RegisterAllocationThread(console::xapi::GetCurrentThreadId());
+  RegisterAllocationThread(console::sysapi::GetCurrentThreadId());
   SetThreadHeapIndex(Worker(worker)->heapIndex);
   if (const u32 start = Worker(worker)->startHook) guest::Call<void>(start, worker);
   ThreadSync::SignalAndWait(*ThreadSyncInstance);
   for (;;) {
-    console::xapi::WaitForSingleObject(Worker(worker)->startEvent, console::xapi::kInfinite);
-    console::xapi::ResetEvent(Worker(worker)->startEvent);
+    console::sysapi::WaitForSingleObject(Worker(worker)->startEvent, console::sysapi::kInfinite);
+    console::sysapi::ResetEvent(Worker(worker)->startEvent);
     if (const u32 work = Worker(worker)->workRoutine) guest::Call<void>(work, worker);
     RunDrawWorkerPass(Worker(worker)->workerIndex);
-    console::xapi::SetEvent(Worker(worker)->doneEvent);
+    console::sysapi::SetEvent(Worker(worker)->doneEvent);
     ThreadSync::SignalAndWait(*ThreadSyncInstance);
   }
 }

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "console/xapi/sync.h"
-#include "console/xapi/threads.h"
+#include "console/sysapi/sync.h"
+#include "console/sysapi/threads.h"
 #include "game/core/allocation.h"
 #include "game/core/game_heap_fixture.h"
 #include "game/core/object_registry.h"
@@ -80,7 +80,7 @@ class JobManagerTest : public testing_support::GameHeapTest {
                                    inlineFlag, 0);
   }
   static bool IsSet(u32 event) {
-    return console::xapi::WaitForSingleObject(event, 0) == console::xapi::kWaitObject0;
+    return console::sysapi::WaitForSingleObject(event, 0) == console::sysapi::kWaitObject0;
   }
   static const EngineWorker& W(u32 worker) { return *guest::View<EngineWorker>(worker); }
 
@@ -101,7 +101,7 @@ TEST_F(JobManagerTest, TheInlineShareRunsOnTheCallerBeforeTheThreadedWorkerIsAwa
   EXPECT_FALSE(IsSet(W(inlineWorker).startEvent));
   EXPECT_TRUE(IsSet(W(threadedWorker).startEvent));
 
-  console::xapi::ResumeThread(W(threadedWorker).thread.handle);
+  console::sysapi::ResumeThread(W(threadedWorker).thread.handle);
   JobManager::JoinWorkers(manager);
   EXPECT_FALSE(IsSet(W(threadedWorker).doneEvent)) << "the waiting side resets the done event";
 

@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
-#include "console/xapi/sync.h"
-#include "console/xapi/threads.h"
+#include "console/sysapi/sync.h"
+#include "console/sysapi/threads.h"
 #include "game/core/heap.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/kernel/processor_block.h"
@@ -26,19 +26,19 @@ u32 Thread::Construct(u32 thread, u32 descriptor) {
 
 void Thread::Create(u32 thread, u32 descriptor) {
   const ThreadDescriptor d = *guest::View<ThreadDescriptor>(descriptor);
-  const u32 handle = console::xapi::CreateThread(0, d.stackSize, d.startRoutine, thread, console::xapi::kCreateSuspended,
+  const u32 handle = console::sysapi::CreateThread(0, d.stackSize, d.startRoutine, thread, console::sysapi::kCreateSuspended,
                                                  thread + offsetof(Thread, threadId));
   View(thread)->handle = handle;
-  console::xapi::SetThreadPriority(handle, d.priority);
-  console::xapi::SetThreadProcessor(handle, d.hardwareThread);
-  View(thread)->eventHandle = console::xapi::CreateEvent(0, 0, 0, d.eventName);
+  console::sysapi::SetThreadPriority(handle, d.priority);
+  console::sysapi::SetThreadProcessor(handle, d.hardwareThread);
+  View(thread)->eventHandle = console::sysapi::CreateEvent(0, 0, 0, d.eventName);
 }
 
-s32 Thread::Resume(u32 thread) { return static_cast<s32>(console::xapi::ResumeThread(View(thread)->handle)); }
+s32 Thread::Resume(u32 thread) { return static_cast<s32>(console::sysapi::ResumeThread(View(thread)->handle)); }
 
 void Thread::Destruct(u32 thread) {
   View(thread)->classTable = ThreadTable.address();
-  console::xapi::CloseHandle(View(thread)->eventHandle);
+  console::sysapi::CloseHandle(View(thread)->eventHandle);
 }
 
 void Thread::DeletingDestructor(u32 thread, u32 flags) {

@@ -6,8 +6,8 @@
 
 #include <fmt/format.h>
 
-#include "console/xapi/sync.h"
-#include "console/xapi/threads.h"
+#include "console/sysapi/sync.h"
+#include "console/sysapi/threads.h"
 #include "game/core/heap.h"
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
@@ -65,11 +65,11 @@ void ThreadSync::RegisterThread(u32 sync, u32 threadId, u32 name) {
   FormatEventName(Entry(entry)->arrivalEventName, "{}_arrive", name);
   Entry(entry)->threadId = threadId;
   Entry(entry)->arrivalEvent =
-      console::xapi::CreateEvent(0, 0, 0, entry + offsetof(ThreadSyncEntry, arrivalEventName));
+      console::sysapi::CreateEvent(0, 0, 0, entry + offsetof(ThreadSyncEntry, arrivalEventName));
   Entry(entry)->waiting = 0;
   FormatEventName(Entry(entry)->releaseEventName, "{}_release", name);
   Entry(entry)->releaseEvent =
-      console::xapi::CreateEvent(0, 0, 0, entry + offsetof(ThreadSyncEntry, releaseEventName));
+      console::sysapi::CreateEvent(0, 0, 0, entry + offsetof(ThreadSyncEntry, releaseEventName));
   Entry(entry)->active = 1;
   Sync(sync)->entryCount = index + 1;
   zix::kernel::RtlLeaveCriticalSection(LockOf(sync));
@@ -91,11 +91,11 @@ u32 ThreadSync::FindEntry(u32 sync, u64 threadId) {
 
 void ThreadSync::SignalAndWait(u32 sync) {
   if (sync == 0) return;
-  const u32 entry = FindEntry(sync, console::xapi::GetCurrentThreadId());
+  const u32 entry = FindEntry(sync, console::sysapi::GetCurrentThreadId());
   if (entry == 0) return;
   Entry(entry)->waiting = 1;
-  console::xapi::SetEvent(Entry(entry)->arrivalEvent);
-  console::xapi::WaitForSingleObject(Entry(entry)->releaseEvent, console::xapi::kInfinite);
+  console::sysapi::SetEvent(Entry(entry)->arrivalEvent);
+  console::sysapi::WaitForSingleObject(Entry(entry)->releaseEvent, console::sysapi::kInfinite);
   Entry(entry)->waiting = 0;
 }
 
@@ -103,7 +103,7 @@ void ThreadSync::WaitForAll(u32 sync) {
   for (u32 i = 0; i < kMaxEntries; ++i) {
     ThreadSyncEntry* e = Entry(EntryAt(sync, i));
     if (e->active == 0) continue;
-    console::xapi::WaitForSingleObject(e->arrivalEvent, console::xapi::kInfinite);
+    console::sysapi::WaitForSingleObject(e->arrivalEvent, console::sysapi::kInfinite);
     // Diagnostic only: the thread found its release already signalled and went on.
     if (e->waiting == 0) zix::kernel::DbgBreakPoint();
   }
@@ -112,7 +112,7 @@ void ThreadSync::WaitForAll(u32 sync) {
 void ThreadSync::ReleaseAll(u32 sync) {
   for (u32 i = 0; i < kMaxEntries; ++i) {
     const ThreadSyncEntry* e = Entry(EntryAt(sync, i));
-    if (e->active != 0) console::xapi::SetEvent(e->releaseEvent);
+    if (e->active != 0) console::sysapi::SetEvent(e->releaseEvent);
   }
 }
 

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "console/xapi/sync.h"
-#include "console/xapi/threads.h"
+#include "console/sysapi/sync.h"
+#include "console/sysapi/threads.h"
 #include "game/core/allocation.h"
 #include "game/core/game_heap_fixture.h"
 #include "runtime/cpu/call.h"
@@ -77,12 +77,12 @@ TEST_F(ThreadSyncTest, EveryCallbackSeesEveryProducerExactlyOneFrameFurther) {
   for (u32 p = 0; p < kProducers; ++p) {
     guest::StackFrame frame;
     const u32 id = frame.Alloc(4);
-    const u32 handle = console::xapi::CreateThread(0, 0x10000, guest::FunctionAddress(&ThreadSyncTest_Producer), p,
-                                                   console::xapi::kCreateSuspended, id);
+    const u32 handle = console::sysapi::CreateThread(0, 0x10000, guest::FunctionAddress(&ThreadSyncTest_Producer), p,
+                                                   console::sysapi::kCreateSuspended, id);
     ThreadSync::RegisterThread(sync_, guest::Load32(id), name_);
     handles.push_back(handle);
   }
-  for (u32 handle : handles) console::xapi::ResumeThread(handle);
+  for (u32 handle : handles) console::sysapi::ResumeThread(handle);
 
   // The render thread's part: collect the first arrivals, then release, wait and call back.
   for (u32 frame = 1; frame <= kFrames; ++frame) {
@@ -93,8 +93,8 @@ TEST_F(ThreadSyncTest, EveryCallbackSeesEveryProducerExactlyOneFrameFurther) {
   }
   ThreadSync::ReleaseAll(sync_);
   for (u32 handle : handles) {
-    console::xapi::WaitForSingleObject(handle, console::xapi::kInfinite);
-    console::xapi::CloseHandle(handle);
+    console::sysapi::WaitForSingleObject(handle, console::sysapi::kInfinite);
+    console::sysapi::CloseHandle(handle);
   }
   EXPECT_TRUE(g_failures.empty()) << g_failures.size() << " misses, first: " << g_failures.front();
 }
@@ -104,7 +104,7 @@ TEST_F(ThreadSyncTest, UnregisteredThreadsAndAnEmptyBarrierPassAtOnce) {
   ThreadSync::SignalAndWait(0);
   ThreadSync::ReleaseAll(sync_);
   ThreadSync::WaitForAll(sync_);
-  EXPECT_EQ(ThreadSync::FindEntry(sync_, console::xapi::GetCurrentThreadId()), 0u);
+  EXPECT_EQ(ThreadSync::FindEntry(sync_, console::sysapi::GetCurrentThreadId()), 0u);
 }
 
 TEST_F(ThreadSyncTest, CallbacksRunInSlotOrderAndSkipEmptySlots) {

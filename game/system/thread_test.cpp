@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "console/xapi/sync.h"
-#include "console/xapi/threads.h"
+#include "console/sysapi/sync.h"
+#include "console/sysapi/threads.h"
 #include "game/core/allocation.h"
 #include "game/core/game_heap_fixture.h"
 #include "runtime/cpu/call.h"
@@ -46,11 +46,11 @@ TEST_F(ThreadTest, ASuspendedThreadRunsOnlyOnceResumedAndOutlivesItsObject) {
 
   // Destroying the object closes only the thread's event; the thread handle stays usable.
   guest::CallVirtual<void>(thread, Thread::kDeletingDestructorSlot, 1u);
-  EXPECT_EQ(console::xapi::CloseHandle(t.eventHandle), 0u) << "the event is already closed";
-  EXPECT_EQ(console::xapi::ResumeThread(t.handle), 1u);
-  EXPECT_EQ(console::xapi::WaitForSingleObject(t.handle, console::xapi::kInfinite), console::xapi::kWaitObject0);
+  EXPECT_EQ(console::sysapi::CloseHandle(t.eventHandle), 0u) << "the event is already closed";
+  EXPECT_EQ(console::sysapi::ResumeThread(t.handle), 1u);
+  EXPECT_EQ(console::sysapi::WaitForSingleObject(t.handle, console::sysapi::kInfinite), console::sysapi::kWaitObject0);
   EXPECT_EQ(g_runs, 1);
-  EXPECT_EQ(console::xapi::CloseHandle(t.handle), 1u);
+  EXPECT_EQ(console::sysapi::CloseHandle(t.handle), 1u);
 }
 
 TEST_F(ThreadTest, AThreadThatIsNoWorkerHasNoEngineWorker) { EXPECT_EQ(GetCurrentEngineThread(), 0u); }

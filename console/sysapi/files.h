@@ -8,7 +8,7 @@
 #include "runtime/base/types.h"
 #include "runtime/memory/be.h"
 
-namespace console::xapi {
+namespace console::sysapi {
 
 inline constexpr u32 kInvalidHandleValue = 0xFFFFFFFF;
 inline constexpr u32 kInvalidFileSize = 0xFFFFFFFF;
@@ -57,4 +57,4 @@ u32 GetFileSize(u32 file, u32 size_high_out);
 // The size as a big-endian u64 at size_out; 1, or 0.
 u32 GetFileSizeEx(u32 file, u32 size_out);
 
-}  // namespace console::xapi
+}  // namespace console::sysapi

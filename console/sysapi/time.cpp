@@ -1,11 +1,11 @@
-#include "console/xapi/time.h"
+#include "console/sysapi/time.h"
 
 #include "runtime/cpu/function_registry.h"
 #include "runtime/kernel/clock.h"
 #include "runtime/kernel/console_range.h"
 #include "runtime/kernel/system_time.h"
 
-namespace console::xapi {
+namespace console::sysapi {
 
 namespace {
 
@@ -47,4 +47,4 @@ GUEST_FUNCTION_AUTO(GetSystemTime);
 void GetLocalTime(u32 out) { StoreTime(out, zix::kernel::CurrentLocalTime()); }
 GUEST_FUNCTION_AUTO(GetLocalTime);
 
-}  // namespace console::xapi
+}  // namespace console::sysapi

@@ -1,12 +1,12 @@
-#include "console/xapi/files.h"
+#include "console/sysapi/files.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
 
-#include "console/xapi/sync.h"
-#include "console/xapi/threads.h"
+#include "console/sysapi/sync.h"
+#include "console/sysapi/threads.h"
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/kernel/virtual_file_system.h"
@@ -16,7 +16,7 @@
 
 namespace {
 
-using namespace console::xapi;
+using namespace console::sysapi;
 
 constexpr u32 kGenericRead = 0x80000000;
 constexpr u32 kGenericWrite = 0x40000000;

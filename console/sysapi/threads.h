@@ -3,7 +3,7 @@
 
 #include "runtime/base/types.h"
 
-namespace console::xapi {
+namespace console::sysapi {
 
 // CreateThread flag: the thread waits for ResumeThread before it runs.
 inline constexpr u32 kCreateSuspended = 4;
@@ -36,4 +36,4 @@ u32 SleepEx(u32 ms, u32 alertable);
 // The same: the name under which the game's code calls its alertable sleep.
 u32 SleepExResult(u32 ms, u32 alertable);
 
-}  // namespace console::xapi
+}  // namespace console::sysapi

@@ -1,4 +1,4 @@
-#include "console/xapi/time.h"
+#include "console/sysapi/time.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 namespace {
 
-using namespace console::xapi;
+using namespace console::sysapi;
 
 using TimeTest = testing_support::ConsoleMemoryTest;
 

@@ -1,11 +1,11 @@
-#include "console/xapi/sync.h"
+#include "console/sysapi/sync.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <vector>
 
-#include "console/xapi/threads.h"
+#include "console/sysapi/threads.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/kernel/apc.h"
 #include "runtime/kernel/event.h"
@@ -14,7 +14,7 @@
 #include "runtime/memory/guest_memory.h"
 #include "testing/kernel_fixture.h"
 
-namespace console::xapi {
+namespace console::sysapi {
 namespace {
 
 using zix::kernel::KernelThread;
@@ -266,4 +266,4 @@ TEST_F(SyncTest, AnAlertableWaitEndedByACompletionSaysSo) {
 }
 
 }  // namespace
-}  // namespace console::xapi
+}  // namespace console::sysapi

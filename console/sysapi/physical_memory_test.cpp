@@ -1,4 +1,4 @@
-#include "console/xapi/physical_memory.h"
+#include "console/sysapi/physical_memory.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 namespace {
 
-using namespace console::xapi;
+using namespace console::sysapi;
 
 using PhysicalMemoryTest = testing_support::ConsoleMemoryTest;
 

@@ -1,4 +1,4 @@
-#include "console/xapi/threads.h"
+#include "console/sysapi/threads.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "console/xapi/sync.h"
+#include "console/sysapi/sync.h"
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/kernel/apc.h"
@@ -18,7 +18,7 @@
 #include "runtime/memory/memory_map.h"
 #include "testing/kernel_fixture.h"
 
-namespace console::xapi {
+namespace console::sysapi {
 namespace {
 
 using zix::kernel::KernelThread;
@@ -205,4 +205,4 @@ TEST_F(ThreadsTest, ExitThreadOnAThreadTheKernelDidNotMakeStopsTheTitle) {
 }
 
 }  // namespace
-}  // namespace console::xapi
+}  // namespace console::sysapi

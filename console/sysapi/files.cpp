@@ -1,9 +1,9 @@
-#include "console/xapi/files.h"
+#include "console/sysapi/files.h"
 
 #include <optional>
 #include <string>
 
-#include "console/xapi/sync.h"
+#include "console/sysapi/sync.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/kernel/apc.h"
 #include "runtime/kernel/console_range.h"
@@ -13,7 +13,7 @@
 #include "runtime/kernel/status.h"
 #include "runtime/logging/logging.h"
 
-namespace console::xapi {
+namespace console::sysapi {
 
 namespace {
 
@@ -142,4 +142,4 @@ u32 GetFileSizeEx(u32 file, u32 size_out) {
 }
 GUEST_FUNCTION_AUTO(GetFileSizeEx);
 
-}  // namespace console::xapi
+}  // namespace console::sysapi

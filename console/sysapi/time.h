@@ -4,7 +4,7 @@
 #include "runtime/base/types.h"
 #include "runtime/memory/be.h"
 
-namespace console::xapi {
+namespace console::sysapi {
 
 // The console's calendar time record.
 struct SystemTime {
@@ -34,4 +34,4 @@ u32 QueryPerformanceFrequency(u32 out);
 void GetSystemTime(u32 out);
 void GetLocalTime(u32 out);
 
-}  // namespace console::xapi
+}  // namespace console::sysapi

@@ -1,9 +1,9 @@
-#include "console/xapi/physical_memory.h"
+#include "console/sysapi/physical_memory.h"
 
 #include "runtime/cpu/function_registry.h"
 #include "runtime/kernel/physical_memory.h"
 
-namespace console::xapi {
+namespace console::sysapi {
 
 u32 XPhysicalAlloc(u32 size, u32 max_address, u32 alignment, u32 protect) {
   return zix::kernel::AllocatePhysical(size, 0, max_address, alignment, protect);
@@ -21,4 +21,4 @@ GUEST_FUNCTION_AUTO(XPhysicalFree);
 u32 XPhysicalSize(u32 address) { return zix::kernel::PhysicalAllocationSize(address); }
 GUEST_FUNCTION_AUTO(XPhysicalSize);
 
-}  // namespace console::xapi
+}  // namespace console::sysapi

@@ -4,7 +4,7 @@
 
 #include "runtime/base/types.h"
 
-namespace console::xapi {
+namespace console::sysapi {
 
 // A zeroed block below the physical address `max_address` (0xFFFFFFFF: anywhere); 0 when none fits.
 u32 XPhysicalAlloc(u32 size, u32 max_address, u32 alignment, u32 protect);
@@ -19,4 +19,4 @@ void XPhysicalFree(u32 address);
 // The block's size as rounded by the allocation; 0 for an address that is not a block.
 u32 XPhysicalSize(u32 address);
 
-}  // namespace console::xapi
+}  // namespace console::sysapi

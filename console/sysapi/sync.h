@@ -3,7 +3,7 @@
 
 #include "runtime/base/types.h"
 
-namespace console::xapi {
+namespace console::sysapi {
 
 // Wait results.
 inline constexpr u32 kWaitObject0 = 0x00000000;  // + the index of the object that ended the wait
@@ -37,4 +37,4 @@ u32 WaitForMultipleObjectsEx(u32 count, u32 handles_address, u32 wait_all, u32 t
 // 1, or 0 for a handle that is not open. Closing a thread's handle does not stop the thread.
 u32 CloseHandle(u32 handle);
 
-}  // namespace console::xapi
+}  // namespace console::sysapi

@@ -1,4 +1,4 @@
-#include "console/xapi/threads.h"
+#include "console/sysapi/threads.h"
 
 #include "runtime/cpu/function_registry.h"
 #include "runtime/cpu/resolver.h"
@@ -11,7 +11,7 @@
 #include "runtime/logging/logging.h"
 #include "runtime/memory/guest_memory.h"
 
-namespace console::xapi {
+namespace console::sysapi {
 
 namespace {
 
@@ -78,4 +78,4 @@ GUEST_FUNCTION_AUTO(SleepEx);
 u32 SleepExResult(u32 ms, u32 alertable) { return SleepEx(ms, alertable); }
 GUEST_FUNCTION_AUTO(SleepExResult);
 
-}  // namespace console::xapi
+}  // namespace console::sysapi

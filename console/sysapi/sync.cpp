@@ -1,4 +1,4 @@
-#include "console/xapi/sync.h"
+#include "console/sysapi/sync.h"
 
 #include <memory>
 #include <vector>
@@ -13,7 +13,7 @@
 #include "runtime/logging/logging.h"
 #include "runtime/memory/guest_memory.h"
 
-namespace console::xapi {
+namespace console::sysapi {
 
 namespace {
 
@@ -136,4 +136,4 @@ u32 CloseHandle(u32 handle) {
 }
 GUEST_FUNCTION_AUTO(CloseHandle);
 
-}  // namespace console::xapi
+}  // namespace console::sysapi
