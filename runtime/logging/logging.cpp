@@ -1,10 +1,5 @@
 #include "runtime/logging/logging.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -36,8 +31,7 @@ class FanOutSink : public spdlog::sinks::dist_sink<std::mutex> {
   static constexpr size_t kKeptRecords = LogCaptureSink::kCapacity;
 
   // Adds `sink`; with `replay`, it first receives the kept records (and a line saying how many
-  // older ones were not kept).
-  // With `stop_keeping`, no more records are kept from then on.
+  // older ones were not kept). With `stop_keeping`, no more records are kept from then on.
   void AddSink(std::shared_ptr<spdlog::sinks::sink> sink, bool replay, bool stop_keeping) {
     std::lock_guard lock(mutex_);
     if (replay) Replay(*sink);
@@ -227,7 +221,7 @@ void InitLogging(const LogConfig& config) {
     }
     s.ApplyLevels();
     // The first log file also receives what was logged before it opened.
-    const bool first_file = s.file == nullptr && !s.had_file;
+    const bool first_file = !s.had_file;
     if (s.file) s.sinks->remove_sink(s.file);
     s.file = file;
     s.file_path = path;
