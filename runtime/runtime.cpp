@@ -13,6 +13,7 @@
 #include "runtime/kernel/kernel_thread.h"
 #include "runtime/kernel/status.h"
 #include "runtime/kernel/virtual_file_system.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 #include "runtime/memory/guest_memory.h"
 #include "runtime/system/audio_system.h"
@@ -34,8 +35,6 @@ constexpr size_t kExecutableHeaderBytes = 64 * 1024;
 
 // The console ran one title per boot; its threads and kernel objects are process-wide here too.
 std::atomic<bool> g_module_launched{false};
-
-spdlog::logger& CoreLog() { return Logger("core"); }
 
 }  // namespace
 

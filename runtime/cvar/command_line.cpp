@@ -1,3 +1,4 @@
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -7,6 +8,7 @@
 
 #include "runtime/cvar/flag.h"
 #include "runtime/cvar/flag_sources.h"
+#include "runtime/filesystem/folders.h"
 
 namespace zix::cvar {
 
@@ -23,6 +25,18 @@ const char* TypeName(FlagType type) {
     case FlagType::kString: return "text";
   }
   return "value";
+}
+
+// The words a boolean flag takes as its value from the next argument ("--fullscreen false").
+bool IsBooleanWord(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower == "true" || lower == "false" || lower == "1" || lower == "0";
+}
+
+std::string& ProgramName() {
+  static std::string name;
+  return name;
 }
 
 std::string ValueError(std::string_view name, std::string_view text) {
@@ -69,6 +83,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       }
       if (entry->type == FlagType::kBool) {
         value = "true";
+        if (i + 1 < args.size() && IsBooleanWord(args[i + 1])) value = args[++i];
       } else if (i + 1 < args.size()) {
         value = args[++i];
       } else {
@@ -83,6 +98,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     switch (SetFlag(name, value, FlagSource::kCommandLine)) {
       case SetResult::kSet:
       case SetResult::kOverridden:
+      case SetResult::kNotFromConfigFile:
         break;
       case SetResult::kUnknownFlag:
         result.errors.push_back(fmt::format("unknown flag --{}", name));
@@ -99,11 +115,12 @@ std::string HelpText(std::string_view program) {
   std::string text = fmt::format(
       "Usage: {0} [--flag=value ...]\n"
       "\n"
-      "Flags are given as --name=value, --name value, or --name alone for a boolean that becomes true.\n"
-      "They may also come from environment variables {1}<NAME> (the flag's name in capitals, such as\n"
-      "{1}LOG_LEVEL=debug) and from the configuration file {0}.toml beside the executable, with one\n"
-      "table per category ([Logging] log_level = \"debug\"). The command line wins over the environment,\n"
-      "and both win over the configuration file.\n",
+      "Flags are given as --name=value or --name value; a boolean alone (--name) becomes true, and\n"
+      "takes a following true, false, 1 or 0 as its value. They may also come from environment\n"
+      "variables {1}<NAME> (the flag's name in capitals, such as {1}LOG_LEVEL=debug) and from the\n"
+      "configuration file {0}.toml beside the executable, with one table per category\n"
+      "([Logging] log_level = \"debug\"). The command line wins over the environment, and both win\n"
+      "over the configuration file, which cannot set the folders (Paths).\n",
       program, kEnvironmentPrefix);
 
   std::map<std::string, std::vector<FlagEntry>> by_category;
@@ -120,19 +137,42 @@ std::string HelpText(std::string_view program) {
   return text;
 }
 
+void ExitWithErrors(const std::vector<std::string>& errors) {
+  const char* program = ProgramName().c_str();
+  for (const std::string& error : errors) {
+    if (*program != '\0') std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+    else std::fprintf(stderr, "%s\n", error.c_str());
+  }
+  if (*program != '\0') std::fprintf(stderr, "Run '%s --help' to list the flags.\n", program);
+  std::fflush(stderr);
+  std::exit(EXIT_FAILURE);
+}
+
+std::string HelpTextFromAllSources(std::string_view program, const std::filesystem::path& config,
+                                   std::vector<std::string>* errors) {
+  *errors = ApplyEnvironmentValues();
+  if (!errors->empty()) return {};
+  std::error_code ec;
+  if (std::filesystem::exists(config, ec)) LoadConfig(config);
+  return HelpText(program);
+}
+
 std::vector<std::string> Init(int argc, char** argv) {
-  std::string program = argc > 0 && argv[0] != nullptr ? std::filesystem::path(argv[0]).filename().string() : "";
+  ProgramName() = argc > 0 && argv[0] != nullptr ? std::filesystem::path(argv[0]).filename().string() : "";
+  const std::string& program = ProgramName();
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
 
   CommandLine parsed = ParseCommandLine(args);
-  if (!parsed.errors.empty()) {
-    for (const std::string& error : parsed.errors) std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
-    std::fprintf(stderr, "Run '%s --help' to list the flags.\n", program.c_str());
-    std::exit(EXIT_FAILURE);
-  }
+  if (!parsed.errors.empty()) ExitWithErrors(parsed.errors);
   if (parsed.help) {
-    std::fputs(HelpText(program).c_str(), stdout);
+    // The values shown are the ones the program would use: the environment and the configuration
+    // file beside the executable apply as they would at start-up.
+    std::vector<std::string> errors;
+    const std::string help =
+        HelpTextFromAllSources(program, filesystem::GetExecutableFolder() / (program + ".toml"), &errors);
+    if (!errors.empty()) ExitWithErrors(errors);
+    std::fputs(help.c_str(), stdout);
     std::fflush(stdout);
     std::exit(EXIT_SUCCESS);
   }

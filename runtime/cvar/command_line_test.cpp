@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "runtime/cvar/flag.h"
 #include "runtime/cvar/flag_sources.h"
 #include "runtime/cvar/typed_flag.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
@@ -34,6 +41,33 @@ TEST_F(CommandLineTest, TakesFlagsInEveryFormAndKeepsPositionalArguments) {
   EXPECT_EQ(text, "");
 }
 
+TEST_F(CommandLineTest, ABooleanTakesAFollowingTrueOrFalseWordAsItsValue) {
+  struct Case {
+    std::vector<std::string> args;
+    bool on;
+    std::vector<std::string> positional;
+  };
+  const Case cases[] = {
+      {{"--cl_on", "false"}, false, {}},
+      {{"--cl_on", "FALSE"}, false, {}},
+      {{"--cl_on", "0"}, false, {}},
+      {{"--cl_on", "true"}, true, {}},
+      {{"--cl_on", "1"}, true, {}},
+      {{"--cl_on"}, true, {}},
+      {{"--cl_on", "game"}, true, {"game"}},       // not a boolean word: a positional argument
+      {{"--cl_on", "no"}, true, {"no"}},           // only true, false, 1 and 0 are taken so
+      {{"--cl_on", "--cl_number=2"}, true, {}},    // the next flag stays a flag
+      {{"--cl_on=false", "true"}, false, {"true"}},  // with '=', the value is given already
+  };
+  for (const Case& c : cases) {
+    on = !c.on;
+    zix::cvar::CommandLine parsed = zix::cvar::ParseCommandLine(c.args);
+    EXPECT_TRUE(parsed.errors.empty()) << c.args[0];
+    EXPECT_EQ(on, c.on) << fmt::format("{}", fmt::join(c.args, " "));
+    EXPECT_EQ(parsed.positional, c.positional) << fmt::format("{}", fmt::join(c.args, " "));
+  }
+}
+
 TEST_F(CommandLineTest, ReportsEveryProblemForTheUser) {
   zix::cvar::CommandLine parsed =
       zix::cvar::ParseCommandLine({"--nope=1", "--cl_number=ten", "-x", "--=3", "--cl_text"});
@@ -59,6 +93,30 @@ TEST_F(CommandLineTest, HelpListsEveryFlagByCategoryWithItsHelp) {
   EXPECT_LT(test, help.find("--cl_on=<boolean>  (now: false)\n      A switch\n"));
   EXPECT_NE(help.find("--cl_text=<text>  (now: \"\")\n      A text\n"), std::string::npos);
   EXPECT_NE(help.find("--log_level=<text>"), std::string::npos);  // the runtime's own flags too
+}
+
+TEST_F(CommandLineTest, HelpShowsTheValuesAfterTheEnvironmentAndTheConfigurationFile) {
+  std::string folder;
+  zix::cvar::FlagRegistrar folder_flag{
+      zix::cvar::NotFromConfigFile(zix::cvar::MakeFlagEntry("cl_folder", &folder, "Test", "A folder"))};
+  testing_support::TempFolder files;
+  const std::filesystem::path config =
+      files.Write("prog.toml", "[Test]\ncl_text = \"from file\"\ncl_folder = \"/file\"\n[Other]\ncl_number = 7\n");
+  ASSERT_EQ(zix::cvar::SetFlag("cl_number", "3", zix::cvar::FlagSource::kCommandLine), zix::cvar::SetResult::kSet);
+  setenv("QUORLAN_CL_ON", "true", 1);
+  std::vector<std::string> errors;
+  const std::string help = zix::cvar::HelpTextFromAllSources("prog", config, &errors);
+  unsetenv("QUORLAN_CL_ON");
+  EXPECT_TRUE(errors.empty());
+  EXPECT_NE(help.find("--cl_on=<boolean>  (now: true)\n"), std::string::npos) << help;             // environment
+  EXPECT_NE(help.find("--cl_text=<text>  (now: \"from file\")\n"), std::string::npos) << help;   // file
+  EXPECT_NE(help.find("--cl_number=<integer>  (now: 3)\n"), std::string::npos) << help;            // command line
+  EXPECT_NE(help.find("--cl_folder=<text>  (now: \"\")\n"), std::string::npos) << help;          // not from the file
+
+  setenv("QUORLAN_CL_ON", "perhaps", 1);
+  EXPECT_EQ(zix::cvar::HelpTextFromAllSources("prog", config, &errors), "");
+  unsetenv("QUORLAN_CL_ON");
+  EXPECT_EQ(errors.size(), 1u);
 }
 
 TEST_F(CommandLineTest, InitExitsWithZeroForHelpAndOneForAnUnknownFlag) {

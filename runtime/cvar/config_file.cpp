@@ -29,6 +29,10 @@ void ApplyValue(const std::filesystem::path& path, const std::string& key, const
     case SetResult::kInvalidValue:
       log.warn("Config {}: invalid value '{}' for flag '{}'; ignored", path.string(), *text, key);
       break;
+    case SetResult::kNotFromConfigFile:
+      log.warn("Config {}: '{}' is read before this file, so it is given on the command line or in the "
+               "environment; ignored", path.string(), key);
+      break;
   }
 }
 
@@ -42,12 +46,12 @@ std::optional<std::string> ConfigValueText(const toml::node& node) {
   return std::nullopt;
 }
 
-void LoadConfig(const std::filesystem::path& path) {
+bool LoadConfig(const std::filesystem::path& path) {
   auto& log = Logger("core");
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) {
     log.error("Cannot read config {}: it is a folder", path.string());
-    return;
+    return false;
   }
   toml::table root;
   try {
@@ -56,7 +60,7 @@ void LoadConfig(const std::filesystem::path& path) {
     const auto& where = error.source().begin;
     log.error("Cannot read config {} (line {}, column {}): {}", path.string(), where.line, where.column,
               error.description());
-    return;
+    return false;
   }
 
   for (const auto& [key, node] : root) {
@@ -69,6 +73,7 @@ void LoadConfig(const std::filesystem::path& path) {
       ApplyValue(path, name, node);
     }
   }
+  return true;
 }
 
 }  // namespace zix::cvar

@@ -5,11 +5,13 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "runtime/cvar/flag.h"
 #include "runtime/cvar/flag_sources.h"
 #include "runtime/cvar/typed_flag.h"
 #include "testing/log_capture.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
@@ -24,17 +26,21 @@ struct ConfigFileTest : ::testing::Test {
   zix::cvar::FlagRegistrar bool_flag{zix::cvar::MakeFlagEntry("cf_on", &on, "Test", "")};
   zix::cvar::FlagRegistrar ratio_flag{zix::cvar::MakeFlagEntry("cf_ratio", &ratio, "Other", "")};
   zix::cvar::FlagRegistrar big_flag{zix::cvar::MakeFlagEntry("cf_big", &big, "Other", "")};
-  fs::path dir = fs::temp_directory_path() / ("config_file_test_" + std::to_string(getpid()));
+  testing_support::TempFolder folder;
+  fs::path dir = folder.path();
   testing_support::LogCapture log;
 
-  void SetUp() override { fs::create_directories(dir); }
-  void TearDown() override { fs::remove_all(dir); }
-
-  fs::path Write(const std::string& contents) {
-    fs::path path = dir / "app.toml";
-    std::ofstream(path) << contents;
-    return path;
+  // The environment variables a test sets are removed again when it ends.
+  void SetEnv(const char* name, const char* value) {
+    setenv(name, value, 1);
+    set_variables.push_back(name);
   }
+  void TearDown() override {
+    for (const std::string& name : set_variables) unsetenv(name.c_str());
+  }
+  std::vector<std::string> set_variables;
+
+  fs::path Write(const std::string& contents) { return folder.Write("app.toml", contents); }
 };
 
 TEST_F(ConfigFileTest, SetsFlagsOfEveryTableAndValueTypeAndReportsTheRest) {
@@ -56,8 +62,8 @@ TEST_F(ConfigFileTest, SetsFlagsOfEveryTableAndValueTypeAndReportsTheRest) {
 
 TEST_F(ConfigFileTest, KeepsWhatTheCommandLineAndEnvironmentSet) {
   ASSERT_EQ(zix::cvar::SetFlag("cf_text", "from line", zix::cvar::FlagSource::kCommandLine), zix::cvar::SetResult::kSet);
-  setenv("QUORLAN_CF_ON", "false", 1);
-  setenv("QUORLAN_CF_BIG", "12", 1);
+  SetEnv("QUORLAN_CF_ON", "false");
+  SetEnv("QUORLAN_CF_BIG", "12");
   EXPECT_TRUE(zix::cvar::ApplyEnvironmentValues().empty());
   EXPECT_EQ(text, "from line");  // the command line wins over the environment
   EXPECT_EQ(big, 12);
@@ -68,25 +74,54 @@ TEST_F(ConfigFileTest, KeepsWhatTheCommandLineAndEnvironmentSet) {
   EXPECT_EQ(ratio, 2.0);
 }
 
-TEST_F(ConfigFileTest, ABadEnvironmentValueIsAnError) {
-  setenv("QUORLAN_CF_ON", "perhaps", 1);
+TEST_F(ConfigFileTest, ABadEnvironmentValueIsAnErrorReportedAsOnTheCommandLine) {
+  SetEnv("QUORLAN_CF_ON", "perhaps");
   EXPECT_EQ(zix::cvar::ApplyEnvironmentValues(),
             std::vector<std::string>{"invalid value 'perhaps' in the environment variable QUORLAN_CF_ON (flag --cf_on)"});
-  EXPECT_EXIT(zix::cvar::ApplyEnvironment(), ::testing::ExitedWithCode(1), "QUORLAN_CF_ON");
+  char program[] = "/usr/bin/prog";
+  char* argv[] = {program, nullptr};
+  auto start = [&] {
+    zix::cvar::Init(1, argv);
+    zix::cvar::ApplyEnvironment();
+  };
+  EXPECT_EXIT(start(), ::testing::ExitedWithCode(1),
+              "^prog: invalid value 'perhaps' in the environment variable QUORLAN_CF_ON \\(flag --cf_on\\)\n"
+              "Run 'prog --help' to list the flags\\.\n$");
+}
+
+TEST_F(ConfigFileTest, TheFolderFlagsAreNotSetByTheFile) {
+  std::string folder_value = "from line";
+  zix::cvar::FlagRegistrar folder_flag{
+      zix::cvar::NotFromConfigFile(zix::cvar::MakeFlagEntry("cf_folder", &folder_value, "Paths", ""))};
+  std::string other_value;
+  zix::cvar::FlagRegistrar other_flag{
+      zix::cvar::NotFromConfigFile(zix::cvar::MakeFlagEntry("cf_other_folder", &other_value, "Paths", ""))};
+  const fs::path path = Write("[Paths]\ncf_folder = \"/from/file\"\ncf_other_folder = \"/x\"\n[Test]\ncf_text = \"t\"\n");
+  EXPECT_TRUE(zix::cvar::LoadConfig(path));
+  EXPECT_EQ(folder_value, "from line");
+  EXPECT_EQ(other_value, "");
+  EXPECT_EQ(text, "t");
+  EXPECT_TRUE(log.Has(spdlog::level::warn, "core",
+                      "Config " + path.string() +
+                          ": 'cf_folder' is read before this file, so it is given on the command line or in the "
+                          "environment; ignored"));
+  // The command line and the environment still set it.
+  EXPECT_EQ(zix::cvar::SetFlag("cf_folder", "/env", zix::cvar::FlagSource::kEnvironment), zix::cvar::SetResult::kSet);
+  EXPECT_EQ(folder_value, "/env");
 }
 
 TEST_F(ConfigFileTest, AFileThatCannotBeReadIsLoggedAndChangesNothing) {
   const fs::path broken = Write("[Test]\ncf_text = \"unterminated\n");
-  zix::cvar::LoadConfig(broken);
+  EXPECT_FALSE(zix::cvar::LoadConfig(broken));
   EXPECT_EQ(text, "");
   ASSERT_EQ(log.Entries().size(), 1u);
   EXPECT_EQ(log.Entries()[0].level, spdlog::level::err);
   EXPECT_TRUE(log.Entries()[0].message.starts_with("Cannot read config " + broken.string() + " (line 2"))
       << log.Entries()[0].message;
 
-  zix::cvar::LoadConfig(dir);
+  EXPECT_FALSE(zix::cvar::LoadConfig(dir));
   EXPECT_TRUE(log.Has(spdlog::level::err, "core", "Cannot read config " + dir.string() + ": it is a folder"));
-  zix::cvar::LoadConfig(dir / "missing.toml");
+  EXPECT_FALSE(zix::cvar::LoadConfig(dir / "missing.toml"));
   EXPECT_EQ(log.Entries().size(), 3u);
   EXPECT_EQ(text, "");
 }

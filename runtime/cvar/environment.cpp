@@ -1,6 +1,4 @@
 #include <cctype>
-#include <cstdio>
-#include <cstdlib>
 
 #include <fmt/format.h>
 
@@ -26,9 +24,7 @@ std::vector<std::string> ApplyEnvironmentValues() {
 
 void ApplyEnvironment() {
   std::vector<std::string> errors = ApplyEnvironmentValues();
-  if (errors.empty()) return;
-  for (const std::string& error : errors) std::fprintf(stderr, "%s\n", error.c_str());
-  std::exit(EXIT_FAILURE);
+  if (!errors.empty()) ExitWithErrors(errors);
 }
 
 }  // namespace zix::cvar

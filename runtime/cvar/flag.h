@@ -39,6 +39,9 @@ struct FlagEntry {
   // Optional: checks a text before the setter sees it; empty accepts every text.
   std::function<bool(std::string_view)> validator;
   int lifecycle = kLifecycleLive;
+  // False for a flag that is read before the configuration file is loaded (the folders): the file
+  // cannot give it a value, so it does not set it.
+  bool config_file = true;
 };
 
 // Where a value came from. A source never overrides a value set by a stronger one, except that the
@@ -70,10 +73,18 @@ enum class SetResult {
   kUnknownFlag,
   kInvalidValue,
   kOverridden,  // a stronger source set it before; the value was kept
+  kNotFromConfigFile,  // the configuration file cannot set this flag; the value was kept
 };
 
 // Sets a flag from `source`. Change callbacks run (outside the registry's lock) when it was set.
 SetResult SetFlag(std::string_view name, std::string_view text, FlagSource source);
+
+// The source of a flag's current value; nothing for an unknown name.
+std::optional<FlagSource> GetFlagSource(std::string_view name);
+
+// Puts a flag back to a value and the source it had (what GetFlagByName and GetFlagSource gave),
+// whatever set it since; change callbacks run. For code that must leave the flags as it found them.
+SetResult RestoreFlag(std::string_view name, std::string_view text, FlagSource source);
 
 // Sets a flag from the running program; true when it was set.
 bool SetFlagByName(std::string_view name, std::string_view text);

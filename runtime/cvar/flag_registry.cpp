@@ -68,7 +68,9 @@ std::optional<std::string> GetFlagByName(std::string_view name) {
   return it->second.entry.getter();
 }
 
-SetResult SetFlag(std::string_view name, std::string_view text, FlagSource source) {
+namespace {
+
+SetResult Set(std::string_view name, std::string_view text, FlagSource source, bool restore) {
   Registry& r = GetRegistry();
   std::vector<ChangeCallback> callbacks;
   {
@@ -76,7 +78,10 @@ SetResult SetFlag(std::string_view name, std::string_view text, FlagSource sourc
     auto it = r.flags.find(name);
     if (it == r.flags.end()) return SetResult::kUnknownFlag;
     RegisteredFlag& flag = it->second;
-    if (source != FlagSource::kRunTime && source < flag.source) return SetResult::kOverridden;
+    if (!restore) {
+      if (source == FlagSource::kConfigFile && !flag.entry.config_file) return SetResult::kNotFromConfigFile;
+      if (source != FlagSource::kRunTime && source < flag.source) return SetResult::kOverridden;
+    }
     if (flag.entry.validator && !flag.entry.validator(text)) return SetResult::kInvalidValue;
     if (!flag.entry.setter(text)) return SetResult::kInvalidValue;
     flag.source = source;
@@ -85,6 +90,24 @@ SetResult SetFlag(std::string_view name, std::string_view text, FlagSource sourc
   // Outside the lock: a callback may read or set flags itself.
   for (const auto& callback : callbacks) callback(name, text);
   return SetResult::kSet;
+}
+
+}  // namespace
+
+SetResult SetFlag(std::string_view name, std::string_view text, FlagSource source) {
+  return Set(name, text, source, /*restore=*/false);
+}
+
+SetResult RestoreFlag(std::string_view name, std::string_view text, FlagSource source) {
+  return Set(name, text, source, /*restore=*/true);
+}
+
+std::optional<FlagSource> GetFlagSource(std::string_view name) {
+  Registry& r = GetRegistry();
+  std::lock_guard lock(r.mutex);
+  auto it = r.flags.find(name);
+  if (it == r.flags.end()) return std::nullopt;
+  return it->second.source;
 }
 
 bool SetFlagByName(std::string_view name, std::string_view text) {

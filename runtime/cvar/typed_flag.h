@@ -61,6 +61,12 @@ FlagEntry MakeFlagEntry(const char* name, T* storage, const char* category, cons
   return entry;
 }
 
+// The same entry for a flag that the configuration file cannot set (FlagEntry::config_file).
+inline FlagEntry NotFromConfigFile(FlagEntry entry) {
+  entry.config_file = false;
+  return entry;
+}
+
 }  // namespace zix::cvar
 
 #define ZIX_DECLARE_FLAG(type, name) \
@@ -74,3 +80,11 @@ FlagEntry MakeFlagEntry(const char* name, T* storage, const char* category, cons
   }                                                                                         \
   static ::zix::cvar::FlagRegistrar zix_flag_registrar_##name(                             \
       ::zix::cvar::MakeFlagEntry(#name, &::zix::cvars::name, category, help))
+
+// A flag read before the configuration file is loaded, which the file therefore cannot set.
+#define ZIX_DEFINE_FLAG_NOT_IN_CONFIG_FILE(type, name, default_value, category, help)         \
+  namespace zix::cvars {                                                                    \
+  type name = default_value;                                                                \
+  }                                                                                         \
+  static ::zix::cvar::FlagRegistrar zix_flag_registrar_##name(                             \
+      ::zix::cvar::NotFromConfigFile(::zix::cvar::MakeFlagEntry(#name, &::zix::cvars::name, category, help)))

@@ -26,13 +26,36 @@ bool WriteAll(int fd, std::string_view contents) {
   return true;
 }
 
+// Where a chain of symbolic links ends (the target need not exist yet); the path itself when it is
+// no link. False for a chain that loops or cannot be read.
+bool FollowLinks(std::filesystem::path path, std::filesystem::path* target) {
+  constexpr int kMaxLinks = 40;  // as the kernel's own bound for a path
+  for (int i = 0; i <= kMaxLinks; ++i) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) {
+      *target = std::move(path);
+      return true;
+    }
+    std::filesystem::path next = std::filesystem::read_symlink(path, ec);
+    if (ec) return false;
+    path = next.is_absolute() ? next : path.parent_path() / next;
+  }
+  errno = ELOOP;
+  return false;
+}
+
 }  // namespace
 
-bool WriteFileAtomically(const std::filesystem::path& path, std::string_view contents, std::string* error) {
-  auto fail = [&](std::string_view step) {
+bool WriteFileAtomically(const std::filesystem::path& given, std::string_view contents, std::string* error) {
+  auto fail_for = [&](const std::filesystem::path& path, std::string_view step) {
     if (error != nullptr) *error = fmt::format("cannot {} for {}: {}", step, path.string(), std::strerror(errno));
     return false;
   };
+  // A symbolic link stays a link: its target is replaced, with the temporary file in the target's
+  // folder so that the rename stays within one file system.
+  std::filesystem::path path;
+  if (!FollowLinks(given, &path)) return fail_for(given, "follow the symbolic link");
+  auto fail = [&](std::string_view step) { return fail_for(path, step); };
 
   const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
   std::string temporary = (folder / ("." + path.filename().string() + ".XXXXXX")).string();

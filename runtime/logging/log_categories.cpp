@@ -15,3 +15,9 @@ int cpu() {
 }
 
 }  // namespace zix::log
+
+namespace zix {
+
+spdlog::logger& CoreLog() { return *GetLoggerRaw(log::core()); }
+
+}  // namespace zix

@@ -1,7 +1,12 @@
 // Log levels and the log configuration: parsing level texts, the [log_levels] table of the
 // configuration file, and the name of a run's log file.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <system_error>
 
@@ -70,6 +75,30 @@ std::filesystem::path LogFileInFolder(const std::filesystem::path& dir, std::str
   localtime_r(&seconds, &local);
   return dir / fmt::format("{}-{:04}-{:02}-{:02}_{:02}-{:02}-{:02}.log", app_name, local.tm_year + 1900,
                            local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+}
+
+std::filesystem::path CreateLogFileInFolder(const std::filesystem::path& dir, std::string_view app_name,
+                                            std::chrono::system_clock::time_point start, std::string* error) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  const std::filesystem::path base = LogFileInFolder(dir, app_name, start);
+  for (int attempt = 1; attempt <= kMaxLogFileAttempts; ++attempt) {
+    std::filesystem::path path = base;
+    if (attempt > 1) path.replace_filename(fmt::format("{}-{}.log", base.stem().string(), attempt));
+    // Exclusive creation claims the name even against a run that starts at the same moment.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      ::close(fd);
+      return path;
+    }
+    if (errno != EEXIST) {
+      if (error != nullptr) *error = std::strerror(errno);
+      return {};
+    }
+  }
+  if (error != nullptr) *error = fmt::format("{} and {} more names after it are taken", base.filename().string(),
+                                             kMaxLogFileAttempts - 1);
+  return {};
 }
 
 }  // namespace zix

@@ -1,16 +1,19 @@
 #include "runtime/logging/logging.h"
 
+#include <deque>
 #include <mutex>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include <spdlog/common.h>
+#include <spdlog/details/log_msg_buffer.h>
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/dist_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 
 #include "runtime/cvar/flag.h"
+#include "runtime/logging/log_capture_sink.h"
 #include "runtime/logging/logging_flags.h"
 
 namespace zix {
@@ -19,19 +22,72 @@ namespace {
 
 constexpr const char* kLinePattern = "[%Y-%m-%d %H:%M:%S.%e] [%n] [%l] %v";
 
+// Every logger writes here; it hands each record to the sinks. Until the sinks stand (the log file
+// and the log console's capture open during start-up) it also keeps the most recent records, so
+// that a sink opened late still receives what came before it, in order. Replaying and adding a
+// sink happen under the same lock as logging, so no record is lost or doubled in between.
+class FanOutSink : public spdlog::sinks::dist_sink<std::mutex> {
+ public:
+  static constexpr size_t kKeptRecords = LogCaptureSink::kCapacity;
+
+  // Adds `sink`; with `replay`, it first receives the kept records (and a line saying how many
+  // older ones were not kept). With `stop_keeping`, no more records are kept from then on.
+  void AddSink(std::shared_ptr<spdlog::sinks::sink> sink, bool replay, bool stop_keeping) {
+    std::lock_guard lock(mutex_);
+    if (replay) Replay(*sink);
+    sinks_.push_back(std::move(sink));
+    if (stop_keeping) {
+      keeping_ = false;
+      kept_.clear();
+      kept_.shrink_to_fit();
+      dropped_ = 0;
+    }
+  }
+
+ protected:
+  void sink_it_(const spdlog::details::log_msg& msg) override {
+    dist_sink::sink_it_(msg);
+    if (!keeping_) return;
+    if (kept_.size() == kKeptRecords) {
+      kept_.pop_front();
+      ++dropped_;
+    }
+    kept_.emplace_back(msg);
+  }
+
+ private:
+  void Replay(spdlog::sinks::sink& sink) {
+    if (dropped_ > 0 && !kept_.empty()) {
+      const std::string note = fmt::format("{} earlier records were logged before this log opened and are not in it",
+                                           dropped_);
+      spdlog::details::log_msg notice(kept_.front().time, spdlog::source_loc{}, "core", spdlog::level::warn, note);
+      if (sink.should_log(notice.level)) sink.log(notice);
+    }
+    for (const spdlog::details::log_msg_buffer& msg : kept_) {
+      if (sink.should_log(msg.level)) sink.log(msg);
+    }
+  }
+
+  bool keeping_ = true;
+  std::deque<spdlog::details::log_msg_buffer> kept_;
+  uint64_t dropped_ = 0;
+};
+
 struct LogState {
   std::mutex mutex;
-  std::shared_ptr<spdlog::sinks::dist_sink_mt> sinks;
+  std::shared_ptr<FanOutSink> sinks;
   std::shared_ptr<spdlog::sinks::sink> console;
   std::shared_ptr<spdlog::sinks::sink> file;
   std::filesystem::path file_path;
+  bool had_file = false;
+  std::string unknown_level_reported;  // the last unknown level text that was reported
   std::vector<std::shared_ptr<spdlog::logger>> loggers;
   std::vector<std::string> names;
   spdlog::level::level_enum level = spdlog::level::info;
   std::map<std::string, spdlog::level::level_enum, std::less<>> category_levels;
 
   LogState()
-      : sinks(std::make_shared<spdlog::sinks::dist_sink_mt>()),
+      : sinks(std::make_shared<FanOutSink>()),
         console(std::make_shared<spdlog::sinks::stderr_color_sink_mt>()) {
     sinks->add_sink(console);
   }
@@ -57,6 +113,20 @@ spdlog::level::level_enum LevelOrInfo(std::string_view text, std::string_view wh
                                       std::vector<std::string>* warnings) {
   if (auto level = ParseLogLevel(text)) return *level;
   warnings->push_back(fmt::format("Unknown log level '{}' for {}; using 'info'", text, what));
+  return spdlog::level::info;
+}
+
+// The level of every category, with `s.mutex` held. The same unknown text is reported once, though
+// start-up reads it twice (early console logging, then the full set-up).
+spdlog::level::level_enum GlobalLevel(LogState& s, std::string_view text, std::vector<std::string>* warnings) {
+  if (auto level = ParseLogLevel(text)) {
+    s.unknown_level_reported.clear();
+    return *level;
+  }
+  if (s.unknown_level_reported != text) {
+    warnings->push_back(fmt::format("Unknown log level '{}' for all categories; using 'info'", text));
+    s.unknown_level_reported = text;
+  }
   return spdlog::level::info;
 }
 
@@ -87,7 +157,13 @@ spdlog::logger* GetLoggerRaw(int id) {
 
 spdlog::logger& Logger(std::string_view category) { return *GetLoggerRaw(RegisterLogCategory(category)); }
 
-void AddSink(std::shared_ptr<spdlog::sinks::sink> sink) { State().sinks->add_sink(std::move(sink)); }
+void AddSink(std::shared_ptr<spdlog::sinks::sink> sink) {
+  State().sinks->AddSink(std::move(sink), /*replay=*/false, /*stop_keeping=*/false);
+}
+
+void AddSinkWithEarlyRecords(std::shared_ptr<spdlog::sinks::sink> sink) {
+  State().sinks->AddSink(std::move(sink), /*replay=*/true, /*stop_keeping=*/true);
+}
 
 void RemoveSink(const std::shared_ptr<spdlog::sinks::sink>& sink) { State().sinks->remove_sink(sink); }
 
@@ -103,7 +179,7 @@ void InitLoggingEarly() {
   {
     std::lock_guard lock(s.mutex);
     s.console->set_pattern(kLinePattern);
-    s.level = LevelOrInfo(EffectiveLevelFromFlags(), "--log_level", &warnings);
+    s.level = GlobalLevel(s, EffectiveLevelFromFlags(), &warnings);
     s.ApplyLevels();
   }
   for (const std::string& warning : warnings) Logger("core").warn("{}", warning);
@@ -114,7 +190,12 @@ void InitLogging(const LogConfig& config) {
   std::vector<std::string> warnings;
   std::filesystem::path path = config.file;
   if (path.empty() && !config.log_dir.empty()) {
-    path = LogFileInFolder(config.log_dir, config.app_name, std::chrono::system_clock::now());
+    std::string error;
+    path = CreateLogFileInFolder(config.log_dir, config.app_name, std::chrono::system_clock::now(), &error);
+    if (path.empty()) {
+      warnings.push_back(fmt::format("Cannot make a log file in {}: {}; logging to the console only",
+                                     config.log_dir, error));
+    }
   }
 
   std::shared_ptr<spdlog::sinks::sink> file;
@@ -133,16 +214,21 @@ void InitLogging(const LogConfig& config) {
 
   {
     std::lock_guard lock(s.mutex);
-    s.level = LevelOrInfo(config.level, "all categories", &warnings);
+    s.level = GlobalLevel(s, config.level, &warnings);
     s.category_levels.clear();
     for (const auto& [category, text] : config.category_levels) {
       s.category_levels[category] = LevelOrInfo(text, fmt::format("category '{}'", category), &warnings);
     }
     s.ApplyLevels();
+    // The first log file also receives what was logged before it opened.
+    const bool first_file = !s.had_file;
     if (s.file) s.sinks->remove_sink(s.file);
     s.file = file;
     s.file_path = path;
-    if (file) s.sinks->add_sink(file);
+    if (file) {
+      s.sinks->AddSink(file, /*replay=*/first_file, /*stop_keeping=*/false);
+      s.had_file = true;
+    }
   }
   for (const std::string& warning : warnings) Logger("core").warn("{}", warning);
 }
@@ -159,7 +245,7 @@ void RegisterLogLevelCallback() {
     std::vector<std::string> warnings;
     {
       std::lock_guard lock(s.mutex);
-      s.level = LevelOrInfo(EffectiveLevelFromFlags(), "--log_level", &warnings);
+      s.level = GlobalLevel(s, EffectiveLevelFromFlags(), &warnings);
       s.ApplyLevels();
     }
     for (const std::string& warning : warnings) Logger("core").warn("{}", warning);

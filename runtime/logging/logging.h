@@ -26,6 +26,11 @@ spdlog::logger& Logger(std::string_view category);
 
 // Adds a sink that every category's logger writes to, from now on.
 void AddSink(std::shared_ptr<spdlog::sinks::sink> sink);
+
+// Records logged before the sinks stand are kept (the most recent 2,048): the first log file that
+// InitLogging opens receives them, and so does a sink added here, in order, before any newer record.
+// Adding a sink this way ends the keeping: the sinks stand from then on.
+void AddSinkWithEarlyRecords(std::shared_ptr<spdlog::sinks::sink> sink);
 void RemoveSink(const std::shared_ptr<spdlog::sinks::sink>& sink);
 
 void FlushLogging();
@@ -57,11 +62,20 @@ std::map<std::string, std::string> ParseCategoryLevelsFromConfig(const std::file
 std::filesystem::path LogFileInFolder(const std::filesystem::path& dir, std::string_view app_name,
                                       std::chrono::system_clock::time_point start);
 
+// Creates the run's log file in `dir` (and `dir` itself when missing), exclusively: when the name is
+// taken, by another run that started in the same second say, "-2", "-3", ... is added before
+// ".log". The path of the new, empty file; an empty path with the reason in `*error` when none
+// could be made.
+inline constexpr int kMaxLogFileAttempts = 1000;
+std::filesystem::path CreateLogFileInFolder(const std::filesystem::path& dir, std::string_view app_name,
+                                            std::chrono::system_clock::time_point start, std::string* error);
+
 // Console logging from the flags as they stand (command line and environment applied).
 void InitLoggingEarly();
 
 // Sets the levels and opens the log file (the folder is created). An unknown level text falls back
-// to "info" with a warning; a file that cannot be opened is reported and logging goes on without it.
+// to "info" with a warning (once for the same text); a file that cannot be opened is reported and
+// logging goes on without it. A given file is appended to; one made in the log folder is new.
 void InitLogging(const LogConfig& config);
 
 // The log file in use, or an empty path.

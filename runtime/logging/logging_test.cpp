@@ -2,14 +2,20 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "runtime/cvar/flag.h"
+#include "runtime/logging/log_capture_sink.h"
 #include "runtime/logging/logging.h"
 #include "testing/log_capture.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
@@ -43,13 +49,18 @@ struct LoggingTest : ::testing::Test {
 
 TEST_F(LoggingTest, AnUnknownLevelFallsBackToInfoWithAWarningAndNeverTurnsLoggingOff) {
   testing_support::LogCapture log;
+  ASSERT_TRUE(zix::cvar::SetFlagByName("log_level", "loud"));
+  zix::InitLoggingEarly();
+  // Start-up reads the same level again for the full set-up: it is reported once.
   zix::InitLogging(zix::BuildLogConfig(nullptr, "loud", {{"cpu", "nonsense"}, {"audio", "ERROR"}}));
+  ASSERT_TRUE(zix::cvar::SetFlagByName("log_level", "info"));
   EXPECT_EQ(zix::Logger("core").level(), spdlog::level::info);
   EXPECT_EQ(zix::Logger("cpu").level(), spdlog::level::info);
   EXPECT_EQ(zix::Logger("audio").level(), spdlog::level::err);
   EXPECT_EQ(zix::Logger("registered_later").level(), spdlog::level::info);
   EXPECT_TRUE(log.Has(spdlog::level::warn, "core", "Unknown log level 'loud' for all categories; using 'info'"));
   EXPECT_TRUE(log.Has(spdlog::level::warn, "core", "Unknown log level 'nonsense' for category 'cpu'; using 'info'"));
+  EXPECT_EQ(log.Messages("core").size(), 2u);
 
   zix::InitLogging(zix::BuildLogConfig(nullptr, "Debug", {}));
   EXPECT_EQ(zix::Logger("audio").level(), spdlog::level::debug);
@@ -106,6 +117,43 @@ TEST_F(LoggingTest, EachRunGetsItsOwnFileInTheLogFolderUnlessAFileIsGiven) {
   EXPECT_NE(read(given).find("[core] [info] into the given file"), std::string::npos);
 }
 
+TEST_F(LoggingTest, TheLogFileMadeInTheFolderIsNewForEveryRun) {
+  const auto start = std::chrono::system_clock::now();
+  const fs::path logs = dir / "logs";
+  const fs::path first = zix::LogFileInFolder(logs, "app", start);
+  const std::string stem = first.stem().string();
+  std::string error;
+  // A file a user left under the name of a later run is kept as it is.
+  fs::create_directories(logs);
+  std::ofstream(logs / (stem + "-3.log")) << "kept";
+
+  const fs::path expected[] = {first, logs / (stem + "-2.log"), logs / (stem + "-4.log")};
+  for (const fs::path& name : expected) {
+    EXPECT_EQ(zix::CreateLogFileInFolder(logs, "app", start, &error), name) << error;
+    EXPECT_TRUE(fs::is_regular_file(name));
+  }
+  std::ifstream kept(logs / (stem + "-3.log"));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept");
+
+  // Runs that start at the same moment each get a file of their own.
+  const auto later = start + std::chrono::hours(1);
+  std::vector<fs::path> made(8);
+  {
+    std::vector<std::jthread> runs;
+    for (fs::path& path : made) {
+      runs.emplace_back([&] { path = zix::CreateLogFileInFolder(logs, "race", later, nullptr); });
+    }
+  }
+  std::sort(made.begin(), made.end());
+  EXPECT_EQ(std::unique(made.begin(), made.end()), made.end());
+  EXPECT_FALSE(made.front().empty());
+
+  // A folder that cannot hold files gives no name and says why.
+  std::ofstream(dir / "plain") << "";
+  EXPECT_EQ(zix::CreateLogFileInFolder(dir / "plain", "app", start, &error), fs::path());
+  EXPECT_FALSE(error.empty());
+}
+
 TEST_F(LoggingTest, AFileThatCannotBeOpenedLeavesConsoleLogging) {
   testing_support::LogCapture log;
   zix::InitLogging(zix::BuildLogConfig(dir.c_str(), "info", {}));  // a folder is no file
@@ -121,6 +169,84 @@ TEST_F(LoggingTest, TheLevelFollowsTheFlagsWhileRunning) {
   ASSERT_TRUE(zix::cvar::SetFlagByName("log_level", "info"));
   ASSERT_TRUE(zix::cvar::SetFlagByName("log_verbose", "true"));
   EXPECT_EQ(zix::Logger("core").level(), spdlog::level::trace);
+}
+
+// What is logged before the log file and the capture open reaches both, in order. Run in a fresh
+// process: the keeping ends once for the process.
+TEST(EarlyLogRecordsDeathTest, ReachTheLogFileAndTheCaptureInOrder) {
+  testing_support::TempFolder folder;
+  const fs::path file = folder.path() / "run.log";
+  auto scenario = [&] {
+    zix::Logger("core").error("Cannot read config: before the file");
+    zix::Logger("shell_test").warn("a second early record");
+    zix::InitLogging(zix::BuildLogConfig(file.c_str(), "info", {}));
+    zix::Logger("core").info("after the file opened");
+    auto capture = std::make_shared<zix::LogCaptureSink>();
+    capture->set_pattern("%n: %v");
+    zix::AddSinkWithEarlyRecords(capture);
+    zix::Logger("core").info("after the capture opened");
+    zix::FlushLogging();
+
+    std::ifstream in(file);
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    const std::vector<std::string> in_file = {"[core] [error] Cannot read config: before the file",
+                                              "[shell_test] [warning] a second early record",
+                                              "[core] [info] after the file opened", "after the capture opened"};
+    size_t at = 0;
+    for (const std::string& line : in_file) {
+      at = text.find(line, at);
+      if (at == std::string::npos) std::fprintf(stderr, "not in the file in order: %s\n", line.c_str()), std::exit(2);
+    }
+    std::vector<std::string> captured;
+    for (const zix::LogEntry& entry : capture->Snapshot()) captured.push_back(entry.message);
+    const std::vector<std::string> tail = {"core: Cannot read config: before the file",
+                                           "shell_test: a second early record", "core: after the file opened",
+                                           "core: after the capture opened"};
+    if (captured.size() < tail.size() || !std::equal(tail.begin(), tail.end(), captured.end() - 4)) {
+      for (const std::string& line : captured) std::fprintf(stderr, "captured: %s\n", line.c_str());
+      std::exit(3);
+    }
+    // From now on nothing is kept: a later sink sees only what comes after it.
+    auto later = std::make_shared<zix::LogCaptureSink>();
+    zix::AddSinkWithEarlyRecords(later);
+    if (later->Snapshot().size() != 0) std::exit(4);
+    std::exit(0);
+  };
+  EXPECT_EXIT(scenario(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(EarlyLogRecordsDeathTest, KeepTheLast2048AndSayHowManyWereNotKept) {
+  auto scenario = [] {
+    zix::Logger("core").set_level(spdlog::level::info);
+    for (int i = 0; i < 2100 + 10; ++i) zix::Logger("core").info("early {}", i);
+    auto capture = std::make_shared<zix::LogCaptureSink>();
+    capture->set_pattern("%v");
+    zix::AddSinkWithEarlyRecords(capture);
+    const std::vector<zix::LogEntry> captured = capture->Snapshot();
+    // The ring holds 2,048: the notice and the last 2,047 of the kept records.
+    const std::string last = captured.back().message;
+    if (last != "early 2109") std::fprintf(stderr, "last: %s\n", last.c_str()), std::exit(2);
+    std::exit(0);
+  };
+  EXPECT_EXIT(scenario(), ::testing::ExitedWithCode(0), "");
+
+  auto with_file = [] {
+    testing_support::TempFolder folder;
+    for (int i = 0; i < 3000; ++i) zix::Logger("core").info("early {}", i);
+    const fs::path file = folder.path() / "run.log";
+    zix::InitLogging(zix::BuildLogConfig(file.c_str(), "info", {}));
+    zix::FlushLogging();
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    // Whatever came before these records at start-up is also among the dropped ones.
+    const bool ok = lines.size() == 2049 && lines[0].find("[core] [warning] ") != std::string::npos &&
+                    lines[0].find(" earlier records were logged before this log opened") != std::string::npos &&
+                    lines[1].ends_with("early 952") && lines[2048].ends_with("early 2999");
+    if (!ok) std::fprintf(stderr, "%zu lines, first %s\n", lines.size(), lines.empty() ? "" : lines[0].c_str());
+    std::exit(ok ? 0 : 2);
+  };
+  EXPECT_EXIT(with_file(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

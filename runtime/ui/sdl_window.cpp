@@ -15,8 +15,6 @@ namespace zix::ui {
 
 namespace {
 
-spdlog::logger& CoreLog() { return *GetLoggerRaw(log::core()); }
-
 void FillModifiers(KeyEvent& event, uint16_t mod) {
   event.ctrl = (mod & KMOD_CTRL) != 0;
   event.shift = (mod & KMOD_SHIFT) != 0;

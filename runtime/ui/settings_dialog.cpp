@@ -23,6 +23,7 @@ SettingsDialog::SettingsDialog(ImGuiDrawer* drawer, std::filesystem::path config
   std::stable_sort(flags.begin(), flags.end(),
                    [](const cvar::FlagEntry& a, const cvar::FlagEntry& b) { return a.category < b.category; });
   for (cvar::FlagEntry& flag : flags) {
+    if (!flag.config_file) continue;  // the file this dialog edits cannot set it
     std::string text = file_.Get(flag.name).value_or(flag.getter ? flag.getter() : std::string());
     fields_.push_back(Field{std::move(flag), text, text});
   }

@@ -95,4 +95,55 @@ TEST_F(SettingsTest, AtomicWriteReplacesWholeOrLeavesTheOldFileAndNoTemporary) {
   EXPECT_NE(error.find("cannot create a temporary file"), std::string::npos) << error;
 }
 
+TEST_F(SettingsTest, SavingThroughASymbolicLinkReplacesItsTargetAndKeepsTheLink) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // link, what it points to
+    const char* target;  // the file that receives the contents, relative to the folder
+  };
+  const Case cases[] = {
+      {"relative link beside its target", {{"a/quorlan.toml", "real.toml"}}, "a/real.toml"},
+      {"link into another folder", {{"b/quorlan.toml", "../elsewhere/real.toml"}}, "elsewhere/real.toml"},
+      {"chain of two links", {{"c/quorlan.toml", "middle.toml"}, {"c/middle.toml", "../deep/real.toml"}},
+       "deep/real.toml"},
+      {"link to a file not made yet", {{"d/quorlan.toml", "new.toml"}}, "d/new.toml"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path target = folder.path() / c.target;
+    fs::create_directories(target.parent_path());
+    if (std::string(c.name) != "link to a file not made yet") folder.Write(c.target, "old = 1\n");
+    for (const auto& [link, to] : c.links) {
+      fs::create_directories((folder.path() / link).parent_path());
+      fs::create_symlink(to, folder.path() / link);
+    }
+    const fs::path link = folder.path() / c.links.front().first;
+
+    zix::ui::SettingsDialog dialog(nullptr, link);
+    dialog.SetText("test_count", "11");
+    ASSERT_TRUE(dialog.Save()) << dialog.status();
+    for (const auto& [each, to] : c.links) {
+      EXPECT_TRUE(fs::is_symlink(folder.path() / each)) << each;
+      EXPECT_EQ(fs::read_symlink(folder.path() / each), fs::path(to)) << each;
+    }
+    const toml::table saved = toml::parse(folder.Read(c.target));
+    EXPECT_EQ(saved["Test"]["test_count"].value<int64_t>(), 11);
+    // No temporary file is left beside the link or the target.
+    for (const fs::path& dir : {link.parent_path(), target.parent_path()}) {
+      for (const auto& entry : fs::directory_iterator(dir)) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+      }
+    }
+  }
+
+  // A loop of links is refused and left as it is.
+  fs::create_directories(folder.path() / "loop");
+  fs::create_symlink("two.toml", folder.path() / "loop" / "one.toml");
+  fs::create_symlink("one.toml", folder.path() / "loop" / "two.toml");
+  std::string error;
+  EXPECT_FALSE(zix::filesystem::WriteFileAtomically(folder.path() / "loop" / "one.toml", "x", &error));
+  EXPECT_NE(error.find("cannot follow the symbolic link"), std::string::npos) << error;
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder.path() / "loop" / "one.toml")));
+}
+
 }  // namespace

@@ -4,11 +4,14 @@
 
 #include <stdlib.h>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "runtime/cvar/flag.h"
 #include "runtime/logging/logging_flags.h"
+#include "testing/flag_restorer.h"
 
 namespace {
 
@@ -57,14 +60,33 @@ int Main(std::vector<std::string> args, AppRun& run, ScriptedApp::Start start, s
   });
 }
 
-TEST(WindowedAppMainTest, ReturnsOneWithoutAnApplicationWhenTheContextCannotStart) {
+// The flags and environment variables these runs set are put back when each test ends.
+class WindowedAppMainTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    flags.Keep("log_level");
+    flags.Keep("log_verbose");
+  }
+  void TearDown() override {
+    unsetenv("QUORLAN_LOG_LEVEL");
+    unsetenv("QUORLAN_LOG_VERBOSE");
+  }
+  testing_support::FlagRestorer flags;
+};
+
+TEST_F(WindowedAppMainTest, ReturnsOneWithoutAnApplicationWhenTheContextCannotStart) {
+  // The driver is put back for the tests that follow in this process.
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  const std::optional<std::string> saved = driver != nullptr ? std::optional<std::string>(driver) : std::nullopt;
   setenv("SDL_VIDEODRIVER", "no_such_driver", 1);
   AppRun run;
   EXPECT_EQ(Main({}, run, ScriptedApp::Start::kQuitFromLoop), 1);
+  if (saved) setenv("SDL_VIDEODRIVER", saved->c_str(), 1);
+  else unsetenv("SDL_VIDEODRIVER");
   EXPECT_EQ(run.creations, 0);
 }
 
-TEST(WindowedAppMainTest, AFailedStartUpReturnsOneAfterTeardownWithoutRunningTheLoop) {
+TEST_F(WindowedAppMainTest, AFailedStartUpReturnsOneAfterTeardownWithoutRunningTheLoop) {
   AppRun run;
   EXPECT_EQ(Main({}, run, ScriptedApp::Start::kFail), 1);
   EXPECT_EQ(run.creations, 1);
@@ -72,7 +94,7 @@ TEST(WindowedAppMainTest, AFailedStartUpReturnsOneAfterTeardownWithoutRunningThe
   EXPECT_EQ(run.events, (std::vector<std::string>{"initialized", "posted ran", "OnDestroy", "destroyed"}));
 }
 
-TEST(WindowedAppMainTest, OtherwiseReturnsTheLoopsResult) {
+TEST_F(WindowedAppMainTest, OtherwiseReturnsTheLoopsResult) {
   AppRun run;
   EXPECT_EQ(Main({"--log_level=warn"}, run, ScriptedApp::Start::kQuitFromLoop), 0);
   EXPECT_EQ(run.events,
@@ -80,7 +102,7 @@ TEST(WindowedAppMainTest, OtherwiseReturnsTheLoopsResult) {
   EXPECT_EQ(zix::cvars::log_level, "warn");  // the command line was applied first
 }
 
-TEST(WindowedAppMainTest, PositionalArgumentsBindOnlyToDeclaredNames) {
+TEST_F(WindowedAppMainTest, PositionalArgumentsBindOnlyToDeclaredNames) {
   AppRun run;
   Main({"one", "two"}, run, ScriptedApp::Start::kFail);
   EXPECT_TRUE(run.positional.empty());  // no names declared: ignored
@@ -94,14 +116,14 @@ TEST(WindowedAppMainTest, PositionalArgumentsBindOnlyToDeclaredNames) {
   EXPECT_EQ(fewer.positional, (std::map<std::string, std::string>{{"target", "one"}}));
 }
 
-TEST(WindowedAppMainTest, HelpExitsWithZeroBeforeAnythingStarts) {
+TEST_F(WindowedAppMainTest, HelpExitsWithZeroBeforeAnythingStarts) {
   AppRun run;
   EXPECT_EXIT(Main({"--help"}, run, ScriptedApp::Start::kFail), ::testing::ExitedWithCode(0), "");
   EXPECT_EXIT(Main({"--no_such_flag"}, run, ScriptedApp::Start::kFail), ::testing::ExitedWithCode(1),
               "unknown flag --no_such_flag");
 }
 
-TEST(WindowedAppMainTest, TheEnvironmentAddsToTheCommandLineWithoutOverridingIt) {
+TEST_F(WindowedAppMainTest, TheEnvironmentAddsToTheCommandLineWithoutOverridingIt) {
   setenv("QUORLAN_LOG_LEVEL", "error", 1);
   setenv("QUORLAN_LOG_VERBOSE", "true", 1);
   AppRun run;

@@ -12,8 +12,6 @@ namespace zix {
 
 namespace {
 
-spdlog::logger& CoreLog() { return *GetLoggerRaw(log::core()); }
-
 // A physical size in the window's current DPI measured in the reference DPI, rounded up.
 uint32_t LogicalSize(uint32_t physical, uint32_t reference_dpi, uint32_t current_dpi) {
   const uint64_t current = current_dpi != 0 ? current_dpi : reference_dpi;

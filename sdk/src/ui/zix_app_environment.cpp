@@ -36,7 +36,7 @@ bool ZixApp::SetupEnvironment() {
 
   std::error_code ec;
   const bool config_exists = std::filesystem::exists(config_path_, ec);
-  if (config_exists) cvar::LoadConfig(config_path_);
+  const bool config_loaded = config_exists && cvar::LoadConfig(config_path_);
 
   // Logging, now that the configuration file may have set its flags.
   const std::string file = cvars::log_file;
@@ -50,11 +50,12 @@ bool ZixApp::SetupEnvironment() {
   InitLogging(log_config);
   RegisterLogLevelCallback();
   log_sink_ = std::make_shared<LogCaptureSink>();
-  AddSink(log_sink_);
+  // The capture also receives what was logged before it (the configuration file's problems, say).
+  AddSinkWithEarlyRecords(log_sink_);
   OnPostInitLogging();
 
   spdlog::logger& log = *GetLoggerRaw(log::core());
-  if (config_exists) log.debug("Loaded config: {}", config_path_.filename().string());
+  if (config_loaded) log.debug("Loaded config: {}", config_path_.filename().string());
   log.debug("{} starting", name_);
   if (!game_data_root_.empty()) log.debug("  Game directory: {}", game_data_root_.string());
   if (!user_data_root_.empty()) log.debug("  User data:      {}", user_data_root_.string());

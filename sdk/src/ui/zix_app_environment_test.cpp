@@ -1,8 +1,8 @@
 // The folder and configuration half of start-up, and the logging set up from them.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,7 +14,9 @@
 #include "runtime/logging/logging.h"
 #include "runtime/ui/sdl_windowed_app_context.h"
 #include "sdk/src/ui/zix_app.h"
+#include "testing/flag_restorer.h"
 #include "testing/log_capture.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
@@ -47,16 +49,22 @@ class EnvironmentApp : public zix::ZixApp {
 class EnvironmentTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fs::create_directories(dir);
+    // Whatever the configuration files of these tests set is put back too.
+    for (const char* flag : {"game_data_root", "user_data_root", "update_data_root", "cache_root", "metadata_root",
+                             "log_file", "log_level", "log_verbose"}) {
+      flags.Keep(flag);
+    }
     Set("log_file", (dir / "run.log").string());
   }
-  void TearDown() override { fs::remove_all(dir); }
 
-  static void Set(const char* flag, const std::string& value) {
+  void Set(const char* flag, const std::string& value) {
+    flags.Keep(flag);
     ASSERT_EQ(zix::cvar::SetFlag(flag, value, zix::cvar::FlagSource::kCommandLine), zix::cvar::SetResult::kSet);
   }
 
-  fs::path dir = fs::temp_directory_path() / ("zix_app_environment_test_" + std::to_string(getpid()));
+  testing_support::TempFolder folder;
+  fs::path dir = folder.path();
+  testing_support::FlagRestorer flags;
   zix::ui::SDLWindowedAppContext context;
 };
 
@@ -102,10 +110,13 @@ TEST_F(EnvironmentTest, TheConfigFileSetsLoggingButNotTheFoldersAndTheSummaryIsL
   ASSERT_TRUE(app.SetupEnvironment());
 
   EXPECT_EQ(app.game_data_root_, fs::path());
-  EXPECT_EQ(zix::cvars::game_data_root, "/from/config");  // set, but after the folders were fixed
+  EXPECT_EQ(zix::cvars::game_data_root, "");  // the folders are fixed before the file is read
   EXPECT_EQ(zix::Logger("core").level(), spdlog::level::debug);
   const fs::path user = zix::filesystem::GetUserFolder() / "quorlan";
   EXPECT_EQ(log.Messages("core"), (std::vector<std::string>{
+                                      "Config " + config.string() +
+                                          ": 'game_data_root' is read before this file, so it is given on the "
+                                          "command line or in the environment; ignored",
                                       "Loaded config: quorlan.toml",
                                       "quorlan starting",
                                       "  User data:      " + user.string(),
@@ -132,15 +143,54 @@ TEST_F(EnvironmentTest, TheSummaryNamesEveryFolderThatIsSet) {
                                   }));
 }
 
-TEST_F(EnvironmentTest, AConfigPathThatIsAFolderCountsAsExisting) {
+TEST_F(EnvironmentTest, AConfigFileIsSaidToBeLoadedOnlyWhenItWas) {
   Set("log_level", "debug");
-  const fs::path folder = dir / "folder.toml";
-  fs::create_directories(folder);
-  testing_support::LogCapture log;
-  EnvironmentApp app(context, "quorlan", folder);
-  ASSERT_TRUE(app.SetupEnvironment());
-  EXPECT_TRUE(log.Has(spdlog::level::err, "core", "Cannot read config " + folder.string() + ": it is a folder"));
-  EXPECT_TRUE(log.Has(spdlog::level::debug, "core", "Loaded config: folder.toml"));
+  struct Case {
+    const char* name;
+    std::optional<std::string> contents;  // nothing: a folder
+    const char* error;                    // the start of the error logged; null: none
+  };
+  const Case cases[] = {
+      {"folder.toml", std::nullopt, ": it is a folder"},
+      {"broken.toml", "[Logging]\nlog_level = \"debug\n", " (line 2"},
+      {"good.toml", "[Logging]\nlog_level = \"debug\"\n", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path config = dir / c.name;
+    if (c.contents) folder.Write(c.name, *c.contents);
+    else fs::create_directories(config);
+    testing_support::LogCapture log;
+    EnvironmentApp app(context, "quorlan", config);
+    ASSERT_TRUE(app.SetupEnvironment());
+    const std::vector<std::string> messages = log.Messages("core");
+    const bool loaded = std::count(messages.begin(), messages.end(), std::string("Loaded config: ") + c.name) == 1;
+    EXPECT_EQ(loaded, c.error == nullptr);
+    if (c.error != nullptr) {
+      ASSERT_FALSE(messages.empty());
+      EXPECT_TRUE(messages.front().starts_with("Cannot read config " + config.string() + c.error)) << messages.front();
+    }
+  }
+}
+
+// A fresh process: what is logged before the log file and the capture open is kept for them once.
+TEST_F(EnvironmentTest, TheConfigFilesErrorReachesTheLogFileAndTheLogConsole) {
+  const fs::path config = folder.Write("quorlan.toml", "[Logging]\nlog_level = \"debug\n");
+  auto start = [&] {
+    EnvironmentApp app(context, "quorlan", config);
+    app.SetupEnvironment();
+    zix::FlushLogging();
+    const std::string expected = "Cannot read config " + config.string() + " (line 2";
+    std::ifstream in(dir / "run.log");
+    const std::string file(std::istreambuf_iterator<char>(in), {});
+    if (file.find("[core] [error] " + expected) == std::string::npos) std::exit(2);
+    bool captured = false;
+    for (const zix::LogEntry& entry : app.log_sink_->Snapshot()) {
+      captured = captured || entry.message.find(expected) != std::string::npos;
+    }
+    std::exit(captured ? 0 : 3);
+  };
+  EXPECT_EXIT(start(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(EnvironmentTest, LogLevelsVerboseAndCategoriesAreApplied) {
@@ -174,7 +224,7 @@ TEST_F(EnvironmentTest, TheCaptureSinkReceivesEveryRecordFromThenOn) {
 
 TEST_F(EnvironmentTest, WithoutALogFileEachRunWritesANewOneInLogsBesideTheExecutable) {
   Set("log_file", "");
-  const std::string name = "envtest" + std::to_string(getpid());
+  const std::string name = "envtest" + dir.filename().string();
   EnvironmentApp app(context, name, dir / "absent.toml");
   ASSERT_TRUE(app.SetupEnvironment());
   const fs::path file = zix::CurrentLogFile();

@@ -11,10 +11,6 @@
 
 namespace zix {
 
-namespace {
-spdlog::logger& CoreLog() { return *GetLoggerRaw(log::core()); }
-}  // namespace
-
 void ZixApp::LaunchModule() {
   app_context().CallInUIThreadDeferred([this] { RunLaunch(); });
 }

@@ -6,6 +6,7 @@
 #include "runtime/cvar/flag.h"
 #include "runtime/input/default_input_system.h"
 #include "runtime/kernel/kernel_init.h"
+#include "runtime/kernel/status.h"
 #include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 #include "runtime/system/gpu_plugin.h"
@@ -27,16 +28,12 @@ namespace zix {
 
 namespace {
 
-spdlog::logger& CoreLog() { return *GetLoggerRaw(log::core()); }
-
 constexpr uint32_t kWindowWidth = 1280;
 constexpr uint32_t kWindowHeight = 720;
 constexpr const char* kTitleSuffix = "[zixkit-v0.10.0-Release]";
 // The ImGui drawer's place among input listeners and overlays: after the application (order 0),
 // so the key binds see keys first.
 constexpr int kImGuiDrawerOrder = 64;
-
-bool IsStatusFailure(uint32_t status) { return status >= 0x40000000; }
 
 }  // namespace
 
@@ -64,7 +61,7 @@ bool ZixApp::SetupPresentation() {
   system::GraphicsSystem* graphics = runtime_config_.graphics_system.get();
   if (graphics != nullptr) {
     const uint32_t status = graphics->SetupPresentation(app_context());
-    if (IsStatusFailure(status)) {
+    if (kernel::IsFailure(status)) {
       CoreLog().error("Graphics presentation setup failed: {:08X}", status);
       return false;
     }

@@ -18,17 +18,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-spdlog::logger& CoreLog() { return *GetLoggerRaw(log::core()); }
-
-bool StartsWith(const std::string& text, std::string_view prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
-
 // The host file behind a console name: "game:\" and "d:\" name the game data folder; any other
 // name is taken as a path inside it.
 fs::path HostExecutablePath(const fs::path& game_data_root, const std::string& name) {
   std::string relative = name;
-  if (StartsWith(name, "game:\\")) {
+  if (name.starts_with("game:\\")) {
     relative = name.substr(6);
-  } else if (StartsWith(name, "d:\\")) {
+  } else if (name.starts_with("d:\\")) {
     relative = name.substr(3);
   }
   for (char& c : relative) {
