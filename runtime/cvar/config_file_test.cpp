@@ -10,6 +10,7 @@
 #include "runtime/cvar/flag_sources.h"
 #include "runtime/cvar/typed_flag.h"
 #include "testing/log_capture.h"
+#include "testing/process_state.h"
 
 namespace {
 
@@ -56,8 +57,8 @@ TEST_F(ConfigFileTest, SetsFlagsOfEveryTableAndValueTypeAndReportsTheRest) {
 
 TEST_F(ConfigFileTest, KeepsWhatTheCommandLineAndEnvironmentSet) {
   ASSERT_EQ(zix::cvar::SetFlag("cf_text", "from line", zix::cvar::FlagSource::kCommandLine), zix::cvar::SetResult::kSet);
-  setenv("QUORLAN_CF_ON", "false", 1);
-  setenv("QUORLAN_CF_BIG", "12", 1);
+  const testing_support::ScopedEnvironmentVariable on_from_environment("QUORLAN_CF_ON", "false");
+  const testing_support::ScopedEnvironmentVariable big_from_environment("QUORLAN_CF_BIG", "12");
   EXPECT_TRUE(zix::cvar::ApplyEnvironmentValues().empty());
   EXPECT_EQ(text, "from line");  // the command line wins over the environment
   EXPECT_EQ(big, 12);
@@ -69,7 +70,7 @@ TEST_F(ConfigFileTest, KeepsWhatTheCommandLineAndEnvironmentSet) {
 }
 
 TEST_F(ConfigFileTest, ABadEnvironmentValueIsAnError) {
-  setenv("QUORLAN_CF_ON", "perhaps", 1);
+  const testing_support::ScopedEnvironmentVariable on_from_environment("QUORLAN_CF_ON", "perhaps");
   EXPECT_EQ(zix::cvar::ApplyEnvironmentValues(),
             std::vector<std::string>{"invalid value 'perhaps' in the environment variable QUORLAN_CF_ON (flag --cf_on)"});
   EXPECT_EXIT(zix::cvar::ApplyEnvironment(), ::testing::ExitedWithCode(1), "QUORLAN_CF_ON");

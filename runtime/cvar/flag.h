@@ -78,6 +78,14 @@ SetResult SetFlag(std::string_view name, std::string_view text, FlagSource sourc
 // Sets a flag from the running program; true when it was set.
 bool SetFlagByName(std::string_view name, std::string_view text);
 
+// Where a flag's current value came from; nothing for an unknown name.
+std::optional<FlagSource> GetFlagSource(std::string_view name);
+
+// Puts back a value and the source it came from, whatever set the flag since (tests leave the
+// flags as they found them). Change callbacks run when the value's text changes. False for an
+// unknown name or a text the flag refuses.
+bool RestoreFlag(std::string_view name, std::string_view text, FlagSource source);
+
 // Called with the flag's name and the text it was set from, each time the flag is set.
 using ChangeCallback = std::function<void(std::string_view name, std::string_view value)>;
 // The id to unregister the callback with; 0 (and nothing registered) for an unknown flag.

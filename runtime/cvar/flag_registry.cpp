@@ -91,6 +91,32 @@ bool SetFlagByName(std::string_view name, std::string_view text) {
   return SetFlag(name, text, FlagSource::kRunTime) == SetResult::kSet;
 }
 
+std::optional<FlagSource> GetFlagSource(std::string_view name) {
+  Registry& r = GetRegistry();
+  std::lock_guard lock(r.mutex);
+  auto it = r.flags.find(name);
+  if (it == r.flags.end()) return std::nullopt;
+  return it->second.source;
+}
+
+bool RestoreFlag(std::string_view name, std::string_view text, FlagSource source) {
+  Registry& r = GetRegistry();
+  std::vector<ChangeCallback> callbacks;
+  {
+    std::lock_guard lock(r.mutex);
+    auto it = r.flags.find(name);
+    if (it == r.flags.end()) return false;
+    RegisteredFlag& flag = it->second;
+    if (flag.entry.getter() != text) {
+      if (!flag.entry.setter(text)) return false;
+      for (const auto& [id, callback] : flag.callbacks) callbacks.push_back(callback);
+    }
+    flag.source = source;
+  }
+  for (const auto& callback : callbacks) callback(name, text);
+  return true;
+}
+
 uint64_t RegisterChangeCallback(std::string_view name, ChangeCallback callback) {
   Registry& r = GetRegistry();
   std::lock_guard lock(r.mutex);

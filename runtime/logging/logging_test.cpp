@@ -10,6 +10,7 @@
 #include "runtime/cvar/flag.h"
 #include "runtime/logging/logging.h"
 #include "testing/log_capture.h"
+#include "testing/process_state.h"
 
 namespace {
 
@@ -37,8 +38,13 @@ TEST(LogLevelTest, LevelTextsInAnyCapitalsAndTheVerboseSwitch) {
 
 struct LoggingTest : ::testing::Test {
   fs::path dir = fs::temp_directory_path() / ("logging_test_" + std::to_string(getpid()));
+  testing_support::ScopedFlags flags;
   void SetUp() override { fs::create_directories(dir); }
-  void TearDown() override { fs::remove_all(dir); }
+  void TearDown() override {
+    // Back to a test program's logging: every category at "info", no file.
+    zix::InitLogging(zix::LogConfig{});
+    fs::remove_all(dir);
+  }
 };
 
 TEST_F(LoggingTest, AnUnknownLevelFallsBackToInfoWithAWarningAndNeverTurnsLoggingOff) {

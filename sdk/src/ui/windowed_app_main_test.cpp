@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <string>
 #include <vector>
 
 #include "runtime/cvar/flag.h"
 #include "runtime/logging/logging_flags.h"
+#include "testing/process_state.h"
 
 namespace {
 
@@ -57,14 +56,20 @@ int Main(std::vector<std::string> args, AppRun& run, ScriptedApp::Start start, s
   });
 }
 
-TEST(WindowedAppMainTest, ReturnsOneWithoutAnApplicationWhenTheContextCannotStart) {
-  setenv("SDL_VIDEODRIVER", "no_such_driver", 1);
+// Main applies the command line, the environment and the configuration file to the flags.
+class WindowedAppMainTest : public ::testing::Test {
+ protected:
+  const testing_support::ScopedFlags flags_;
+};
+
+TEST_F(WindowedAppMainTest, ReturnsOneWithoutAnApplicationWhenTheContextCannotStart) {
+  const testing_support::ScopedEnvironmentVariable driver("SDL_VIDEODRIVER", "no_such_driver");
   AppRun run;
   EXPECT_EQ(Main({}, run, ScriptedApp::Start::kQuitFromLoop), 1);
   EXPECT_EQ(run.creations, 0);
 }
 
-TEST(WindowedAppMainTest, AFailedStartUpReturnsOneAfterTeardownWithoutRunningTheLoop) {
+TEST_F(WindowedAppMainTest, AFailedStartUpReturnsOneAfterTeardownWithoutRunningTheLoop) {
   AppRun run;
   EXPECT_EQ(Main({}, run, ScriptedApp::Start::kFail), 1);
   EXPECT_EQ(run.creations, 1);
@@ -72,7 +77,7 @@ TEST(WindowedAppMainTest, AFailedStartUpReturnsOneAfterTeardownWithoutRunningThe
   EXPECT_EQ(run.events, (std::vector<std::string>{"initialized", "posted ran", "OnDestroy", "destroyed"}));
 }
 
-TEST(WindowedAppMainTest, OtherwiseReturnsTheLoopsResult) {
+TEST_F(WindowedAppMainTest, OtherwiseReturnsTheLoopsResult) {
   AppRun run;
   EXPECT_EQ(Main({"--log_level=warn"}, run, ScriptedApp::Start::kQuitFromLoop), 0);
   EXPECT_EQ(run.events,
@@ -80,7 +85,7 @@ TEST(WindowedAppMainTest, OtherwiseReturnsTheLoopsResult) {
   EXPECT_EQ(zix::cvars::log_level, "warn");  // the command line was applied first
 }
 
-TEST(WindowedAppMainTest, PositionalArgumentsBindOnlyToDeclaredNames) {
+TEST_F(WindowedAppMainTest, PositionalArgumentsBindOnlyToDeclaredNames) {
   AppRun run;
   Main({"one", "two"}, run, ScriptedApp::Start::kFail);
   EXPECT_TRUE(run.positional.empty());  // no names declared: ignored
@@ -94,16 +99,16 @@ TEST(WindowedAppMainTest, PositionalArgumentsBindOnlyToDeclaredNames) {
   EXPECT_EQ(fewer.positional, (std::map<std::string, std::string>{{"target", "one"}}));
 }
 
-TEST(WindowedAppMainTest, HelpExitsWithZeroBeforeAnythingStarts) {
+TEST_F(WindowedAppMainTest, HelpExitsWithZeroBeforeAnythingStarts) {
   AppRun run;
   EXPECT_EXIT(Main({"--help"}, run, ScriptedApp::Start::kFail), ::testing::ExitedWithCode(0), "");
   EXPECT_EXIT(Main({"--no_such_flag"}, run, ScriptedApp::Start::kFail), ::testing::ExitedWithCode(1),
               "unknown flag --no_such_flag");
 }
 
-TEST(WindowedAppMainTest, TheEnvironmentAddsToTheCommandLineWithoutOverridingIt) {
-  setenv("QUORLAN_LOG_LEVEL", "error", 1);
-  setenv("QUORLAN_LOG_VERBOSE", "true", 1);
+TEST_F(WindowedAppMainTest, TheEnvironmentAddsToTheCommandLineWithoutOverridingIt) {
+  const testing_support::ScopedEnvironmentVariable level("QUORLAN_LOG_LEVEL", "error");
+  const testing_support::ScopedEnvironmentVariable verbose("QUORLAN_LOG_VERBOSE", "true");
   AppRun run;
   Main({"--log_level=warn"}, run, ScriptedApp::Start::kFail);
   EXPECT_EQ(zix::cvars::log_level, "warn");

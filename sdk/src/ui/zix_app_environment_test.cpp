@@ -15,6 +15,7 @@
 #include "runtime/ui/sdl_windowed_app_context.h"
 #include "sdk/src/ui/zix_app.h"
 #include "testing/log_capture.h"
+#include "testing/process_state.h"
 
 namespace {
 
@@ -50,12 +51,16 @@ class EnvironmentTest : public ::testing::Test {
     fs::create_directories(dir);
     Set("log_file", (dir / "run.log").string());
   }
-  void TearDown() override { fs::remove_all(dir); }
+  void TearDown() override {
+    zix::InitLogging(zix::LogConfig{});  // lets go of the log file: every category at "info" again
+    fs::remove_all(dir);
+  }
 
   static void Set(const char* flag, const std::string& value) {
     ASSERT_EQ(zix::cvar::SetFlag(flag, value, zix::cvar::FlagSource::kCommandLine), zix::cvar::SetResult::kSet);
   }
 
+  const testing_support::ScopedFlags flags_;
   fs::path dir = fs::temp_directory_path() / ("zix_app_environment_test_" + std::to_string(getpid()));
   zix::ui::SDLWindowedAppContext context;
 };
