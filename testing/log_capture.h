@@ -1,9 +1,11 @@
-// Records the log lines written while it lives, for tests that check what was logged. Header-only.
+// Records the log lines written while it lives, for tests that check what was logged; and sets a
+// category's level for as long as a test needs it. Header-only.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "runtime/logging/log_capture_sink.h"
@@ -42,6 +44,22 @@ class LogCapture {
 
  private:
   std::shared_ptr<zix::LogCaptureSink> sink_;
+};
+
+// A category's level while it lives; the level it had comes back when it ends.
+class ScopedLogLevel {
+ public:
+  ScopedLogLevel(std::string category, spdlog::level::level_enum level)
+      : category_(std::move(category)), previous_(zix::Logger(category_).level()) {
+    zix::Logger(category_).set_level(level);
+  }
+  ~ScopedLogLevel() { zix::Logger(category_).set_level(previous_); }
+  ScopedLogLevel(const ScopedLogLevel&) = delete;
+  ScopedLogLevel& operator=(const ScopedLogLevel&) = delete;
+
+ private:
+  std::string category_;
+  spdlog::level::level_enum previous_;
 };
 
 }  // namespace testing_support

@@ -9,10 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "console/crt/test_support.h"
 #include "testing/console_memory_fixture.h"
+#include "testing/process_state.h"
 
 namespace {
 
@@ -106,13 +108,17 @@ bool UseCommaDecimalLocale() {
   const std::string command = "localedef -c -i " + source.string() + " -f ANSI_X3.4-1968 " +
                               (folder / "comma_TEST").string() + " >/dev/null 2>&1";
   const bool built = std::system(command.c_str()) == 0 || std::filesystem::exists(folder / "comma_TEST" / "LC_NUMERIC");
-  if (built) setenv("LOCPATH", folder.c_str(), 1);
+  std::optional<testing_support::ScopedEnvironmentVariable> locale_folder;
+  if (built) locale_folder.emplace("LOCPATH", folder.string());
   const bool set = built && std::setlocale(LC_NUMERIC, "comma_TEST") != nullptr;
   std::filesystem::remove_all(folder);  // the locale stays loaded once set
   return set;
 }
 
 TEST_F(ConvertTest, StrtodIgnoresTheHostLocale) {
+  struct HostLocaleBack {
+    ~HostLocaleBack() { std::setlocale(LC_NUMERIC, "C"); }
+  } host_locale_back;
   if (!UseCommaDecimalLocale()) {
     GTEST_SKIP() << "no locale with a ',' decimal separator is available on this host (de_DE.UTF-8 is not "
                     "installed and localedef could not build one)";
@@ -120,7 +126,6 @@ TEST_F(ConvertTest, StrtodIgnoresTheHostLocale) {
   ASSERT_EQ(std::localeconv()->decimal_point[0], ',') << "the host now reads numbers with a ','";
   ASSERT_EQ(std::strtod("1,5", nullptr), 1.5) << "the host's own strtod follows the locale";
   ExpectStrtodCases();
-  std::setlocale(LC_NUMERIC, "C");
 }
 
 }  // namespace

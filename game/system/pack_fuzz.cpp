@@ -1,6 +1,6 @@
 // libFuzzer target: arbitrary bytes as a pack (opening, look-up, extraction, loading, nesting) and
-// as a tagged stream. Built and run by scripts/fuzz-packs, which first has it write its seed inputs
-// (PACK_FUZZ_WRITE_SEEDS=<folder>).
+// as a tagged stream. Built by the fuzz preset and run by scripts/fuzz, which first has it write its
+// seed inputs (FUZZ_WRITE_SEEDS=<folder>).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -10,7 +10,7 @@
 #include "testing/console_memory_fixture.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  if (const char* folder = std::getenv("PACK_FUZZ_WRITE_SEEDS")) {
+  if (const char* folder = std::getenv("FUZZ_WRITE_SEEDS")) {
     int n = 0;
     for (const auto& seed : game::pack_fuzzing::SeedInputs()) {
       const std::string path = std::string(folder) + "/seed-" + std::to_string(n++);

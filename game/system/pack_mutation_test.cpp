@@ -6,7 +6,7 @@
 
 #include "game/system/pack_fuzz_harness.h"
 #include "game/system/pack_test_support.h"
-#include "runtime/logging/logging.h"
+#include "testing/log_capture.h"
 
 namespace game {
 namespace {
@@ -48,7 +48,8 @@ Bytes Mutate(Bytes bytes, std::mt19937& random) {
 using PackMutationTest = PackTest;
 
 TEST_F(PackMutationTest, MutatedInputsNeverWriteOutsideTheirBuffersOrLeak) {
-  zix::Logger("system").set_level(spdlog::level::off);
+  // Refusals are what most mutations get; thousands of their log lines would drown the output.
+  const testing_support::ScopedLogLevel quiet("system", spdlog::level::off);
   const std::vector<Bytes> seeds = pack_fuzzing::SeedInputs();
   for (const Bytes& seed : seeds) ASSERT_EQ(pack_fuzzing::RunPackInput(seed.data(), seed.size()), "");
   std::mt19937 random(kSeed);

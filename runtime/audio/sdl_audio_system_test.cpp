@@ -2,15 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "testing/log_capture.h"
+#include "testing/process_state.h"
 
 namespace {
 
 TEST(SDLAudioSystemTest, OpensAStereoOutputDevice) {
   // SDL's dummy driver: the test machine may have no sound card.
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const testing_support::ScopedEnvironmentVariable driver("SDL_AUDIODRIVER", "dummy");
   std::unique_ptr<zix::system::IAudioSystem> audio = zix::audio::sdl::SDLAudioSystem::Create(nullptr);
   ASSERT_NE(audio, nullptr);
   auto* sdl = static_cast<zix::audio::sdl::SDLAudioSystem*>(audio.get());
@@ -20,7 +19,7 @@ TEST(SDLAudioSystemTest, OpensAStereoOutputDevice) {
 
 TEST(SDLAudioSystemTest, WithoutAudioItIsNullAndSaysWhy) {
   testing_support::LogCapture log;
-  setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
+  const testing_support::ScopedEnvironmentVariable driver("SDL_AUDIODRIVER", "no_such_driver");
   EXPECT_EQ(zix::audio::sdl::SDLAudioSystem::Create(nullptr), nullptr);
   ASSERT_FALSE(log.Entries().empty());
   EXPECT_EQ(log.Entries().back().level, spdlog::level::warn);

@@ -14,10 +14,8 @@ namespace {
 
 class TrapTest : public testing_support::ConsoleMemoryTest {
  protected:
-  void SetUp() override {
-    ConsoleMemoryTest::SetUp();
-    zix::Logger("cpu").set_level(spdlog::level::trace);
-  }
+  // Traps log at every level: the tests see them all.
+  const testing_support::ScopedLogLevel cpu_trace_{"cpu", spdlog::level::trace};
 
   // The one record a trap logged, as "level|category|message"; "" for none.
   std::string Trap(uint16_t type, u32 text_address = 0, u64 length = 0) {

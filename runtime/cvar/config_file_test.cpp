@@ -11,6 +11,7 @@
 #include "runtime/cvar/flag_sources.h"
 #include "runtime/cvar/typed_flag.h"
 #include "testing/log_capture.h"
+#include "testing/process_state.h"
 #include "testing/temp_folder.h"
 
 namespace {
@@ -29,16 +30,6 @@ struct ConfigFileTest : ::testing::Test {
   testing_support::TempFolder folder;
   fs::path dir = folder.path();
   testing_support::LogCapture log;
-
-  // The environment variables a test sets are removed again when it ends.
-  void SetEnv(const char* name, const char* value) {
-    setenv(name, value, 1);
-    set_variables.push_back(name);
-  }
-  void TearDown() override {
-    for (const std::string& name : set_variables) unsetenv(name.c_str());
-  }
-  std::vector<std::string> set_variables;
 
   fs::path Write(const std::string& contents) { return folder.Write("app.toml", contents); }
 };
@@ -62,8 +53,8 @@ TEST_F(ConfigFileTest, SetsFlagsOfEveryTableAndValueTypeAndReportsTheRest) {
 
 TEST_F(ConfigFileTest, KeepsWhatTheCommandLineAndEnvironmentSet) {
   ASSERT_EQ(zix::cvar::SetFlag("cf_text", "from line", zix::cvar::FlagSource::kCommandLine), zix::cvar::SetResult::kSet);
-  SetEnv("QUORLAN_CF_ON", "false");
-  SetEnv("QUORLAN_CF_BIG", "12");
+  const testing_support::ScopedEnvironmentVariable on_from_environment("QUORLAN_CF_ON", "false");
+  const testing_support::ScopedEnvironmentVariable big_from_environment("QUORLAN_CF_BIG", "12");
   EXPECT_TRUE(zix::cvar::ApplyEnvironmentValues().empty());
   EXPECT_EQ(text, "from line");  // the command line wins over the environment
   EXPECT_EQ(big, 12);
@@ -75,7 +66,7 @@ TEST_F(ConfigFileTest, KeepsWhatTheCommandLineAndEnvironmentSet) {
 }
 
 TEST_F(ConfigFileTest, ABadEnvironmentValueIsAnErrorReportedAsOnTheCommandLine) {
-  SetEnv("QUORLAN_CF_ON", "perhaps");
+  const testing_support::ScopedEnvironmentVariable on_from_environment("QUORLAN_CF_ON", "perhaps");
   EXPECT_EQ(zix::cvar::ApplyEnvironmentValues(),
             std::vector<std::string>{"invalid value 'perhaps' in the environment variable QUORLAN_CF_ON (flag --cf_on)"});
   char program[] = "/usr/bin/prog";

@@ -83,7 +83,8 @@ SetResult SetFlag(std::string_view name, std::string_view text, FlagSource sourc
 std::optional<FlagSource> GetFlagSource(std::string_view name);
 
 // Puts a flag back to a value and the source it had (what GetFlagByName and GetFlagSource gave),
-// whatever set it since; change callbacks run. For code that must leave the flags as it found them.
+// whatever set it since; change callbacks run when the value changes. For code that must leave the
+// flags as it found them.
 SetResult RestoreFlag(std::string_view name, std::string_view text, FlagSource source);
 
 // Sets a flag from the running program; true when it was set.

@@ -83,9 +83,13 @@ SetResult Set(std::string_view name, std::string_view text, FlagSource source, b
       if (source != FlagSource::kRunTime && source < flag.source) return SetResult::kOverridden;
     }
     if (flag.entry.validator && !flag.entry.validator(text)) return SetResult::kInvalidValue;
-    if (!flag.entry.setter(text)) return SetResult::kInvalidValue;
+    // Putting back a value the flag already has changes only its source: nobody needs telling.
+    const bool changed = !restore || flag.entry.getter() != text;
+    if (changed && !flag.entry.setter(text)) return SetResult::kInvalidValue;
     flag.source = source;
-    for (const auto& [id, callback] : flag.callbacks) callbacks.push_back(callback);
+    if (changed) {
+      for (const auto& [id, callback] : flag.callbacks) callbacks.push_back(callback);
+    }
   }
   // Outside the lock: a callback may read or set flags itself.
   for (const auto& callback : callbacks) callback(name, text);

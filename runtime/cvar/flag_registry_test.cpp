@@ -5,6 +5,7 @@
 
 #include "runtime/cvar/flag.h"
 #include "runtime/cvar/typed_flag.h"
+#include "testing/process_state.h"
 
 namespace {
 
@@ -71,6 +72,40 @@ TEST(FlagRegistryTest, ChangeCallbacksGetTheTextAsGiven) {
   zix::cvar::SetFlagByName("test_switch", "false");  // unregistered: no callback
   EXPECT_EQ(seen, std::vector<std::string>{"test_switch=True"});
   EXPECT_EQ(zix::cvar::RegisterChangeCallback("no_such_flag", [](std::string_view, std::string_view) {}), 0u);
+}
+
+// A test that set a flag from the command line or the running program leaves it as it found it:
+// the value and also the source, so that the next test's command line is not refused as weaker.
+TEST(FlagRegistryTest, SavedFlagsComeBackWithTheirSourcesAndCallbacksSeeOnlyChanges) {
+  std::string text = "default";
+  u32 count = 3;
+  zix::cvar::FlagRegistrar t(zix::cvar::MakeFlagEntry("test_saved_text", &text, "Test", ""));
+  zix::cvar::FlagRegistrar c(zix::cvar::MakeFlagEntry("test_saved_count", &count, "Test", ""));
+  ASSERT_EQ(zix::cvar::SetFlag("test_saved_count", "4", FlagSource::kEnvironment), SetResult::kSet);
+  std::vector<std::string> seen;
+  for (const char* name : {"test_saved_text", "test_saved_count"}) {
+    zix::cvar::RegisterChangeCallback(name, [&](std::string_view flag, std::string_view value) {
+      seen.push_back(std::string(flag) + "=" + std::string(value));
+    });
+  }
+  {
+    const testing_support::ScopedFlags saved;
+    EXPECT_TRUE(zix::cvar::SetFlagByName("test_saved_text", "run time"));
+    EXPECT_EQ(zix::cvar::SetFlag("test_saved_count", "4", FlagSource::kCommandLine), SetResult::kSet);
+    seen.clear();
+  }
+  EXPECT_EQ(text, "default");
+  EXPECT_EQ(count, 4u);
+  EXPECT_EQ(zix::cvar::GetFlagSource("test_saved_text"), FlagSource::kDefault);
+  EXPECT_EQ(zix::cvar::GetFlagSource("test_saved_count"), FlagSource::kEnvironment);
+  EXPECT_EQ(seen, std::vector<std::string>{"test_saved_text=default"});  // the count's value did not change
+  EXPECT_EQ(zix::cvar::SetFlag("test_saved_text", "file", FlagSource::kConfigFile), SetResult::kSet);
+  EXPECT_EQ(zix::cvar::SetFlag("test_saved_count", "5", FlagSource::kConfigFile), SetResult::kOverridden);
+
+  EXPECT_EQ(zix::cvar::RestoreFlag("test_saved_count", "many", FlagSource::kDefault), SetResult::kInvalidValue);
+  EXPECT_EQ(count, 4u);
+  EXPECT_EQ(zix::cvar::RestoreFlag("no_such_flag", "1", FlagSource::kDefault), SetResult::kUnknownFlag);
+  EXPECT_FALSE(zix::cvar::GetFlagSource("no_such_flag").has_value());
 }
 
 TEST(FlagRegistryTest, RegistrarKeepsANameOnlyForItsOwnRegistrationAndUnregisters) {

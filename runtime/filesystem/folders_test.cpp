@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
+#include "testing/process_state.h"
 
 namespace {
 
@@ -13,13 +13,20 @@ TEST(FoldersTest, ExecutableFolderHoldsTheRunningProgram) {
 }
 
 TEST(FoldersTest, UserFolderIsTheUsersDataFolder) {
-  unsetenv("XDG_DATA_HOME");
-  setenv("HOME", "/home/someone", 1);
-  EXPECT_EQ(zix::filesystem::GetUserFolder(), std::filesystem::path("/home/someone/.local/share"));
-  setenv("XDG_DATA_HOME", "/data/someone", 1);
-  EXPECT_EQ(zix::filesystem::GetUserFolder(), std::filesystem::path("/data/someone"));
-  setenv("XDG_DATA_HOME", "relative/ignored", 1);
-  EXPECT_EQ(zix::filesystem::GetUserFolder(), std::filesystem::path("/home/someone/.local/share"));
+  using testing_support::ScopedEnvironmentVariable;
+  const ScopedEnvironmentVariable home("HOME", "/home/someone");
+  {
+    const ScopedEnvironmentVariable data("XDG_DATA_HOME", std::nullopt);
+    EXPECT_EQ(zix::filesystem::GetUserFolder(), std::filesystem::path("/home/someone/.local/share"));
+  }
+  {
+    const ScopedEnvironmentVariable data("XDG_DATA_HOME", "/data/someone");
+    EXPECT_EQ(zix::filesystem::GetUserFolder(), std::filesystem::path("/data/someone"));
+  }
+  {
+    const ScopedEnvironmentVariable data("XDG_DATA_HOME", "relative/ignored");
+    EXPECT_EQ(zix::filesystem::GetUserFolder(), std::filesystem::path("/home/someone/.local/share"));
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "runtime/logging/log_capture_sink.h"
 #include "runtime/logging/logging.h"
 #include "testing/log_capture.h"
+#include "testing/process_state.h"
 #include "testing/temp_folder.h"
 
 namespace {
@@ -43,8 +44,13 @@ TEST(LogLevelTest, LevelTextsInAnyCapitalsAndTheVerboseSwitch) {
 
 struct LoggingTest : ::testing::Test {
   fs::path dir = fs::temp_directory_path() / ("logging_test_" + std::to_string(getpid()));
+  testing_support::ScopedFlags flags;
   void SetUp() override { fs::create_directories(dir); }
-  void TearDown() override { fs::remove_all(dir); }
+  void TearDown() override {
+    // Back to a test program's logging: every category at "info", no file.
+    zix::InitLogging(zix::LogConfig{});
+    fs::remove_all(dir);
+  }
 };
 
 TEST_F(LoggingTest, AnUnknownLevelFallsBackToInfoWithAWarningAndNeverTurnsLoggingOff) {

@@ -9,6 +9,7 @@
 
 #include "runtime/ui/message_box.h"
 #include "runtime/ui/sdl_windowed_app_context.h"
+#include "testing/process_state.h"
 
 #include <SDL2/SDL.h>
 
@@ -97,7 +98,7 @@ TEST_F(WindowedAppContextTest, NoMessageBoxWithoutADisplay) {
 }
 
 TEST(SDLWindowedAppContextTest, InitializeFailsWithoutAUsableVideoDriver) {
-  setenv("SDL_VIDEODRIVER", "no_such_driver", 1);
+  const testing_support::ScopedEnvironmentVariable driver("SDL_VIDEODRIVER", "no_such_driver");
   zix::ui::SDLWindowedAppContext context;
   EXPECT_FALSE(context.Initialize());
   EXPECT_EQ(context.RunMainMessageLoop(), 1);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/cvar/flag.h"
+#include "testing/process_state.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ TEST(GpuPluginFlagTest, IsRegisteredBeforeMainWithItsCategoryHelpAndLifecycle) {
   EXPECT_FALSE(entry->validator);
 
   EXPECT_EQ(zix::GpuPluginFlag(), "");
+  const testing_support::ScopedFlags flags;
   EXPECT_TRUE(zix::cvar::SetFlagByName("gpu_plugin", "gpu"));
   EXPECT_EQ(zix::GpuPluginFlag(), "gpu");
   EXPECT_EQ(zix::cvar::GetFlagByName("gpu_plugin"), "gpu");

@@ -2,16 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
-#include <cstdlib>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "runtime/cvar/flag.h"
 #include "runtime/logging/logging_flags.h"
-#include "testing/flag_restorer.h"
+#include "testing/process_state.h"
 
 namespace {
 
@@ -60,29 +56,16 @@ int Main(std::vector<std::string> args, AppRun& run, ScriptedApp::Start start, s
   });
 }
 
-// The flags and environment variables these runs set are put back when each test ends.
+// Main applies the command line, the environment and the configuration file to the flags.
 class WindowedAppMainTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    flags.Keep("log_level");
-    flags.Keep("log_verbose");
-  }
-  void TearDown() override {
-    unsetenv("QUORLAN_LOG_LEVEL");
-    unsetenv("QUORLAN_LOG_VERBOSE");
-  }
-  testing_support::FlagRestorer flags;
+  const testing_support::ScopedFlags flags_;
 };
 
 TEST_F(WindowedAppMainTest, ReturnsOneWithoutAnApplicationWhenTheContextCannotStart) {
-  // The driver is put back for the tests that follow in this process.
-  const char* driver = std::getenv("SDL_VIDEODRIVER");
-  const std::optional<std::string> saved = driver != nullptr ? std::optional<std::string>(driver) : std::nullopt;
-  setenv("SDL_VIDEODRIVER", "no_such_driver", 1);
+  const testing_support::ScopedEnvironmentVariable driver("SDL_VIDEODRIVER", "no_such_driver");
   AppRun run;
   EXPECT_EQ(Main({}, run, ScriptedApp::Start::kQuitFromLoop), 1);
-  if (saved) setenv("SDL_VIDEODRIVER", saved->c_str(), 1);
-  else unsetenv("SDL_VIDEODRIVER");
   EXPECT_EQ(run.creations, 0);
 }
 
@@ -124,8 +107,8 @@ TEST_F(WindowedAppMainTest, HelpExitsWithZeroBeforeAnythingStarts) {
 }
 
 TEST_F(WindowedAppMainTest, TheEnvironmentAddsToTheCommandLineWithoutOverridingIt) {
-  setenv("QUORLAN_LOG_LEVEL", "error", 1);
-  setenv("QUORLAN_LOG_VERBOSE", "true", 1);
+  const testing_support::ScopedEnvironmentVariable level("QUORLAN_LOG_LEVEL", "error");
+  const testing_support::ScopedEnvironmentVariable verbose("QUORLAN_LOG_VERBOSE", "true");
   AppRun run;
   Main({"--log_level=warn"}, run, ScriptedApp::Start::kFail);
   EXPECT_EQ(zix::cvars::log_level, "warn");

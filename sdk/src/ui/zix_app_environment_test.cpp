@@ -14,8 +14,8 @@
 #include "runtime/logging/logging.h"
 #include "runtime/ui/sdl_windowed_app_context.h"
 #include "sdk/src/ui/zix_app.h"
-#include "testing/flag_restorer.h"
 #include "testing/log_capture.h"
+#include "testing/process_state.h"
 #include "testing/temp_folder.h"
 
 namespace {
@@ -49,22 +49,20 @@ class EnvironmentApp : public zix::ZixApp {
 class EnvironmentTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // Whatever the configuration files of these tests set is put back too.
-    for (const char* flag : {"game_data_root", "user_data_root", "update_data_root", "cache_root", "metadata_root",
-                             "log_file", "log_level", "log_verbose"}) {
-      flags.Keep(flag);
-    }
     Set("log_file", (dir / "run.log").string());
   }
+  void TearDown() override {
+    zix::InitLogging(zix::LogConfig{});  // lets go of the log file: every category at "info" again
+  }
 
-  void Set(const char* flag, const std::string& value) {
-    flags.Keep(flag);
+  static void Set(const char* flag, const std::string& value) {
     ASSERT_EQ(zix::cvar::SetFlag(flag, value, zix::cvar::FlagSource::kCommandLine), zix::cvar::SetResult::kSet);
   }
 
   testing_support::TempFolder folder;
   fs::path dir = folder.path();
-  testing_support::FlagRestorer flags;
+  // Whatever these tests and their configuration files set is put back.
+  const testing_support::ScopedFlags flags;
   zix::ui::SDLWindowedAppContext context;
 };
 

@@ -23,6 +23,7 @@
 #include "testing/fake_graphics_system.h"
 #include "testing/log_capture.h"
 #include "testing/message_box_capture.h"
+#include "testing/process_state.h"
 #include "testing/temp_folder.h"
 
 namespace {
@@ -73,6 +74,8 @@ struct TestRuntime : zix::Runtime {
 
 class PresentationTest : public ::testing::Test {
  protected:
+  // Put back after the application is gone, so that no callback of it runs.
+  const testing_support::ScopedFlags flags_;
   void SetUp() override { ASSERT_TRUE(context.Initialize()); }
   void TearDown() override { app.OnDestroy(); }
 

@@ -13,6 +13,7 @@
 #include "testing/headless_app.h"
 #include "testing/log_capture.h"
 #include "testing/message_box_capture.h"
+#include "testing/process_state.h"
 #include "testing/temp_folder.h"
 #include "tools/sample_game_data.h"
 #include "tools/xex_images.h"
@@ -25,6 +26,7 @@ std::string Text(const std::vector<uint8_t>& bytes) { return std::string(bytes.b
 
 class ConstructRuntimeTest : public testing_support::ConsoleMemoryTest {
  protected:
+  const testing_support::ScopedFlags flags_;
   void SetUp() override {
     ConsoleMemoryTest::SetUp();
     ASSERT_TRUE(context.Initialize());

@@ -22,6 +22,7 @@
 #include "runtime/ui/key_binds.h"
 #include "runtime/ui/sdl_windowed_app_context.h"
 #include "testing/log_capture.h"
+#include "testing/process_state.h"
 
 namespace {
 
@@ -99,7 +100,12 @@ class ZixAppTest : public ::testing::Test {
     fs::create_directories(dir);
     ASSERT_TRUE(zix::cvar::SetFlagByName("log_file", (dir / "test.log").string()));
   }
-  void TearDown() override { fs::remove_all(dir); }
+  void TearDown() override {
+    zix::InitLogging(zix::LogConfig{});  // lets go of the log file: every category at "info" again
+    fs::remove_all(dir);
+  }
+
+  const testing_support::ScopedFlags flags_;
 
   fs::path dir = fs::temp_directory_path() / ("zix_app_test_" + std::to_string(getpid()));
   zix::ui::SDLWindowedAppContext context;
