@@ -242,7 +242,9 @@ void AfterLanding(u32 component, u32 area, u32 node, u32 id, const maths::Float4
     guest::StoreF32(node + kNodeSphere + offsetof(BoundSphere, z), before[2]);
   }
   const u32 group = id & 0xFF;
-  if (group != 0 && group != kTripNoGroup) TripArea::GetDownVector(area, component + offsetof(TripComponent, downVector));
+  if (group != 0 && group != kTripNoGroup) {
+    TripArea::GetDownVector(area, component + offsetof(TripComponent, downVector));
+  }
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ namespace game {
 namespace {
 
 using Bytes = std::vector<u8>;
-using trip_testing::AreaSpec;
+using trip_testing::TestArea;
 
 constexpr int kInputs = 5000;
 constexpr int kQueriesPerInput = 12;
@@ -106,9 +106,9 @@ float OddFloat(std::mt19937& random) {
 }
 
 Bytes SeedBlock(std::mt19937& random, u32 areas) {
-  std::vector<AreaSpec> specs;
+  std::vector<TestArea> made;
   for (u32 i = 0; i < areas; ++i) {
-    AreaSpec a;
+    TestArea a;
     const float angle = Uniform(random, -3.1f, 3.1f);
     a.matrix = trip_testing::RotationZ(std::cos(angle), std::sin(angle), Uniform(random, -30, 30),
                                        Uniform(random, -5, 5), Uniform(random, -30, 30));
@@ -122,9 +122,9 @@ Bytes SeedBlock(std::mt19937& random, u32 areas) {
     a.kind = static_cast<u8>(random() % 5);
     a.idMiddle = static_cast<u8>(random());
     a.group = static_cast<u8>(random() % 4 == 0 ? 255 : random() % 8);
-    specs.push_back(a);
+    made.push_back(a);
   }
-  return trip_testing::TripBlock(specs);
+  return trip_testing::TripBlock(made);
 }
 
 Bytes Mutate(Bytes bytes, std::mt19937& random) {

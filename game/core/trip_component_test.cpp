@@ -22,7 +22,7 @@ namespace {
 
 using maths_test::ExpectFloatsNear;
 using maths_test::PutFloats;
-using trip_testing::AreaSpec;
+using trip_testing::TestArea;
 using trip_testing::TripBlock;
 
 constexpr u32 kBlock = 0x10000000;
@@ -33,8 +33,8 @@ constexpr u32 kStatistics = 0x10100200;
 
 // Area A of most tests: the identity and the triangle (0, 0), (10, 0), (0, 10).
 constexpr u8 kGroupA = 0x34;
-AreaSpec AreaA() {
-  AreaSpec a;
+TestArea AreaA() {
+  TestArea a;
   a.idMiddle = 0x12;
   a.group = kGroupA;
   return a;
@@ -44,7 +44,7 @@ class TripComponentTest : public testing_support::GameHeapTest {
  protected:
   // A component in heap 0 built from the block of `areas`, of `size` bytes (the block's own size
   // when 0).
-  u32 Build(const std::vector<AreaSpec>& areas, u32 size = 0) {
+  u32 Build(const std::vector<TestArea>& areas, u32 size = 0) {
     const std::vector<u8> block = TripBlock(areas);
     guest::WriteBytes(kBlock, block.data(), block.size());
     const u32 object = OperatorNew(sizeof(TripComponent));
@@ -80,7 +80,7 @@ class TripComponentTest : public testing_support::GameHeapTest {
 };
 
 TEST_F(TripComponentTest, ConstructionCopiesTheAreasAndBoundsTheirTriangles) {
-  AreaSpec a = AreaA();
+  TestArea a = AreaA();
   a.state = 0x77;  // whatever the data holds there, the tests rewrite it
   a.matrix[3] = 2.5f;
   a.matrix[7] = 9.0f;
@@ -122,7 +122,7 @@ TEST_F(TripComponentTest, ConstructionCopiesTheAreasAndBoundsTheirTriangles) {
 
 TEST_F(TripComponentTest, BoundsCoverTheTrianglesOfAllAreasInWorldSpace) {
   // A second area half a turn about z and moved: world = (−10 − x, 3 − y, z) for its area point.
-  AreaSpec b = AreaA();
+  TestArea b = AreaA();
   b.matrix = trip_testing::RotationZ(-1, 0, -10, 3, 0);
   const u32 trip = Build({AreaA(), b});
   // World corners of b: (−10, 3, 0), (−20, 3, 0), (−10, 3, 10); with a: x −20..10, y 0..3, z 0..10.
@@ -160,7 +160,7 @@ TEST_F(TripComponentTest, ASphereOverTheTriangleLandsOnThePlane) {
 TEST_F(TripComponentTest, OnATiltedAreaKind1KeepsOnlyTheNewHeight) {
   const float c = std::cos(0.5f);
   const float s = std::sin(0.5f);
-  AreaSpec a = AreaA();
+  TestArea a = AreaA();
   a.matrix = trip_testing::RotationZ(c, s);
   // The world point whose area-space image is (1, −0.5, 1), and the one of (1, −1, 1).
   auto world = [&](float px, float py, float pz) { return std::array<float, 3>{px * c + py * s, py * c - px * s, pz}; };
@@ -208,10 +208,10 @@ TEST_F(TripComponentTest, CornerAndEdgePassesPushTheSphereOff) {
 }
 
 TEST_F(TripComponentTest, ListedQueries) {
-  AreaSpec b = AreaA();
+  TestArea b = AreaA();
   b.idMiddle = 0x40;
   b.group = 0x07;
-  AreaSpec silent = AreaA();
+  TestArea silent = AreaA();
   silent.kind = 0xFF;
   silent.idMiddle = 0xFF;
   silent.group = 0xFF;
@@ -283,7 +283,7 @@ TEST_F(TripComponentTest, HowFlagsAndKindsChooseTheResolution) {
       {7, kTripSphereIgnoreAreas, false, false},
   };
   for (const Case& c : cases) {
-    AreaSpec a = AreaA();
+    TestArea a = AreaA();
     a.kind = c.kind;
     const u32 trip = Build({a});
     PutSphere(1, -0.5f, 1, 1, c.flags);

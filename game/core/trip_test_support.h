@@ -9,7 +9,7 @@
 
 namespace game::trip_testing {
 
-struct AreaSpec {
+struct TestArea {
   // World to area space, row by row; [0][3] and [1][3] are the x range of the quick reject.
   std::array<float, 16> matrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   std::array<float, 6> triangle{0, 0, 10, 0, 0, 10};
@@ -22,10 +22,10 @@ struct AreaSpec {
   u32 Id() const { return (u32{kind} << 16) | (u32{idMiddle} << 8) | group; }
 };
 
-inline std::vector<u8> TripBlock(const std::vector<AreaSpec>& areas) {
+inline std::vector<u8> TripBlock(const std::vector<TestArea>& areas) {
   testing_support::ByteImage image;
   image.U32LE(0x5452'4950).U32LE(static_cast<u32>(areas.size()));
-  for (const AreaSpec& a : areas) {
+  for (const TestArea& a : areas) {
     for (float f : a.matrix) image.F32LE(f);
     for (float f : a.triangle) image.F32LE(f);
     image.F32LE(a.halfSize);
