@@ -176,6 +176,22 @@ TEST_F(TripComponentTest, OnATiltedAreaKind1KeepsOnlyTheNewHeight) {
   PutSphere(start[0], start[1], start[2]);
   EXPECT_EQ(TripComponent::Collide(trip, kNode, 0, 0, kTripNoGroup), a.Id() | 0x010000);
   ExpectFloatsNear(kSphere, {start[0], landed[1], start[2], 1});
+  PutList({0});
+  PutSphere(start[0], start[1], start[2]);
+  EXPECT_EQ(TripComponent::Collide(trip, kNode, kList, 1, kTripNoGroup), a.Id() | 0x010000);
+  ExpectFloatsNear(kSphere, {start[0], landed[1], start[2], 1});
+
+  // Group 0 leaves the down vector alone; another group sets the area's own −y in world space.
+  guest::View<TripArea>(Area(trip, 0))->group = 0;
+  PutFloats(trip + 0xC0, {9, 9, 9, 9});
+  PutSphere(start[0], start[1], start[2]);
+  TripComponent::Collide(trip, kNode, 0, 0, kTripNoGroup);
+  ExpectFloatsNear(trip + 0xC0, {9, 9, 9, 9}, 0.0f);
+  guest::View<TripArea>(Area(trip, 0))->group = 5;
+  PutSphere(start[0], start[1], start[2]);
+  TripComponent::Collide(trip, kNode, 0, 0, kTripNoGroup);
+  const float probe = AxisProbeLength.value();
+  ExpectFloatsNear(trip + 0xC0, {probe * s, probe * c, 0, 1});
   TripComponent::DeletingDestructor(trip, 1);
 }
 
@@ -220,8 +236,10 @@ TEST_F(TripComponentTest, ListedQueries) {
   // Both accepting areas answer: the OR of their ids; the down vector comes from one with a group.
   PutList({0, 1});
   PutSphere(1, -0.5f, 1);
+  PutFloats(trip + 0xC0, {9, 9, 9, 9});
   EXPECT_EQ(TripComponent::Collide(trip, kNode, kList, 2, kTripNoGroup), AreaA().Id() | b.Id());
   ExpectFloatsNear(kSphere, {1, -1, 1, 1});
+  ExpectFloatsNear(trip + 0xC0, {0, AxisProbeLength.value(), 0, 1});
 
   // The excluded group leaves its areas out.
   PutSphere(1, -0.5f, 1);
@@ -235,11 +253,14 @@ TEST_F(TripComponentTest, ListedQueries) {
   PutSphere(1, -0.5f, 1);
   EXPECT_EQ(TripComponent::Collide(trip, kNode, 0, 0, kGroupA), AreaA().Id());
 
-  // An id of 0xFFFFFF lands the sphere but adds nothing; alone, it answers 0.
+  // An id of 0xFFFFFF lands the sphere but adds nothing; alone, it answers 0. Its group, 255,
+  // leaves the down vector alone.
   PutList({2});
   PutSphere(1, -0.5f, 1);
+  PutFloats(trip + 0xC0, {9, 9, 9, 9});
   EXPECT_EQ(TripComponent::Collide(trip, kNode, kList, 1, kTripNoGroup), 0u);
   ExpectFloatsNear(kSphere, {1, -1, 1, 1});
+  ExpectFloatsNear(trip + 0xC0, {9, 9, 9, 9}, 0.0f);
   PutList({2, 1});
   PutSphere(1, -0.5f, 1);
   EXPECT_EQ(TripComponent::Collide(trip, kNode, kList, 2, kTripNoGroup), b.Id());
