@@ -27,8 +27,12 @@ struct TripArea {
   /*0x40*/ be<f32> triangle[6];
   // Half the side of the square footprint |x| ≤ halfSize, |z| ≤ halfSize of area space.
   /*0x58*/ be<f32> halfSize;
+  // The last word: the contact state, then the three bytes of the area's TripAreaId (its low
+  // 24 bits as a big-endian word): kind, a byte of the id without meaning here, and group.
   /*0x5C*/ u8 contactState;
-  /*0x5D*/ u8 pad_5D[3];
+  /*0x5D*/ u8 kind;
+  /*0x5E*/ u8 idMiddle;
+  /*0x5F*/ u8 group;
 
   // Sets contactState; returns 1 outside the height band or when the centre is over the square,
   // 0 otherwise (see contact_area.cpp).
@@ -42,11 +46,27 @@ struct TripArea {
   // out = (0, AxisProbeLength, 0, 0) times the rigid inverse of the matrix, then out.w = 1.0: the
   // area's own −y direction in world space.
   static void GetDownVector(u32 area, u32 out);
+  // The TRIP component's resolution (trip_component.cpp): 0, or the area's TripAreaId after the
+  // sphere of `node` was landed on the plane (mode 0) or pushed off a corner (1) or an edge (2).
+  static u32 Resolve(u32 area, u32 node, u32 mode);
 };
 GUEST_OFFSET(TripArea, triangle, 0x40);
 GUEST_OFFSET(TripArea, halfSize, 0x58);
 GUEST_OFFSET(TripArea, contactState, 0x5C);
+GUEST_OFFSET(TripArea, kind, 0x5D);
+GUEST_OFFSET(TripArea, idMiddle, 0x5E);
+GUEST_OFFSET(TripArea, group, 0x5F);
 GUEST_SIZE(TripArea, 96);
+
+// The low 24 bits of an area's last word.
+inline constexpr u32 kTripAreaIdMask = 0x00FF'FFFF;
+
+// TripArea::kind values that change how a sphere is resolved against the area.
+enum TripAreaKind : u8 {
+  kTripKindKeepHeightOnly = 1,  // a sphere that lands keeps its x and z
+  kTripKindFlaggedOnly = 2,     // only spheres with kTripSphereResolveKind2 are resolved
+  kTripKindAlwaysResolve = 3,   // every sphere is resolved, whatever its flags
+};
 
 // Radius times this is the second bound of TestContact's height band.
 extern ::guest::Constant<be<f32>> ContactDepthFactor;
