@@ -365,9 +365,13 @@ u32 FileService::RunOnce(u32 service) {
   const bool stop = Service(service)->stop != 0;
   Mutex::Unlock(lock);
   if (stop) return 0;
+  ServeQueuedRequest(service);
+  return 1;
+}
 
+u32 FileService::ServeQueuedRequest(u32 service) {
   const u32 request = TakeQueuedRequest(service);
-  if (request == 0) return 1;
+  if (request == 0) return 0;
   RequestLock held(request);
   FileRequest* r = Request(request);
   switch (static_cast<u32>(r->operation)) {

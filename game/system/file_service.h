@@ -110,6 +110,8 @@ struct FileService {
   // One pass of the loop: the 8 ms alertable sleep, then at most one queued request. 0 once the
   // service is to stop (nothing is taken then), else 1.
   static u32 RunOnce(u32 service);
+  // Takes the first queued request and carries out its step: 1, or 0 when none was queued.
+  static u32 ServeQueuedRequest(u32 service);
 
   static u32 AcquireRequest(u32 service);
   static u32 TakeQueuedRequest(u32 service);
