@@ -1,5 +1,6 @@
 #include "game/system/file_cache_control.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -37,7 +38,8 @@ bool ReadWholeFile(u32 path, u32 writeThrough, u32* buffer, u64* size) {
     // Only files below 4 GiB fit one buffer.
     ok = rounded <= 0xFFFFFFFFull;
     if (ok) {
-      *buffer = AllocateHeapBlockAligned(static_cast<u32>(rounded), 16, 0);
+      // An empty file still gets a buffer, so that two empty reads compare equal.
+      *buffer = AllocateHeapBlockAligned(std::max<u32>(static_cast<u32>(rounded), 16), 16, 0);
       ok = *buffer != 0 &&
            FileStream::Read(stream, *buffer, static_cast<u32>(rounded), static_cast<u32>(rounded), bytesRead) ==
                kFileStreamOk &&
@@ -126,6 +128,10 @@ s32 FileCacheControl::ApplyList(u32 control, u32 mode, u32 list, u32 count) {
   return console::sysapi::FileCacheApplyList(mode, list, count) == 0 ? 0 : kFileCacheInactive;
 }
 
+u32 SameBytes(u32 first, u32 second, u32 size) {
+  return std::memcmp(guest::HostAddress(first), guest::HostAddress(second), size) == 0 ? 1 : 0;
+}
+
 u32 FileCacheVeto(u32 context) {
   return context != 0 && Control(context)->mode == 0 ? kFileCacheVetoed : 0;
 }
@@ -141,8 +147,7 @@ s32 CompareFileReads(u32 control, u32 path, u32 equalOut) {
   u64 firstSize = 0;
   u64 secondSize = 0;
   if (ReadWholeFile(path, writeThrough, &first, &firstSize) && ReadWholeFile(path, 0, &second, &secondSize) &&
-      firstSize == secondSize &&
-      std::memcmp(guest::HostAddress(first), guest::HostAddress(second), static_cast<size_t>(firstSize)) == 0) {
+      firstSize == secondSize && SameBytes(first, second, static_cast<u32>(firstSize)) != 0) {
     guest::Store32(equalOut, 1);
   }
   FreeHeapBlock(first, 0);

@@ -54,5 +54,7 @@ u32 FileCacheVeto(u32 context);
 // `equalOut` to 1 when both reads give the same bytes (0 on any difference or failure). 0, or
 // kFileCacheInactive when the control is inactive or `equalOut` is 0.
 s32 CompareFileReads(u32 control, u32 path, u32 equalOut);
+// Its last step: 1 when the `size` bytes at `first` and `second` are the same, else 0.
+u32 SameBytes(u32 first, u32 second, u32 size);
 
 }  // namespace game
