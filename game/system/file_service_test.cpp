@@ -289,34 +289,45 @@ TEST_F(FileServiceTest, CancellingAChunkInFlightEndsTheReadWithAFailure) {
   FileClose(file);
 }
 
-TEST_F(FileServiceTest, CancelAndWaitEndsForAReadWaitingInTheQueueForItsNextChunk) {
+// The waiting cancel ends both for a chunk in flight (its completion settles the phase) and for a
+// read queued for its next chunk (the service settles it when it takes the read).
+TEST_F(FileServiceTest, CancelAndWaitEndsForAChunkInFlightAndForAReadWaitingForItsNextChunk) {
   folder_.Write("game/DATA/BIG.BIN", Contents(6 * kMiB));
-  const u32 file = FileOpen(Name("game:\\DATA\\BIG.BIN"), 4, 0);
-  ASSERT_NE(file, 0u);
-  ASSERT_EQ(FileReadSectorsAsync(file, kBuffer, 6 * kMiB / kFileSectorSize), 0);
-  FileService::ServeQueuedRequest(service_);
-  RunCompletions();
-  ASSERT_EQ(Snapshot(file).state, kFileStateQueued);
-  ASSERT_EQ(Snapshot(file).phase, kFilePhaseInFlight);
+  for (bool inFlight : {true, false}) {
+    const u32 file = FileOpen(Name("game:\\DATA\\BIG.BIN"), 4, 0);
+    ASSERT_NE(file, 0u);
+    ASSERT_EQ(FileReadSectorsAsync(file, kBuffer, 6 * kMiB / kFileSectorSize), 0);
+    FileService::ServeQueuedRequest(service_);
+    if (!inFlight) {
+      RunCompletions();
+      ASSERT_EQ(Snapshot(file).state, kFileStateQueued);
+    }
+    ASSERT_EQ(Snapshot(file).phase, kFilePhaseInFlight);
 
-  std::atomic<bool> returned{false};
-  std::thread waiter([&] {
-    FileCancelAndWait(file);
-    returned = true;
-  });
-  ASSERT_TRUE(testing_support::Eventually([&] { return Snapshot(file).cancel == 1; }));
-  EXPECT_FALSE(returned);
-  // The service takes the cancelled read and settles it.
-  EXPECT_EQ(FileService::ServeQueuedRequest(service_), 1u);
-  const bool ended = testing_support::Eventually([&] { return returned.load(); });
-  EXPECT_TRUE(ended);
-  if (!ended) guest::View<FileRequest>(file)->phase = kFilePhaseNone;  // let the waiter go
-  waiter.join();
-  const FileRequest r = Snapshot(file);
-  EXPECT_EQ(r.phase, kFilePhaseNone);
-  EXPECT_EQ(r.transferred, 4 * kMiB) << "the second chunk was never issued";
-  EXPECT_EQ(FilePoll(file), -1);
-  FileClose(file);
+    std::atomic<bool> returned{false};
+    std::thread waiter([&] {
+      FileCancelAndWait(file);
+      returned = true;
+    });
+    ASSERT_TRUE(testing_support::Eventually([&] { return Snapshot(file).cancel == 1; }));
+    EXPECT_FALSE(returned);
+    // The service side goes on: the completion comes, or the queued read is taken.
+    if (inFlight) {
+      RunCompletions();
+    } else {
+      EXPECT_EQ(FileService::ServeQueuedRequest(service_), 1u);
+    }
+    const bool ended = testing_support::Eventually([&] { return returned.load(); });
+    EXPECT_TRUE(ended) << (inFlight ? "in flight" : "queued");
+    if (!ended) guest::View<FileRequest>(file)->phase = kFilePhaseNone;  // let the waiter go
+    waiter.join();
+    const FileRequest r = Snapshot(file);
+    EXPECT_EQ(r.phase, kFilePhaseNone);
+    EXPECT_EQ(r.transferred, inFlight ? 0u : 4 * kMiB) << "no chunk after the cancel";
+    EXPECT_EQ(FilePoll(file), -1);
+    EXPECT_EQ(FileService::ServeQueuedRequest(service_), 0u);
+    FileClose(file);
+  }
 }
 
 TEST_F(FileServiceTest, ReadsThatCannotGoOnFailInsteadOfHanging) {
@@ -388,6 +399,22 @@ TEST_F(FileServiceTest, SizeByPathWritesOnlyForAFileThatOpens) {
   EXPECT_EQ(guest::Load32(low), 10000u);
   EXPECT_EQ(FileGetSizeByPath(Name("game:\\data\\ten.bin"), 0, 0), 1u);
   EXPECT_EQ(FreeRequests(), kFileRequestCount);
+}
+
+TEST_F(FileServiceTest, TheServiceThreadCarriesOutALargeQueuedRead) {
+  const std::string data = Contents(10 * kMiB, 3);
+  folder_.Write("game/DATA/BIG.BIN", data);
+  ASSERT_EQ(Thread::Resume(service_), 1);
+  const u32 file = FileOpenAsync(Name("game:\\DATA\\BIG.BIN"), 4, 0);
+  ASSERT_NE(file, 0u);
+  ASSERT_TRUE(testing_support::Eventually([&] { return FilePoll(file) != 1; }));
+  ASSERT_EQ(FilePoll(file), 0);
+  ASSERT_EQ(FileReadSectorsAsync(file, kBuffer, 10 * kMiB / kFileSectorSize), 0);
+  ASSERT_TRUE(testing_support::Eventually([&] { return FilePoll(file) != 1; }));
+  EXPECT_EQ(FilePoll(file), 0);
+  EXPECT_EQ(Snapshot(file).transferred, 10 * kMiB);
+  EXPECT_TRUE(Console(kBuffer, data.size()) == data);
+  FileClose(file);
 }
 
 // Four threads open, read and close their own files through the running service thread.
