@@ -62,11 +62,15 @@ class FileServiceTest : public testing_support::GameHeapTest {
   std::string Console(u32 address, size_t size) const {
     return std::string(reinterpret_cast<const char*>(guest::HostAddress(address)), size);
   }
-  // A snapshot of a request, taken under its lock.
+  // A snapshot of a request's fields, taken under its lock (the lock's own words, which other
+  // threads change atomically, are left out).
   static FileRequest Snapshot(u32 request) {
     const u32 lock = request + offsetof(FileRequest, lock);
+    constexpr size_t kFields = offsetof(FileRequest, handle);
+    FileRequest copy{};
     Mutex::Lock(lock);
-    const FileRequest copy = *guest::View<FileRequest>(request);
+    std::memcpy(reinterpret_cast<u8*>(&copy) + kFields, guest::HostAddress(request) + kFields,
+                sizeof(FileRequest) - kFields);
     Mutex::Unlock(lock);
     return copy;
   }
