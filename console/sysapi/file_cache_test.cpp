@@ -51,7 +51,8 @@ TEST_F(FileCacheTest, TheStatisticsRecordReportsWhatTheCallsSet) {
   EXPECT_EQ(FileCacheRegisterVeto(0x8F000010, 0x1234), 0u);
   guest::Store32(kRecord + 56, 0xDEADBEEF);
   ASSERT_EQ(FileCacheQueryStatistics(kRecord), 0u);
-  EXPECT_EQ(Statistics(), (std::vector<u32>{2, 2, 0, 0x200000C0, 96, 0x05000000, 4096, 0, 0x100000, 2, 145, 1, 0, 0, 0}));
+  EXPECT_EQ(Statistics(),
+            (std::vector<u32>{2, 2, 0, 0x200000C0, 96, 0x05000000, 4096, 0, 0x100000, 2, 145, 1, 0, 0, 0}));
 
   const FileCacheState state = GetFileCacheState();
   EXPECT_EQ(state.list_b.size(), 145u);

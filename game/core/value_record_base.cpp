@@ -5,9 +5,13 @@
 
 namespace game {
 
-void ValueRecordBase::Construct(u32 record) { guest::View<ValueRecordBase>(record)->classTable = ValueRecordBaseTable.address(); }
+void ValueRecordBase::Construct(u32 record) {
+  guest::View<ValueRecordBase>(record)->classTable = ValueRecordBaseTable.address();
+}
 
-void ValueRecordBase::Destruct(u32 record) { guest::View<ValueRecordBase>(record)->classTable = ValueRecordBaseTable.address(); }
+void ValueRecordBase::Destruct(u32 record) {
+  guest::View<ValueRecordBase>(record)->classTable = ValueRecordBaseTable.address();
+}
 
 void ValueRecordBase::DeletingDestructor(u32 record, u32 flags) {
   Destruct(record);

@@ -45,7 +45,9 @@ class FileCacheControlTest : public testing_support::GameHeapTest {
     GameHeapTest::TearDown();
     zix::kernel::FileSystem().UnmountAll();
   }
-  static u32 Create(u32 settings) { return FileCacheControl::Construct(OperatorNew(sizeof(FileCacheControl)), settings); }
+  static u32 Create(u32 settings) {
+    return FileCacheControl::Construct(OperatorNew(sizeof(FileCacheControl)), settings);
+  }
   static const FileCacheControl& C(u32 control) { return *guest::View<FileCacheControl>(control); }
   static u32 Name(const char* text) {
     std::memcpy(guest::HostAddress(kName), text, std::strlen(text) + 1);
@@ -109,15 +111,13 @@ TEST_F(FileCacheControlTest, InactiveControlsAnswerMinus9999AndKeepTheirModeWord
   EXPECT_EQ(CompareFileReads(control, Name("game:\\DATA\\A.BIN"), kEqual), kFileCacheInactive);
   EXPECT_EQ(guest::Load32(kEqual), 5u);
 
-  // A start the platform refuses leaves the control inactive: SetMode(1) then fails too.
-  console::sysapi::FileCacheRelease();
-  const u32 other = FileCacheControl::Construct(OperatorNew(sizeof(FileCacheControl)), 0);
-  guest::View<FileCacheControl>(other)->active = 0;
-  guest::View<FileCacheControl>(other)->mode = 0;
-  EXPECT_EQ(FileCacheControl::SetMode(other, 1), kFileCacheInactive);
-  EXPECT_EQ(C(other).mode, 0u);
-  FileCacheControl::DeletingDestructor(other, 1);
-  FileCacheControl::DeletingDestructor(control, 1);
+  // Started again the mode word is 0; stopped, SetMode(1) leaves it so.
+  ASSERT_EQ(FileCacheControl::Start(control, 0), 0);
+  EXPECT_EQ(C(control).mode, 0u);
+  FileCacheControl::Stop(control);
+  EXPECT_EQ(FileCacheControl::SetMode(control, 1), kFileCacheInactive);
+  EXPECT_EQ(C(control).mode, 0u);
+  EXPECT_EQ(GetFileCacheState().mode, 0u) << "nothing reached the cache";
 }
 
 TEST_F(FileCacheControlTest, ListsStatisticsAndModes) {
