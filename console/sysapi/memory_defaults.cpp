@@ -1,7 +1,10 @@
 #include "console/sysapi/memory_defaults.h"
 
+#include <atomic>
+
 #include "console/crt/memory.h"
 #include "console/sysapi/physical_memory.h"
+#include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/cpu/stack_frame.h"
 #include "runtime/kernel/status.h"
@@ -29,6 +32,31 @@ u32 RegionOf(u32 address) {
   if (region % kRegionAlignment != 0 || guest::Load32(region + 4) != kVirtualBlockMark) return 0;
   return region;
 }
+
+// The console address of the title's hook called `name`, found once the function table is built;
+// 0 when the title has none.
+class TitleHook {
+ public:
+  explicit TitleHook(const char* name) : name_(name) {}
+  u32 address() {
+    const u32 known = address_.load(std::memory_order_acquire);
+    if (known != kUnknown) return known;
+    const guest::FunctionRegistry& registry = guest::FunctionRegistry::Global();
+    if (!registry.built()) return 0;
+    const u32 found = registry.AddressOfName(name_);
+    address_.store(found, std::memory_order_release);
+    return found;
+  }
+
+ private:
+  static constexpr u32 kUnknown = 0xFFFF'FFFF;
+  const char* name_;
+  std::atomic<u32> address_{kUnknown};
+};
+
+TitleHook AllocHook("XMemAlloc");
+TitleHook FreeHook("XMemFree");
+TitleHook SizeHook("XMemSize");
 
 }  // namespace
 
@@ -118,6 +146,25 @@ u32 XMemSizeDefault(u32 address, u32 attributes) {
   return (attributes & kXMemPhysicalBit) != 0 ? XPhysicalSize(address) : VirtualBlockSize(address);
 }
 GUEST_FUNCTION_AUTO(XMemSizeDefault);
+
+u32 LibraryAlloc(u32 size, u32 attributes) {
+  const u32 hook = AllocHook.address();
+  return hook != 0 ? guest::Call<u32>(hook, size, attributes) : XMemAllocDefault(size, attributes);
+}
+
+void LibraryFree(u32 address, u32 attributes) {
+  const u32 hook = FreeHook.address();
+  if (hook != 0) {
+    guest::Call<void>(hook, address, attributes);
+  } else {
+    XMemFreeDefault(address, attributes);
+  }
+}
+
+u32 LibrarySize(u32 address, u32 attributes) {
+  const u32 hook = SizeHook.address();
+  return hook != 0 ? guest::Call<u32>(hook, address, attributes) : XMemSizeDefault(address, attributes);
+}
 
 void XMemSet(u32 dest, u32 value, u32 size) { console::crt::memset(dest, static_cast<s32>(value), size); }
 GUEST_FUNCTION_AUTO(XMemSet);

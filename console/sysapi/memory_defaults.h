@@ -31,6 +31,12 @@ void XMemFreeDefault(u32 address, u32 attributes);
 // The requested size of a heap block, the platform size of a physical one; 0 for 0.
 u32 XMemSizeDefault(u32 address, u32 attributes);
 
+// What the console libraries call: the title's XMemAlloc, XMemFree and XMemSize when it has them
+// (the title's hooks took the defaults' place when the program was linked), else the defaults.
+u32 LibraryAlloc(u32 size, u32 attributes);
+void LibraryFree(u32 address, u32 attributes);
+u32 LibrarySize(u32 address, u32 attributes);
+
 // Fills `size` bytes at `dest` with the low byte of `value` (the libraries' vector fill).
 void XMemSet(u32 dest, u32 value, u32 size);
 

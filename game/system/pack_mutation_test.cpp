@@ -48,7 +48,15 @@ Bytes Mutate(Bytes bytes, std::mt19937& random) {
 using PackMutationTest = PackTest;
 
 TEST_F(PackMutationTest, MutatedInputsNeverWriteOutsideTheirBuffersOrLeak) {
-  zix::Logger("system").set_level(spdlog::level::off);
+  // Quiet while mutating; the level is put back for the tests that follow.
+  spdlog::logger& logger = zix::Logger("system");
+  const spdlog::level::level_enum saved_level = logger.level();
+  logger.set_level(spdlog::level::off);
+  struct RestoreLevel {
+    spdlog::logger& logger;
+    spdlog::level::level_enum level;
+    ~RestoreLevel() { logger.set_level(level); }
+  } restore{logger, saved_level};
   const std::vector<Bytes> seeds = pack_fuzzing::SeedInputs();
   for (const Bytes& seed : seeds) ASSERT_EQ(pack_fuzzing::RunPackInput(seed.data(), seed.size()), "");
   std::mt19937 random(kSeed);
