@@ -84,6 +84,18 @@ TEST_F(MemoryDefaultsTest, FreeingWhatTheDefaultsDidNotGiveIsLoggedAndHarmless) 
   EXPECT_EQ(log.Messages("sysapi").size(), 3u);
 }
 
+TEST_F(MemoryDefaultsTest, WithoutTitleHooksTheLibrariesGetTheDefaults) {
+  const u32 block = LibraryAlloc(100, Attributes(130, 0, 0, false, false));
+  EXPECT_EQ(VirtualBlockSize(block), 100u);
+  EXPECT_EQ(LibrarySize(block, 0), 100u);
+  LibraryFree(block, 0);
+  EXPECT_EQ(VirtualBlockSize(block), 0u);
+  const u32 physical = LibraryAlloc(100, Attributes(130, 0, 0, false, true));
+  EXPECT_EQ(LibrarySize(physical, kXMemPhysicalBit), 4096u);
+  LibraryFree(physical, kXMemPhysicalBit);
+  EXPECT_EQ(XPhysicalSize(physical), 0u);
+}
+
 TEST_F(MemoryDefaultsTest, XMemSetFillsWithTheLowByte) {
   const u32 block = XMemAllocDefault(64, 0);
   XMemSet(block + 8, 0x1C7, 16);
