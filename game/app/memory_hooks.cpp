@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include <fmt/format.h>
@@ -149,7 +150,9 @@ u32 AllocateFromHeap(const XMemRoute& route, u32 id, u32 size, u32 attributes) {
   const u32 heap = routed >= 0 ? static_cast<u32>(routed) : GetThreadHeapIndex();
   if (heap >= *HeapCount) return 0;
   const u32 alignment = console::sysapi::XMemHeapAlignment(attributes);
-  ThreadHeapScope scope(heap);
+  // A caller already on the heap needs no switch (and no switch back).
+  std::optional<ThreadHeapScope> scope;
+  if (heap != GetThreadHeapIndex()) scope.emplace(heap);
   u32 block;
   if (id == 151) {
     // This library's blocks are long-lived: they go to the top of the heap.
