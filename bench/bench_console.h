@@ -1,6 +1,6 @@
 // Console memory for a benchmark, prepared as the runtime prepares it at start-up: the function
 // table built and installed (class tables name functions by their table address), memory cleared
-// and the image data written. Aborts when the table or the data are inconsistent.
+// the image data written and the static initialisers run. Aborts when the table or the data are inconsistent.
 #pragma once
 
 #include <cstdlib>
@@ -11,6 +11,10 @@
 #include "runtime/image/image_data.h"
 #include "runtime/memory/guest_memory.h"
 #include "runtime/memory/memory_map.h"
+
+namespace console::crt {
+__attribute__((weak)) void RunStaticInitializers();
+}  // namespace console::crt
 
 namespace bench {
 
@@ -26,6 +30,8 @@ inline void PrepareConsoleImage() {
   guest::ResetMemory();
   std::string error;
   if (!guest::WriteImageData(&error)) std::abort();
+  // The console C runtime's static initialisers, where the benchmark has the console libraries.
+  if (console::crt::RunStaticInitializers != nullptr) console::crt::RunStaticInitializers();
 }
 
 }  // namespace bench

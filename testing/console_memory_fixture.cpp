@@ -8,6 +8,12 @@
 #include "runtime/memory/guest_memory.h"
 #include "runtime/memory/memory_map.h"
 
+// The console C runtime's static initialisers, where the test program has the console libraries
+// (runtime tests do not).
+namespace console::crt {
+__attribute__((weak)) void RunStaticInitializers();
+}  // namespace console::crt
+
 namespace testing_support {
 
 void PrepareConsoleImage() {
@@ -21,6 +27,7 @@ void PrepareConsoleImage() {
     zix::InstallFunctionTable(registry.table(), guest::map::kImageBase, guest::map::kImageSize);
   }
   ASSERT_TRUE(guest::WriteImageData(&error)) << error;
+  if (console::crt::RunStaticInitializers != nullptr) console::crt::RunStaticInitializers();
 }
 
 void ConsoleMemoryTest::SetUp() {

@@ -1,5 +1,6 @@
 // GoogleTest fixture for code over console memory: every test starts with zeroed console memory,
-// the global function table built and installed, and the image data written, as at start-up.
+// the global function table built and installed, the image data written and the static
+// initialisers run (where the program has the console C runtime), as at start-up.
 #pragma once
 
 #include <gtest/gtest.h>

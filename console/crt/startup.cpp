@@ -34,6 +34,8 @@ Registrations& Registered() {
 
 spdlog::logger& Log() { return zix::Logger("crt"); }
 
+}  // namespace
+
 void RunStaticInitializers() {
   std::vector<Registrations::Initializer> initializers;
   {
@@ -45,6 +47,8 @@ void RunStaticInitializers() {
                    [](const auto& a, const auto& b) { return a.order < b.order; });
   for (const auto& initializer : initializers) initializer.function();
 }
+
+namespace {
 
 // Handlers registered while others run (by a handler) run too, newest first.
 void RunExitHandlers() {

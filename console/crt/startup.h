@@ -25,6 +25,10 @@ using StaticInitializer = void (*)();
 // the program has no main).
 u32 xstart();
 
+// Runs every registered static initialiser in order. xstart does this first; test fixtures do it
+// on fresh console memory, as the title's start would.
+void RunStaticInitializers();
+
 // Registers `routine` (a console function address) to run at exit, after main returns. 0 on
 // success, -1 for a null routine.
 s32 atexit(u32 routine);

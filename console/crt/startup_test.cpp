@@ -61,9 +61,24 @@ s32 TestMain(s32 argc, u32 argv) {
 }
 GUEST_MAIN(TestMain);
 
-class StartupTest : public testing_support::KernelTest {};
+class StartupTest : public testing_support::KernelTest {
+ protected:
+  void SetUp() override {
+    {
+      std::lock_guard lock(g_mutex);
+      g_journal.clear();
+    }
+    KernelTest::SetUp();
+  }
+};
 
 TEST_F(StartupTest, TheMainThreadRunsInitialisersMainWithItsArgumentsExitHandlersAndEndsTheTitle) {
+  {
+    // The fixture ran the initialisers once already, as every test's start does.
+    std::lock_guard lock(g_mutex);
+    EXPECT_EQ(g_journal, (std::vector<std::string>{"init 10 a", "init 10 b", "init 20"}));
+    g_journal.clear();
+  }
   zix::kernel::SetLoadedCommandLine("game:\\default.xex -w \"two  words\" last");
   std::string error;
   const u32 entry = guest::EntryPointAddress(&error);

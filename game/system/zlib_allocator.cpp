@@ -4,10 +4,12 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
+#include "console/crt/startup.h"
+#include "game/app/static_initializers.h"
 #include "game/core/allocation_context.h"
 #include "game/core/heap.h"
+#include "game/core/mutex.h"
 #include "game/system/data_block_allocation.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/image/image_data.h"
@@ -61,14 +63,32 @@ struct ZlibStatePool {
 };
 GUEST_GLOBAL(ZlibStatePool, ZlibStatePoolWords, guest::kDataSegment);
 
-// Guards the two in-use words.
-std::mutex PoolMutex;
+// Holds the pool lock for a scope.
+class PoolLockScope {
+ public:
+  PoolLockScope() { Mutex::Lock(ZlibPoolLock.address()); }
+  ~PoolLockScope() { Mutex::Unlock(ZlibPoolLock.address()); }
+  PoolLockScope(const PoolLockScope&) = delete;
+  PoolLockScope& operator=(const PoolLockScope&) = delete;
+};
 
 // The zlib heap. Heap 0 exists as soon as there are heaps, so zlib allocations made before start-up
 // picks the temporary heap still land in a real heap.
 GUEST_GLOBAL(be<u32>, ZlibHeapIndex, guest::kDataSegment);
 
 }  // namespace
+
+GUEST_GLOBAL(Mutex, ZlibPoolLock, guest::kDataSegment);
+
+// At exit: the lock is let go and marked uninitialised; its critical section is not deleted.
+void ReleaseZlibPoolLock() { Mutex::Release(ZlibPoolLock.address()); }
+GUEST_FUNCTION_AUTO(ReleaseZlibPoolLock);
+
+void InitZlibPoolLock() {
+  Mutex::Init(ZlibPoolLock.address());
+  console::crt::atexit(guest::FunctionAddress(&ReleaseZlibPoolLock));
+}
+GUEST_STATIC_INITIALIZER(kStaticInitZlibPoolLock, InitZlibPoolLock);
 
 u32 InflateStateSize() {
   static const u32 size = MeasureInflateStateSize();
@@ -80,7 +100,7 @@ u32 ZlibStatePoolBlock(u32 which) { return PoolBlocks.address() + which * PoolBl
 u32 ZlibAllocCallback(u32 opaque, u32 items, u32 size) {
   const u64 bytes = static_cast<u64>(items) * size;
   if (bytes != 0 && bytes == InflateStateSize()) {
-    std::lock_guard lock(PoolMutex);
+    PoolLockScope lock;
     for (u32 which = 0; which < 2; ++which) {
       if (ZlibStatePoolWords->inUse[which] == 0) {
         ZlibStatePoolWords->inUse[which] = 1;
@@ -93,7 +113,7 @@ u32 ZlibAllocCallback(u32 opaque, u32 items, u32 size) {
 
 void ZlibFreeCallback(u32 opaque, u32 address) {
   {
-    std::lock_guard lock(PoolMutex);
+    PoolLockScope lock;
     for (u32 which = 0; which < 2; ++which) {
       if (address == ZlibStatePoolBlock(which)) {
         ZlibStatePoolWords->inUse[which] = 0;

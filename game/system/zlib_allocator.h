@@ -2,7 +2,9 @@
 // else (the window) from the zlib heap.
 #pragma once
 
+#include "game/core/mutex.h"
 #include "runtime/base/types.h"
+#include "runtime/image/image_data.h"
 
 namespace game {
 
@@ -24,6 +26,13 @@ void ZlibHeapFree(u32 opaque, u32 address);
 // Selects the heap that zlib's non-pool allocations come from.
 void SetZlibHeapIndex(u32 index);
 u32 GetZlibHeapIndex();
+
+// Guards the pool's two in-use words. Made by its static initialiser, which also registers
+// ReleaseZlibPoolLock to run at exit (it lets an outstanding lock go and clears the initialised
+// flag; the critical section itself stays).
+extern guest::Global<Mutex> ZlibPoolLock;
+void InitZlibPoolLock();
+void ReleaseZlibPoolLock();
 
 // The two pool blocks (tests check which block an allocation took).
 u32 ZlibStatePoolBlock(u32 which);

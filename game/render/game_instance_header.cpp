@@ -1,0 +1,30 @@
+#include "game/render/game_instance_header.h"
+
+#include <cstddef>
+
+#include "game/core/memory_block.h"
+#include "runtime/memory/guest_memory.h"
+
+namespace game {
+
+u32 GameInstanceHeader::Construct(u32 header) {
+  InitGameInstanceHeader(header);
+  return header;
+}
+
+void InitGameInstanceHeader(u32 header) {
+  GameInstanceHeader& h = *guest::View<GameInstanceHeader>(header);
+  h.userSlot = -1;
+  h.word2 = -1;
+  h.enabled = 1;
+  h.word4 = 0;
+  h.word5 = 0;
+  h.word6 = 1;
+  h.word7 = 0;
+  h.word8 = 0;
+  ZeroMemory(header + offsetof(GameInstanceHeader, presenceSummary), 8);
+  ZeroMemory(header + offsetof(GameInstanceHeader, presence), 32);
+  for (auto& word : h.word19) word = 0;
+}
+
+}  // namespace game

@@ -1,0 +1,31 @@
+// The first member of the game instance: state words that screens and the game flow consult,
+// among them the playing user's slot, an enable flag and eight per-player presence flags.
+#pragma once
+
+#include "runtime/base/types.h"
+#include "runtime/memory/be.h"
+
+namespace game {
+
+struct GameInstanceHeader {
+  /*0x00*/ be<s32> userSlot;  // -1: none
+  /*0x04*/ be<s32> word2;
+  /*0x08*/ be<u32> enabled;
+  /*0x0C*/ be<u32> word4;
+  /*0x10*/ be<u32> word5;
+  /*0x14*/ be<u32> word6;
+  /*0x18*/ be<u32> word7;
+  /*0x1C*/ be<u32> word8;
+  /*0x20*/ be<u32> presenceSummary[2];
+  /*0x28*/ be<u32> presence[8];
+  /*0x48*/ be<u32> word19[5];  // words 19 to 23
+
+  // Writes the defaults and returns `header`.
+  static u32 Construct(u32 header);
+};
+GUEST_OFFSET(GameInstanceHeader, presence, 0x28);
+GUEST_SIZE(GameInstanceHeader, 92);
+
+void InitGameInstanceHeader(u32 header);
+
+}  // namespace game
