@@ -30,9 +30,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The directory and optional headers come before the code, within the first pages of the file.
-constexpr size_t kExecutableHeaderBytes = 64 * 1024;
-
 // The console ran one title per boot; its threads and kernel objects are process-wide here too.
 std::atomic<bool> g_module_launched{false};
 
@@ -107,14 +104,10 @@ u32 Runtime::LoadXexImage(const std::string& name) {
     CoreLog().error("Cannot find the executable {}: {:08X}", name, file.status);
     return file.status;
   }
-  std::optional<system::XexHeader> header = system::XexHeader::Read(file.host_path, kExecutableHeaderBytes);
+  std::string problem;
+  std::optional<system::XexHeader> header = system::ReadExecutableHeader(file.host_path, &problem);
   if (!header) {
-    CoreLog().error("{} is not a console executable", file.host_path.string());
-    return kernel::kStatusInvalidImageFormat;
-  }
-  if (!header->DirectoryComplete()) {
-    CoreLog().error("The header directory of {} runs past its end ({} entries)", file.host_path.string(),
-                    header->directory_count());
+    CoreLog().error("{}", problem);
     return kernel::kStatusInvalidImageFormat;
   }
   auto module = std::make_unique<system::XexModule>(name, file.host_path, std::move(*header));

@@ -1,5 +1,7 @@
 #include "runtime/runtime.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -162,6 +164,12 @@ TEST_F(RuntimeTest, LoadingRefusesMissingAndForeignFiles) {
   // Two directory entries announced, one present.
   folder.Write("game/truncated.xex", good.substr(0, 20) + std::string("\0\0\0\2", 4) + good.substr(24, 8));
   fs::create_directories(game() / "folder.xex");
+  // The execution information's entry points past the end of the file: a damaged header, not a
+  // title 00000000 at version 0.0.0.0.
+  std::string info_past = good;
+  info_past[31] = static_cast<char>(0x40);
+  folder.Write("game/info_past.xex", info_past);
+  ASSERT_EQ(mkfifo((game() / "pipe.xex").c_str(), 0600), 0);
   auto runtime = SetUpRuntime();
 
   EXPECT_EQ(runtime->LoadXexImage("game:\\default.xex"), 0xC0000034u);
@@ -169,10 +177,15 @@ TEST_F(RuntimeTest, LoadingRefusesMissingAndForeignFiles) {
   EXPECT_EQ(runtime->LoadXexImage("game:\\foreign.xex"), 0xC000007Bu);
   EXPECT_EQ(runtime->LoadXexImage("game:\\truncated.xex"), 0xC000007Bu);
   EXPECT_EQ(runtime->LoadXexImage("game:\\folder.xex"), 0xC000007Bu);
+  EXPECT_EQ(runtime->LoadXexImage("game:\\info_past.xex"), 0xC000007Bu);
+  EXPECT_EQ(runtime->LoadXexImage("game:\\pipe.xex"), 0xC000007Bu);  // refused, not waited on
   EXPECT_GE(runtime->LoadXexImage("game:\\..\\escape.xex"), 0x40000000u);
   EXPECT_EQ(runtime->kernel_state()->GetExecutableModule(), nullptr);
   EXPECT_TRUE(log.Has(spdlog::level::err, "core",
                       "The header directory of " + (game() / "truncated.xex").string() + " runs past its end (2 entries)"));
+  EXPECT_TRUE(log.Has(spdlog::level::err, "core",
+                      "The header of " + (game() / "info_past.xex").string() +
+                          " is damaged: its execution information (at offset 0x40) lies past the end of the file"));
 
   zix::Runtime not_set_up(game(), {}, {}, {}, {});
   EXPECT_GE(not_set_up.LoadXexImage("game:\\default.xex"), 0x40000000u);

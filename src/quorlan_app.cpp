@@ -20,8 +20,10 @@ void QuorlanApp::OnPostSetup() { zix::cvar::SetFlagByName("execute_unclipped_dra
 void QuorlanApp::OnConfigurePaths(zix::PathConfig& paths) { ConfigureTitleUpdatePaths(paths); }
 
 bool QuorlanApp::ConstructRuntime(const zix::PathConfig& paths) {
-  return CheckTitleUpdatePresent(paths) && ZixApp::ConstructRuntime(paths) &&
-         CheckLoadedVersion(runtime_.get(), kTitleUpdateVersion);
+  // A missing folder, executable or a damaged header is named as such before the title update is
+  // asked for: no title update would help the user there.
+  return CheckGameData(paths, kDefaultExecutableName) && CheckTitleUpdatePresent(paths) &&
+         ZixApp::ConstructRuntime(paths) && CheckLoadedVersion(runtime_.get(), kTitleUpdateVersion);
 }
 
 }  // namespace quorlan

@@ -19,8 +19,8 @@ class QuorlanApp final : public zix::ZixApp {
   void OnPostSetup() override;
   // Finds the installed title update when no update folder is given.
   void OnConfigurePaths(zix::PathConfig& paths) override;
-  // The runtime is built only with the title update present, and kept only when it runs the
-  // patched executable.
+  // The runtime is built only with the game data sound and the title update present, and kept
+  // only when it runs the patched executable.
   bool ConstructRuntime(const zix::PathConfig& paths) override;
 
  private:

@@ -1,8 +1,11 @@
 #include "src/quorlan_app.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -96,6 +99,46 @@ TEST_F(QuorlanConstructRuntimeTest, TheRuntimeIsBuiltOnlyWithTheTitleUpdateAndKe
   ASSERT_EQ(boxes.Texts().size(), 2u);
   EXPECT_NE(boxes.Texts()[1].find("The loaded executable is version 0.0.0.4; the patch was not applied."),
             std::string::npos);
+}
+
+TEST_F(QuorlanConstructRuntimeTest, TheGameDatasOwnProblemIsNamedBeforeTheTitleUpdateIsAskedFor) {
+  const fs::path game = folder.path() / "game";
+  const std::string exe = fs::path(game / "default.xex").string();
+  std::vector<uint8_t> info_past = sample_data::ExecutableHeader(0x5, 0x5A4B0C01);
+  info_past[31] = 0x40;  // the execution information's offset, past the end of the file
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"no game folder", [&] { paths.game_data_root.clear(); }, "--game_data_root was not provided."},
+      {"game folder missing", [] {}, "--game_data_root does not exist: " + game.string()},
+      {"game folder empty", [&] { fs::create_directories(game); }, "Entrypoint XEX not found: " + exe},
+      {"executable a folder", [&] { fs::create_directories(game / "default.xex"); }, "Entrypoint XEX not found: " + exe},
+      {"executable a FIFO",
+       [&] {
+         fs::create_directories(game);
+         ASSERT_EQ(mkfifo((game / "default.xex").c_str(), 0600), 0);
+       },
+       "Entrypoint XEX not found: " + exe},
+      {"executable foreign", [&] { folder.Write("game/default.xex", "MZ not an executable at all"); },
+       exe + " is not a console executable"},
+      {"execution information past the end", [&] { Write("game/default.xex", info_past); },
+       "The header of " + exe + " is damaged: its execution information (at offset 0x40) lies past the end of the file"},
+      {"sound executable, no title update",
+       [&] { Write("game/default.xex", sample_data::ExecutableHeader(0x5, 0x5A4B0C01)); },
+       "Quorlan needs its title update (TU 2, version 0.0.2.5).\n\nNo title update was found.\n\n"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(game);
+    paths.game_data_root = game;
+    c.arrange();
+    const size_t before = boxes.Texts().size();
+    EXPECT_FALSE(Construct()) << c.name;
+    ASSERT_EQ(boxes.Texts().size(), before + 1) << c.name << ": one message, the first problem";
+    EXPECT_TRUE(boxes.Texts().back().starts_with(c.shown)) << c.name << ": " << boxes.Texts().back();
+  }
 }
 
 TEST_F(QuorlanConstructRuntimeTest, ConfiguringThePathsFindsTheInstalledTitleUpdate) {

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <optional>
+#include <string>
 
 #include "console/crt/string.h"
 #include "console/crt/utf.h"
@@ -163,6 +164,30 @@ void FormatFloat(Output& out, const Directive& directive, char conversion, u64 s
     tail = std::string_view(at + 1, tail.size());
   };
 
+  if (kind == 'a') {
+    // Hexadecimal: exact by default, else rounded to the precision; a double has 13 fraction
+    // digits, so more only add zeros. The radix mark goes with the sign, before any zero padding.
+    constexpr u64 kHexFractionDigits = 13;
+    const auto result =
+        directive.precision
+            ? std::to_chars(buffer.data(), buffer.data() + buffer.size() - 1, magnitude, std::chars_format::hex,
+                            static_cast<int>(std::min(*directive.precision, kHexFractionDigits)))
+            : std::to_chars(buffer.data(), buffer.data() + buffer.size() - 1, magnitude, std::chars_format::hex);
+    const std::string_view text(buffer.data(), static_cast<size_t>(result.ptr - buffer.data()));
+    const size_t mark = text.find('p');
+    head = text.substr(0, mark);
+    tail = text.substr(mark);
+    zeros = directive.precision && *directive.precision > kHexFractionDigits ? *directive.precision - kHexFractionDigits
+                                                                              : 0;
+    if (upper) std::transform(buffer.data(), buffer.data() + text.size(), buffer.data(), [](char c) {
+      return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    });
+    if (directive.alternate) force_point();
+    std::string radix_prefix(prefix);
+    radix_prefix += upper ? "0X" : "0x";
+    EmitPadded(out, directive, radix_prefix, head, zeros, tail, directive.zero && !directive.left);
+    return;
+  }
   if (kind == 'f') {
     render(false, precision);
   } else if (kind == 'e') {
@@ -301,41 +326,53 @@ u64 FormatWithArgs(std::string_view format, ArgSlotReader& args, std::string& ou
     }
 
     const char conversion = format[i++];
-    switch (conversion) {
-      case 'd': case 'i': case 'u': case 'o': case 'x': case 'X':
+    const std::optional<ConversionClass> kind = ArgumentConversion(conversion);
+    if (!kind) {
+      out.Append(conversion == '%' ? std::string_view("%") : format.substr(start, i - start));
+      continue;
+    }
+    // A capital C or S is the wide form unless h says otherwise.
+    const bool wide = directive.length == Length::kLong ||
+                      ((conversion == 'C' || conversion == 'S') && directive.length != Length::kShort);
+    switch (*kind) {
+      case ConversionClass::kInteger:
         FormatInteger(out, directive, conversion, args.Next());
         break;
-      case 'f': case 'F': case 'e': case 'E': case 'g': case 'G':
+      case ConversionClass::kFloat:
         FormatFloat(out, directive, conversion, args.Next());
         break;
-      case 'c': case 'C':
-        FormatChar(out, directive, directive.length == Length::kLong || (conversion == 'C' && directive.length != Length::kShort),
-                   args.Next());
+      case ConversionClass::kChar:
+        FormatChar(out, directive, wide, args.Next());
         break;
-      case 's': case 'S':
-        FormatText(out, directive, directive.length == Length::kLong || (conversion == 'S' && directive.length != Length::kShort),
-                     static_cast<u32>(args.Next()));
+      case ConversionClass::kText:
+        FormatText(out, directive, wide, static_cast<u32>(args.Next()));
         break;
-      case 'p': {
+      case ConversionClass::kPointer: {
         std::array<char, 9> digits;
         const u32 address = static_cast<u32>(args.Next());
         for (int k = 0; k < 8; ++k) digits[k] = "0123456789ABCDEF"[(address >> (28 - 4 * k)) & 0xF];
         EmitPadded(out, directive, {}, std::string_view(digits.data(), 8), 0, {}, false);
         break;
       }
-      case 'n':
+      case ConversionClass::kCount:
         args.Next();
         zix::Logger("crt").warn("printf: %n is not supported; its argument was skipped and nothing stored");
-        break;
-      case '%':
-        out.Append("%");
-        break;
-      default:
-        out.Append(format.substr(start, i - start));
         break;
     }
   }
   return out.count();
+}
+
+std::optional<ConversionClass> ArgumentConversion(char letter) {
+  switch (letter) {
+    case 'd': case 'i': case 'u': case 'o': case 'x': case 'X': return ConversionClass::kInteger;
+    case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A': return ConversionClass::kFloat;
+    case 'c': case 'C': return ConversionClass::kChar;
+    case 's': case 'S': return ConversionClass::kText;
+    case 'p': return ConversionClass::kPointer;
+    case 'n': return ConversionClass::kCount;
+    default: return std::nullopt;
+  }
 }
 
 }  // namespace console::crt

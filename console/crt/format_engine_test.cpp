@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -94,6 +95,41 @@ TEST_F(FormatEngineTest, FloatingPoint) {
     EXPECT_EQ(Format(c.format, slots), c.expected) << c.format;
   }
   EXPECT_EQ(Format("%f", {ToArgSlot(1.5f)}), "1.500000") << "a float argument is promoted to double";
+}
+
+TEST_F(FormatEngineTest, HexadecimalFloatingPointIsPrintedAsC99Says) {
+  // The host C library prints %a as C99 specifies; the engine must give the same text.
+  const double values[] = {0.0, -0.0, 1.0, 3.0, -0.1, 1.5, 2.5, 255.5, 1e300, 5e-324, 2.2250738585072014e-308,
+                           std::numeric_limits<double>::max(), std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity()};
+  const char* formats[] = {"%a", "%A", "%.0a", "%.1a", "%.3a", "%#.0a", "%+a", "% a", "%20a|", "%-20a|", "%020a",
+                           "%+025.2A", "%.20a", "%#a"};
+  for (const char* format : formats) {
+    for (double value : values) {
+      char expected[128];
+      std::snprintf(expected, sizeof(expected), format, value);
+      EXPECT_EQ(Format(format, {ToArgSlot(value)}), expected) << format << " of " << value;
+    }
+  }
+  size_t taken = 0;
+  EXPECT_EQ(Format("%a|%d", {ToArgSlot(1.0), 7}, &taken), "0x1p+0|7");
+  EXPECT_EQ(taken, 2u) << "%a takes one slot";
+}
+
+TEST_F(FormatEngineTest, EveryLetterTakesASlotExactlyWhenTheTableSaysSo) {
+  // Letters end a directive (length modifiers among them: "%h|" is an unknown conversion '|').
+  std::string letters = "%";
+  for (char c = 'a'; c <= 'z'; ++c) letters += {c, static_cast<char>(c - 'a' + 'A')};
+  for (const char letter : letters) {
+    const std::string format = std::string("%") + letter + "|%d";
+    size_t taken = 0;
+    const std::string text = Format(format, {ToArgSlot(0.0), 5, 5}, &taken);
+    const bool table = console::crt::ArgumentConversion(letter).has_value();
+    EXPECT_EQ(taken, table ? 2u : 1u) << format;
+    if (!table) {
+      EXPECT_EQ(text, (letter == '%' ? std::string("%") : std::string("%") + letter) + "|0") << format;
+    }
+  }
 }
 
 TEST_F(FormatEngineTest, PrecisionsBeyondWhatADoubleHoldsGiveZeros) {

@@ -59,7 +59,13 @@ Kind ClassifyLetter(char c) {
 
 Kind ClassifyFirstSpecifier(std::string_view text) {
   // Past the view's end reads as NUL: an l at the very end is never followed by a stray byte.
-  const auto at = [&](size_t i) { return i < text.size() ? FoldLower(text[i]) : '\0'; };
+  const auto raw = [&](size_t i) { return i < text.size() ? text[i] : '\0'; };
+  const auto at = [&](size_t i) { return FoldLower(raw(i)); };
+  // A specifier is counted only when the formatting takes an argument slot for it, asked of the
+  // formatting's own table with the letter as written: %a is counted and formatted; %D, %N, %O, %P
+  // and %U, which the formatting copies as text, end the walk like any letter outside the table.
+  // Otherwise the walk would check a later %s in another slot than the one it is formatted from.
+  const auto takes_slot = [&](size_t i) { return console::crt::ArgumentConversion(raw(i)).has_value(); };
   size_t pos = 0;
   for (;;) {
     pos = text.find('%', pos);
@@ -68,8 +74,10 @@ Kind ClassifyFirstSpecifier(std::string_view text) {
     while (console::crt::IsDigit(at(pos)) || at(pos) == '.') ++pos;
     const char letter = at(pos);
     if (letter < 'a' || letter > 'x') return Kind::kEnd;
-    if (letter != 'h' && letter != 'l') return ClassifyLetter(letter);
-    const Kind kind = letter == 'h' ? ClassifyAfterH(at(pos + 1)) : ClassifyAfterL(at(pos + 1), at(pos + 2));
+    if (letter != 'h' && letter != 'l') return takes_slot(pos) ? ClassifyLetter(letter) : Kind::kEnd;
+    Kind kind = letter == 'h' ? ClassifyAfterH(at(pos + 1)) : ClassifyAfterL(at(pos + 1), at(pos + 2));
+    // The formatting reads h, l and L as length modifiers, not H, and then the conversion letter.
+    if (raw(pos) == 'H' || !takes_slot(pos + 1)) kind = Kind::kEnd;
     if (kind != Kind::kEnd) return kind;
     // An invalid h or l specifier: the scan for the next % resumes at the letter.
   }

@@ -21,7 +21,7 @@ enum class FormatSpecifierKind : u32 {
   kShortUnsigned = 3,  // ho hu hx
   kLongSigned = 4,     // ld li
   kLongUnsigned = 5,   // lo lu lx
-  kLongLong = 6,       // l, any character but c d f i o s u x, then l
+  kLongLong = 6,       // l, a conversion but c d f i o s u x (e g a n p), then l
   kChar = 7,           // c hc
   kWideChar = 8,       // lc
   kFloat = 9,          // a e f g
@@ -31,7 +31,9 @@ enum class FormatSpecifierKind : u32 {
   kOctal = 13,         // o
   kString = 14,        // s
   // No further specifier: the text ended, or a %% , a flag, * or a letter outside the table ends
-  // the walk at the specifier.
+  // the walk at the specifier. Only specifiers the formatting takes an argument for are counted
+  // (console::crt::ArgumentConversion, asked with the letters as written), so %D, %U and %HX are
+  // not, nor an l form whose next letter is no conversion.
   kEnd = 15,
 };
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "console/crt/format_engine.h"
 #include "console/crt/test_support.h"
 #include "runtime/cpu/call.h"
 #include "testing/console_memory_fixture.h"
@@ -29,11 +30,15 @@ TEST_F(FormatStringTest, ParseFormatSpecifierClassifiesTheFirstRecognisedSpecifi
     u32 kind;
   } cases[] = {
       {"%5.2f", 9},  {"%X", 12},     {"%hq %d", 0},  {"no specifier", 15}, {"ends in %", 15}, {"", 15},
-      {"x%d", 0},    {"%u", 1},      {"%hd", 2},     {"%HX", 3},           {"%li", 4},        {"%lo", 5},
-      {"%lql", 6},   {"%hc", 7},     {"%C", 7},      {"%lc", 8},           {"%G", 9},         {"%lf", 10},
+      {"x%d", 0},    {"%u", 1},      {"%hd", 2},     {"%hX", 3},           {"%li", 4},        {"%lo", 5},
+      {"%lql", 15},  {"%hc", 7},     {"%C", 7},      {"%lc", 8},           {"%G", 9},         {"%lf", 10},
       {"%ls", 11},   {"%hs", 11},    {"%p", 11},     {"%n", 11},           {"%o", 13},        {"%S", 14},
       {"%05d", 0},   {"%%d", 15},    {"%-5s", 15},   {"%*d", 15},          {"%y", 15},        {"%q", 15},
       {"%lq", 15},   {"%lq%s", 14},  {"%l", 15},     {"%h", 15},           {"%12", 15},
+      // Only what the formatting takes an argument for: %a is a conversion; %D, %U, %HX and %hD
+      // are copied as text by the formatting, so they are not counted either.
+      {"%a", 9},     {"%A", 9},      {"%lel", 6},    {"%D", 15},           {"%U", 15},        {"%P", 15},
+      {"%HX", 15},   {"%hD %u", 1},  {"%lU", 15},    {"%LD", 15},          {"%Ld", 4},
   };
   for (const auto& c : cases) EXPECT_EQ(Parse(c.text), c.kind) << '"' << c.text << '"';
   EXPECT_EQ(game::ParseFormatSpecifier(0), FormatSpecifierKind::kEnd);
@@ -74,6 +79,43 @@ TEST_F(FormatStringTest, TheCheckWalkDecidesWhichNullStringsAreRefused) {
   // Kind-11 conversions are not checked.
   EXPECT_GE(FormatString(kDest, 64, PutText(kFormat, "%p %s"), 0u, abc), 0);
   EXPECT_EQ(FormatString(kDest, 64, PutText(kFormat, "%d %s %s"), 1, abc, 0u), -1);
+}
+
+// Counts the slots the formatting takes; each holds the address of a text, usable by any conversion.
+class CountingSlots final : public console::crt::ArgSlotReader {
+ public:
+  u64 Next() override {
+    ++taken;
+    return PutText(kText, "abc");
+  }
+  u64 taken = 0;
+};
+
+TEST_F(FormatStringTest, TheWalkAndTheFormattingAgreeOnWhichConversionsTakeAnArgument) {
+  // Any single letter after a %, capitals included: the walk counts it exactly when the
+  // formatting takes a slot for it.
+  // Any letter after a %, capitals included: the walk counts the specifier exactly when the
+  // formatting takes a slot for it. After h, l or L every specifier the walk counts takes a slot;
+  // the walk's own table leaves some that do (%he, %lp) uncounted as invalid, and skips them.
+  std::string letters;
+  for (char c = 'a'; c <= 'z'; ++c) letters += {c, static_cast<char>(c - 'a' + 'A')};
+  for (const std::string prefix : {"%", "%h", "%l", "%H", "%L"}) {
+    for (const char letter : letters) {
+      const std::string format = prefix + letter;
+      const bool counted = Parse(format) != static_cast<u32>(FormatSpecifierKind::kEnd);
+      CountingSlots slots;
+      std::string out;
+      console::crt::FormatWithArgs(format, slots, out);
+      if (prefix == "%" || counted) {
+        EXPECT_EQ(slots.taken, counted ? 1u : 0u) << format;
+      }
+    }
+  }
+  // So a later %s is checked in the slot it is formatted from.
+  const u32 abc = PutText(kText, "abc");
+  EXPECT_EQ(FormatString(kDest, 64, PutText(kFormat, "%a|%s"), 1.5, 0u), -1);
+  EXPECT_EQ(FormatString(kDest, 64, PutText(kFormat, "%a|%s"), 1.5, abc), 12);
+  EXPECT_EQ(ReadText(kDest), "0x1.8p+0|abc");
 }
 
 TEST_F(FormatStringTest, TheDestinationMayBeAnArgument) {

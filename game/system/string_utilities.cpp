@@ -5,6 +5,7 @@
 
 #include "console/crt/ctype.h"
 #include "console/crt/memory.h"
+#include "console/crt/range_check.h"
 #include "console/crt/string.h"
 #include "game/system/text_scan.h"
 #include "runtime/cpu/function_registry.h"
@@ -19,11 +20,15 @@ constexpr u32 kNoCaseCompareLimit = 1024;
 constexpr u32 kNameMaxLength = kName16Size - 1;
 constexpr u32 kReplaceTextMaxLength = kReplaceTextBufferSize - 1;
 
+// The byte `i` places after `text`; a text that meets the end of console memory reads as if a NUL
+// followed it, as the C runtime's scans do, rather than wrapping round to its first page.
+u8 ByteOrEnd(u32 text, u64 i) { return i < console::crt::BytesToEnd(text) ? guest::Load8(text + static_cast<u32>(i)) : 0; }
+
 // Compares at most `limit` characters of two non-null texts as signed bytes.
 s32 CompareSignedBytes(u32 a, u32 b, u64 limit) {
   for (u64 i = 0; i < limit; ++i) {
-    const s8 x = static_cast<s8>(guest::Load8(a + static_cast<u32>(i)));
-    const s8 y = static_cast<s8>(guest::Load8(b + static_cast<u32>(i)));
+    const s8 x = static_cast<s8>(ByteOrEnd(a, i));
+    const s8 y = static_cast<s8>(ByteOrEnd(b, i));
     if (x != y) return x < y ? -1 : 1;
     if (x == 0) return 0;
   }
@@ -87,8 +92,8 @@ s32 CompareStringsNoCase(u32 a, u32 b) {
   if (a == 0) return -1;
   if (b == 0) return 1;
   for (u32 i = 0; i < kNoCaseCompareLimit; ++i) {
-    const u8 x = guest::Load8(a + i);
-    const u8 y = guest::Load8(b + i);
+    const u8 x = ByteOrEnd(a, i);
+    const u8 y = ByteOrEnd(b, i);
     if (x == 0) return y == 0 ? 0 : -1;
     if (y == 0) return 1;
     const s8 fx = FoldAscii(x);
@@ -100,7 +105,7 @@ s32 CompareStringsNoCase(u32 a, u32 b) {
 
 u32 FindCharBounded(u32 s, u32 n, s8 ch) {
   for (u32 i = 0; i < n; ++i) {
-    const u8 byte = guest::Load8(s + i);
+    const u8 byte = ByteOrEnd(s, i);
     if (byte == 0) return 0;
     if (byte == static_cast<u8>(ch)) return s + i;
   }

@@ -77,6 +77,34 @@ TEST_F(StringUtilitiesTest, ComparisonsOrderSignedBytesAndNullPointers) {
   EXPECT_EQ(game::CompareStringsBounded(kC, 0, 0), 1);
 }
 
+TEST_F(StringUtilitiesTest, ScansStopAtTheEndOfConsoleMemoryAsIfANulFollowed) {
+  // Texts without a NUL that run to the end of console memory.
+  const u32 last4 = 0xFFFFFFFC;
+  const u32 last16 = 0xFFFFFFF0;
+  guest::WriteBytes(last16, "abcdabcdabcdabcd", 16);
+  const u32 abcd = PutText(kA, "abcd");
+  const u32 abcde = PutText(kB, "ABCDE");
+  struct Case {
+    const char* name;
+    u32 a, b;
+    s32 expected;  // CompareStrings, CompareStringsBounded to 0xFFFFFFFF and CompareStringsNoCase
+  };
+  const Case cases[] = {
+      {"the same text", last4, last4, 0},
+      {"equal up to the end", last4, abcd, 0},
+      {"the other goes on", last16, last4, 1},
+      {"shorter by the end", last4, last16, -1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(game::CompareStrings(c.a, c.b), c.expected) << c.name;
+    EXPECT_EQ(game::CompareStringsBounded(c.a, c.b, 0xFFFFFFFF), c.expected) << c.name;
+    EXPECT_EQ(game::CompareStringsNoCase(c.a, c.b), c.expected) << c.name;
+  }
+  EXPECT_EQ(game::CompareStringsNoCase(last4, abcde), -1) << "ABCDE folds to abcde, one longer";
+  EXPECT_EQ(game::FindCharBounded(last4, 0xFFFFFFFF, 'd'), last4 + 3);
+  EXPECT_EQ(game::FindCharBounded(last4, 0xFFFFFFFF, 'q'), 0u);
+}
+
 TEST_F(StringUtilitiesTest, CompareStringsNoCaseFoldsAsciiOverAtMost1024Characters) {
   EXPECT_EQ(game::CompareStringsNoCase(PutText(kA, "ABC"), PutText(kB, "abc")), 0);
   EXPECT_EQ(game::CompareStringsNoCase(PutText(kA, "ab"), PutText(kB, "abc")), -1);

@@ -100,15 +100,19 @@ s32 Utf8ToWide(u32 src, u32 src_limit, u32 dst, u32 dst_capacity) {
   u64 total = 0;
   u32 written = 0;
   for (size_t pos = 0; pos < text.size();) {
-    const u32 step = CharacterStep(text, pos);
+    // The limit counts the character's whole step, also when the NUL cuts the character short.
+    const u32 step = LeadByteStepTable->step[static_cast<u8>(text[pos])];
     if (total + step > src_limit) break;
     total += step;
     // A full destination ends the conversion without a terminating unit.
     if (written == dst_capacity) return 0;
-    const s32 code_point = DecodeUtf8Sequence(src + static_cast<u32>(pos));
+    // A character broken off by the end of the text is invalid; it is not decoded, since the
+    // text may end at the end of console memory rather than at a NUL.
+    const bool broken = step > text.size() - pos;
+    const s32 code_point = broken ? -1 : DecodeUtf8Sequence(src + static_cast<u32>(pos));
     guest::Store16(dst + 2 * written, code_point < 0 ? kInvalidUnit : static_cast<u16>(code_point));
     ++written;
-    pos += step;
+    pos += step;  // past the NUL after a broken character: the conversion ends
   }
   if (written < dst_capacity) guest::Store16(dst + 2 * written, 0);
   return 0;

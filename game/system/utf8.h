@@ -43,7 +43,8 @@ u32 MultiByteStringLength(u32 s);
 // (or past the walk limit); 0 for a null pointer.
 s32 FindMultiByteChar(u32 s, s32 ch);
 
-// Converts whole characters of `src` while their bytes stay within `src_limit` into at most
+// Converts whole characters of `src` while their steps stay within `src_limit` (a character cut
+// short by the NUL counts its whole step, and is converted as invalid) into at most
 // `dst_capacity` units at `dst` (an invalid sequence gives 0xFFFF, a code point above U+FFFF its
 // low 16 bits), then a zero unit when there is room for it. 0, or kUtf8ToWideNullPointer.
 s32 Utf8ToWide(u32 src, u32 src_limit, u32 dst, u32 dst_capacity);

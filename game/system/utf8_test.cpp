@@ -98,6 +98,12 @@ TEST_F(Utf8Test, Utf8ToWideConvertsWholeCharactersWithinBothLimits) {
       {"\xC3\xA9x", 1, 4, {0, kGuard}},  // the first character needs two bytes
       {"\xF0\x9F\x98\x80!", 100, 4, {0xF600, '!', 0, kGuard}},
       {"\xA9z", 100, 4, {0xFFFF, 'z', 0, kGuard}},
+      // A character cut short by the NUL still counts its whole step against the limit.
+      {"a\xC3", 2, 4, {'a', 0, kGuard}},
+      {"\xC3", 1, 4, {0, kGuard}},
+      {"ab\xE2\x82", 4, 4, {'a', 'b', 0, kGuard}},
+      {"ab\xE2\x82", 5, 4, {'a', 'b', 0xFFFF, 0, kGuard}},
+      {"ab\xE2\x82", 100, 8, {'a', 'b', 0xFFFF, 0, kGuard}},  // the walk ends at the NUL it stepped over
   };
   for (const auto& c : cases) {
     for (u32 i = 0; i < 8; ++i) guest::Store16(kWide + 2 * i, kGuard);
@@ -105,6 +111,13 @@ TEST_F(Utf8Test, Utf8ToWideConvertsWholeCharactersWithinBothLimits) {
     EXPECT_EQ(ReadUnits(static_cast<u32>(c.units.size())), c.units) << c.text << " limit " << c.src_limit
                                                                      << " capacity " << c.capacity;
   }
+  // A text that runs to the end of console memory, its last character broken off there.
+  const u32 at_end = 0xFFFFFFFD;
+  guest::WriteBytes(at_end, "ab\xE2", 3);
+  for (u32 i = 0; i < 8; ++i) guest::Store16(kWide + 2 * i, kGuard);
+  EXPECT_EQ(game::Utf8ToWide(at_end, 100, kWide, 8), 0);
+  EXPECT_EQ(ReadUnits(5), (std::vector<u16>{'a', 'b', 0xFFFF, 0, kGuard}));
+
   EXPECT_EQ(game::Utf8ToWide(0, 4, kWide, 4), game::kUtf8ToWideNullPointer);
   EXPECT_EQ(game::Utf8ToWide(kText, 4, 0, 4), game::kUtf8ToWideNullPointer);
 }

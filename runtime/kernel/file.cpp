@@ -130,7 +130,18 @@ OpenedFile OpenFile(std::string_view name, u32 desired_access, u32 disposition, 
   }
   if (where.exists && disposition == kCreateNew) return {kStatusObjectNameCollision, nullptr};
 
-  int flags = O_CLOEXEC | O_NOFOLLOW;
+  // Only plain files and folders are files to the console: a FIFO, socket or device node in a
+  // content folder is as if it were not there. Checked before opening, since opening one may block
+  // or act on the device.
+  struct stat info {};
+  if (where.exists && stat(where.host_path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+    Logger("kernel").warn("Opening \"{}\" refused: {} is not a plain file", name, where.host_path.string());
+    return {kStatusObjectNameNotFound, nullptr};
+  }
+
+  // Opened without blocking in case the entry was swapped for a FIFO since the check; the file is
+  // then read and written blocking, as a plain file is.
+  int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
   flags |= (writes || truncates || !where.exists) ? O_RDWR : O_RDONLY;
   if (disposition == kCreateNew) flags |= O_CREAT | O_EXCL;
   if (disposition == kCreateAlways || disposition == kOpenAlways) flags |= O_CREAT;
@@ -141,10 +152,16 @@ OpenedFile OpenFile(std::string_view name, u32 desired_access, u32 disposition, 
     Logger("kernel").debug("Opening \"{}\" ({}) failed: {}", name, where.host_path.string(), std::strerror(error));
     return {StatusOfErrno(error), nullptr};
   }
-  struct stat info {};
+  info = {};
   if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
     close(descriptor);
-    return {S_ISDIR(info.st_mode) ? kStatusFileIsADirectory : kStatusAccessDenied, nullptr};
+    return {S_ISDIR(info.st_mode) ? kStatusFileIsADirectory : kStatusObjectNameNotFound, nullptr};
+  }
+  const int status_flags = fcntl(descriptor, F_GETFL);
+  if (status_flags < 0 || fcntl(descriptor, F_SETFL, status_flags & ~O_NONBLOCK) != 0) {
+    const int error = errno;
+    close(descriptor);
+    return {StatusOfErrno(error), nullptr};
   }
   return {0, std::make_shared<File>(descriptor, reads, writes, std::string(name),
                                     delete_on_close ? where.host_path : std::filesystem::path())};

@@ -87,7 +87,9 @@ struct OpenedFile {
 
 // Opens the file that console name `name` names (CreateFile's access, disposition and flags).
 // Writing, creating, truncating or deleting on a read-only device is refused with
-// kStatusAccessDenied; folders are refused with kStatusFileIsADirectory.
+// kStatusAccessDenied; folders are refused with kStatusFileIsADirectory. Anything else that is not
+// a plain file (a FIFO, socket or device node) is refused, without blocking, as if it were missing
+// (kStatusObjectNameNotFound).
 OpenedFile OpenFile(std::string_view name, u32 desired_access, u32 disposition, u32 flags_and_attributes);
 
 }  // namespace zix::kernel

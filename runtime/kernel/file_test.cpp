@@ -1,8 +1,16 @@
 #include "runtime/kernel/file.h"
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <future>
 
 #include "runtime/kernel/status.h"
 #include "runtime/kernel/virtual_file_system.h"
@@ -120,6 +128,51 @@ TEST_F(FileTest, TheGameDataFolderIsReadOnly) {
   EXPECT_EQ(folder_.Read("game/data.bin"), "0123456789");
   EXPECT_FALSE(std::filesystem::exists(folder_.path() / "game/new.bin"));
   EXPECT_EQ(OpenFile("game:\\data.bin", kGenericRead, kOpenAlways, 0).status, 0u) << "open-always of a file that is there";
+}
+
+TEST_F(FileTest, EntriesThatAreNotPlainFilesAreRefusedLikeMissingOnesWithoutBlocking) {
+  const std::filesystem::path game = folder_.path() / "game";
+  ASSERT_EQ(mkfifo((game / "pipe").c_str(), 0600), 0);
+  std::filesystem::create_symlink("pipe", game / "link_to_pipe");
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = (game / "socket").string();
+  ASSERT_LT(socket_path.size(), sizeof(address.sun_path));
+  std::strcpy(address.sun_path, socket_path.c_str());
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  folder_.Write("user/cache/pipe_dir/keep", "");
+  ASSERT_EQ(mkfifo((folder_.path() / "user/cache/pipe").c_str(), 0600), 0);
+
+  struct Case {
+    const char* name;
+    u32 access, disposition;
+  };
+  const Case cases[] = {
+      {"game:\\pipe", kGenericRead, kOpenExisting},
+      {"d:\\PIPE", kGenericRead, kOpenAlways},
+      {"game:\\link_to_pipe", kGenericRead, kOpenExisting},
+      {"game:\\socket", kGenericRead, kOpenExisting},
+      {"cache:\\pipe", kGenericRead | kGenericWrite, kOpenExisting},
+      {"cache:\\pipe", kGenericWrite, kOpenAlways},
+      {"cache:\\pipe", kGenericWrite, kTruncateExisting},
+  };
+  for (const Case& c : cases) {
+    // A blocked open would hang the test: it is run aside, and a writer is offered to end it.
+    auto opened = std::async(std::launch::async, [&] { return OpenFile(c.name, c.access, c.disposition, 0).status; });
+    if (opened.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+      ADD_FAILURE() << c.name << " blocked";
+      for (const char* pipe : {"game/pipe", "user/cache/pipe"}) {
+        const int writer = open((folder_.path() / pipe).c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) close(writer);
+      }
+    }
+    EXPECT_EQ(opened.get(), kStatusObjectNameNotFound) << c.name;
+  }
+  close(sock);
+  EXPECT_EQ(OpenFile("game:\\data.bin", kGenericRead, kOpenExisting, 0).status, 0u);
+  EXPECT_EQ(OpenFile("cache:\\pipe_dir", kGenericRead, kOpenExisting, 0).status, kStatusFileIsADirectory);
 }
 
 }  // namespace

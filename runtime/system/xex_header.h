@@ -35,11 +35,14 @@ inline constexpr u32 kXexPatchDescriptorSize = 12;
 inline constexpr size_t kXexDirectoryStart = 24;
 // A patch's header is looked for in its first 4096 bytes.
 inline constexpr size_t kXexPatchHeaderBytes = 4096;
+// An executable's header directory and optional headers lie within its first pages.
+inline constexpr size_t kXexExecutableHeaderBytes = 64 * 1024;
 
 class XexHeader {
  public:
   // The first `max_bytes` bytes of `file` (fewer when the file is shorter). Nothing when the file
-  // cannot be read, is shorter than the directory's start, or does not begin with "XEX2".
+  // cannot be read or is not a plain file (a FIFO is never waited on), is shorter than the
+  // directory's start, or does not begin with "XEX2".
   static std::optional<XexHeader> Read(const std::filesystem::path& file, size_t max_bytes);
   // The same over bytes already in hand.
   static std::optional<XexHeader> Parse(std::vector<u8> bytes);
@@ -54,6 +57,8 @@ class XexHeader {
   std::optional<std::span<const u8>> FindHeader(u32 key, size_t min_size) const;
   // The offset of that data from the start of the file.
   std::optional<size_t> FindHeaderOffset(u32 key, size_t min_size) const;
+  // The value of the first directory entry with `key` inside the bytes read, wherever it points.
+  std::optional<u32> FindEntryValue(u32 key) const;
 
   std::span<const u8> bytes() const { return bytes_; }
   // For applying a patch to the loaded header.
@@ -69,6 +74,12 @@ struct XexPatchVersions {
   u32 source = 0;
   bool operator==(const XexPatchVersions&) const = default;
 };
+
+// The header of the console executable `file`, from its first kXexExecutableHeaderBytes: it begins
+// with "XEX2", its directory lies inside the bytes read, and so does its execution information (the
+// title and version the runtime reports). Otherwise nothing, and `problem` says what is wrong,
+// naming the file.
+std::optional<XexHeader> ReadExecutableHeader(const std::filesystem::path& file, std::string* problem);
 
 // The versions a title-update patch converts between, read from its first 4096 bytes; nothing
 // for a file that is missing, short, foreign or without a descriptor inside those bytes.

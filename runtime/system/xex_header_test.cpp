@@ -1,5 +1,7 @@
 #include "runtime/system/xex_header.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -59,6 +61,54 @@ TEST(XexHeaderTest, PatchVersionsComeFromTheFirstDescriptorInsideTheFirst4096Byt
   }
   EXPECT_EQ(ReadXexPatchVersions(folder.path() / "missing.xexp"), std::nullopt);
   EXPECT_EQ(ReadXexPatchVersions(folder.path()), std::nullopt);  // a folder
+}
+
+TEST(XexHeaderTest, AnExecutableHeaderIsRefusedWithItsProblemUnlessItsExecutionInformationIsThere) {
+  testing_support::TempFolder folder;
+  const std::string good = Text(sample_data::ExecutableHeader(0x5, 0x5A4B0C01));
+  // The execution information's entry pointing at `offset` in a file of `size` bytes.
+  const auto info_at = [](uint32_t offset, size_t size) {
+    testing_support::ByteImage image;
+    image.Text("XEX2").Fill(16).U32BE(1).U32BE(0x00040006).U32BE(offset);
+    std::vector<uint8_t> bytes = image.Take();
+    bytes.resize(size);
+    return Text(bytes);
+  };
+  struct Case {
+    const char* name;
+    std::string contents;
+    std::string problem;  // after the file's path; empty: accepted
+  };
+  const Case cases[] = {
+      {"sample", good, ""},
+      {"information at the very end", info_at(40, 64), ""},
+      {"information one byte short", info_at(41, 64), " is damaged: its execution information (at offset 0x29) lies past the end of the file"},
+      {"information far past", info_at(0x10000000, 64), " is damaged: its execution information (at offset 0x10000000) lies past the end of the file"},
+      {"information past the first 64 KiB", info_at(0x10000, 0x10010), " is damaged: its execution information (at offset 0x10000) lies past its first 65536 bytes"},
+      {"no information", PatchFile({{0x5FF, 32}}, {{32, {0x205, 0x5}}}, 64), " is damaged: it has no execution information"},
+      {"directory cut", good.substr(0, 28), " (1 entries)"},
+      {"not XEX2", "MZ" + good, " is not a console executable"},
+      {"empty", "", " is not a console executable"},
+  };
+  for (const Case& c : cases) {
+    const auto file = folder.Write(std::string(c.name) + ".xex", c.contents);
+    std::string problem;
+    const auto header = zix::system::ReadExecutableHeader(file, &problem);
+    EXPECT_EQ(header.has_value(), c.problem.empty()) << c.name;
+    if (c.problem.empty()) continue;
+    EXPECT_NE(problem.find(file.string()), std::string::npos) << c.name << ": " << problem;
+    EXPECT_TRUE(problem.ends_with(c.problem)) << c.name << ": " << problem;
+  }
+
+  std::string problem;
+  EXPECT_FALSE(zix::system::ReadExecutableHeader(folder.path() / "missing.xex", &problem));
+  EXPECT_EQ(problem, (folder.path() / "missing.xex").string() + " cannot be read as a file");
+  // Neither a folder nor a FIFO is read (a FIFO would block the reader until a writer came).
+  EXPECT_FALSE(zix::system::ReadExecutableHeader(folder.path(), &problem));
+  ASSERT_EQ(mkfifo((folder.path() / "pipe.xex").c_str(), 0600), 0);
+  EXPECT_FALSE(zix::system::ReadExecutableHeader(folder.path() / "pipe.xex", &problem));
+  EXPECT_EQ(problem, (folder.path() / "pipe.xex").string() + " cannot be read as a file");
+  EXPECT_EQ(ReadXexPatchVersions(folder.path() / "pipe.xex"), std::nullopt);
 }
 
 TEST(XexHeaderTest, VersionTextIsMajorMinorBuildRevisionInDecimal) {

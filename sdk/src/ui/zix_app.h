@@ -110,9 +110,17 @@ class ZixApp : public ui::WindowedApp, public ui::WindowListener, public ui::Win
   // The achievement notification dialog made at launch; null without overlays or runtime.
   virtual std::unique_ptr<ui::AchievementNotificationDialog> CreateAchievementNotificationDialog();
 
+  // The console name of the executable loaded unless OnLoadXexImage changes it.
+  static constexpr const char* kDefaultExecutableName = "game:\\default.xex";
+
   // The start-up steps.
   virtual bool SetupEnvironment();
   virtual bool ConstructRuntime(const PathConfig& paths);
+  // The game data checks of ConstructRuntime, made before anything is built: the game data folder
+  // is given and exists, and the executable `executable_name` is a file there whose header is
+  // sound. Reports the first problem as ConstructRuntime would (a damaged header by its file).
+  // A title calls it to name these problems before checks of its own.
+  bool CheckGameData(const PathConfig& paths, const std::string& executable_name);
   virtual bool SetupPresentation();
   virtual void LaunchModule();
 

@@ -9,6 +9,7 @@
 #include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 #include "runtime/system/input_system.h"
+#include "runtime/system/xex_header.h"
 #include "sdk/src/ui/startup_failure.h"
 #include "sdk/src/ui/zix_app.h"
 
@@ -33,9 +34,8 @@ fs::path HostExecutablePath(const fs::path& game_data_root, const std::string& n
   return game_data_root / relative;
 }
 
-}  // namespace
-
-bool ZixApp::ConstructRuntime(const PathConfig& paths) {
+// Whether the game data folder is given and is a folder; otherwise reports which.
+bool GameDataRootPresent(const PathConfig& paths) {
   std::error_code ec;
   if (paths.game_data_root.empty()) {
     ReportStartupFailure("--game_data_root was not provided.");
@@ -45,6 +45,35 @@ bool ZixApp::ConstructRuntime(const PathConfig& paths) {
     ReportStartupFailure(fmt::format("--game_data_root does not exist: {}", paths.game_data_root.string()));
     return false;
   }
+  return true;
+}
+
+// Whether the executable's host file is a plain file; otherwise reports it missing.
+bool ExecutableFilePresent(const fs::path& file) {
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) {
+    ReportStartupFailure(fmt::format("Entrypoint XEX not found: {}", file.string()));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ZixApp::CheckGameData(const PathConfig& paths, const std::string& executable_name) {
+  if (!GameDataRootPresent(paths)) return false;
+  const fs::path file = HostExecutablePath(paths.game_data_root, executable_name);
+  if (!ExecutableFilePresent(file)) return false;
+  std::string problem;
+  if (!system::ReadExecutableHeader(file, &problem)) {
+    ReportStartupFailure(problem);
+    return false;
+  }
+  return true;
+}
+
+bool ZixApp::ConstructRuntime(const PathConfig& paths) {
+  if (!GameDataRootPresent(paths)) return false;
 
   game_data_root_ = paths.game_data_root;
   user_data_root_ = paths.user_data_root;
@@ -72,13 +101,9 @@ bool ZixApp::ConstructRuntime(const PathConfig& paths) {
     input->SetActiveCallback([this] { return IsGameInputActive(); });
   }
 
-  std::string name = "game:\\default.xex";
+  std::string name = kDefaultExecutableName;
   OnLoadXexImage(name);
-  const fs::path file = HostExecutablePath(paths.game_data_root, name);
-  if (!fs::is_regular_file(file, ec)) {
-    ReportStartupFailure(fmt::format("Entrypoint XEX not found: {}", file.string()));
-    return false;
-  }
+  if (!ExecutableFilePresent(HostExecutablePath(paths.game_data_root, name))) return false;
   const u32 load_status = runtime_->LoadXexImage(name);
   if (kernel::IsFailure(load_status)) {
     ReportStartupFailure(fmt::format("Failed to load XEX ({}): {:08X}", name, load_status));

@@ -1,0 +1,140 @@
+#include "tools/sample_game_data.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "testing/temp_folder.h"
+#include "tools/xex_images.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+struct ToolRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+ToolRun MakeSampleData(const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  const int status = sample_data::MakeSampleDataMain(args, out, err);
+  return {status, out.str(), err.str()};
+}
+
+TEST(MakeSampleDataTest, HelpGoesToStandardOutputAndOtherOptionsAreRefused) {
+  testing_support::TempFolder folder;
+  const fs::path old_dir = fs::current_path();
+  fs::current_path(folder.path());  // a refused option must not become a folder here
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    bool usage_on_out;
+    bool usage_on_err;
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, true, false},
+      {{"-h"}, 0, true, false},
+      {{"game", "--help"}, 0, true, false},
+      {{"--version"}, 2, false, true},
+      {{"-x"}, 2, false, true},
+      {{"-"}, 2, false, true},
+      {{}, 2, false, true},
+      {{"a", "b"}, 2, false, true},
+  };
+  for (const Case& c : cases) {
+    const std::string name = c.args.empty() ? "(none)" : c.args[0];
+    const ToolRun run = MakeSampleData(c.args);
+    EXPECT_EQ(run.status, c.status) << name;
+    EXPECT_EQ(run.out.starts_with("usage: make_sample_data <folder>\n"), c.usage_on_out) << name;
+    EXPECT_EQ(run.err.find("usage: make_sample_data <folder>\n") != std::string::npos, c.usage_on_err) << name;
+  }
+  EXPECT_EQ(MakeSampleData({"--version"}).err.substr(0, 41), "make_sample_data: unknown option --versio");
+  EXPECT_TRUE(fs::is_empty(folder.path()));  // no folder named after an option
+  fs::current_path(old_dir);
+}
+
+TEST(MakeSampleDataTest, WritesTheSampleAndNeverReplacesAFileThatIsNotItsOwn) {
+  const std::string xex = Text(sample_data::ExecutableHeader(sample_data::kSampleVersion, sample_data::kSampleTitleId));
+  const std::string xexp =
+      Text(sample_data::PatchHeader(sample_data::kSamplePatchTarget, sample_data::kSampleVersion));
+  const std::string real_xex = xex + std::string(4096, 'C');  // a header with code behind it
+  struct Case {
+    const char* name;
+    std::function<void(const testing_support::TempFolder&)> arrange;
+    int status;
+    std::vector<std::string> kept;  // named in the message
+  };
+  const std::vector<Case> cases = {
+      {"new folder", [](const auto&) {}, 0, {}},
+      {"empty folder", [](const auto& f) { fs::create_directories(f.path() / "game"); }, 0, {}},
+      {"an earlier sample", [&](const auto& f) { f.Write("game/default.xex", xex); f.Write("game/default.xexp", xexp); },
+       0, {}},
+      {"only the patch, the sample's", [&](const auto& f) { f.Write("game/default.xexp", xexp); }, 0, {}},
+      {"a real executable", [&](const auto& f) { f.Write("game/default.xex", real_xex); }, 1, {"default.xex"}},
+      {"same size, other bytes",
+       [&](const auto& f) {
+         std::string other = xex;
+         other.back() ^= 1;
+         f.Write("game/default.xex", other);
+       },
+       1, {"default.xex"}},
+      {"a real patch", [&](const auto& f) { f.Write("game/default.xexp", xexp + "more"); }, 1, {"default.xexp"}},
+      {"both real",
+       [&](const auto& f) {
+         f.Write("game/default.xex", real_xex);
+         f.Write("game/default.xexp", "patch");
+       },
+       1, {"default.xex", "default.xexp"}},
+      {"a folder of that name", [](const auto& f) { fs::create_directories(f.path() / "game/default.xex"); }, 1,
+       {"default.xex"}},
+      {"a FIFO of that name",
+       [](const auto& f) {
+         fs::create_directories(f.path() / "game");
+         ASSERT_EQ(mkfifo((f.path() / "game/default.xexp").c_str(), 0600), 0);
+       },
+       1, {"default.xexp"}},
+  };
+  for (const Case& c : cases) {
+    testing_support::TempFolder folder;
+    c.arrange(folder);
+    const fs::path game = folder.path() / "game";
+    const char* names[] = {"default.xex", "default.xexp"};
+    fs::file_type type_before[2];
+    std::string before[2];
+    for (int i = 0; i < 2; ++i) {
+      type_before[i] = fs::symlink_status(game / names[i]).type();
+      if (type_before[i] == fs::file_type::regular) before[i] = folder.Read(fs::path("game") / names[i]);
+    }
+    const ToolRun run = MakeSampleData({game.string()});
+    EXPECT_EQ(run.status, c.status) << c.name;
+    EXPECT_EQ(run.out, "") << c.name;
+    if (c.status == 0) {
+      EXPECT_EQ(run.err, "") << c.name;
+      EXPECT_EQ(folder.Read("game/default.xex"), xex) << c.name;
+      EXPECT_EQ(folder.Read("game/default.xexp"), xexp) << c.name;
+      continue;
+    }
+    for (const std::string& name : c.kept) {
+      EXPECT_NE(run.err.find((game / name).string() + " "), std::string::npos) << c.name << ": " << run.err;
+    }
+    EXPECT_NE(run.err.find("nothing was written"), std::string::npos) << c.name;
+    // Nothing changed: a kept file keeps its bytes and the other one is not written beside it.
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(fs::symlink_status(game / names[i]).type(), type_before[i]) << c.name << " " << names[i];
+      if (type_before[i] == fs::file_type::regular) {
+        EXPECT_EQ(folder.Read(fs::path("game") / names[i]), before[i]) << c.name << " " << names[i];
+      }
+    }
+  }
+}
+
+}  // namespace
