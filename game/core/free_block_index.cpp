@@ -4,11 +4,18 @@
 
 namespace game {
 
+inline u32 FreeBlockIndex::MaxOf(u32 t) const {
+  const Node& node = nodes_[t];
+  const u32 children = std::max(nodes_[node.left].max_fit, nodes_[node.right].max_fit);
+  return node.fit > children ? node.fit : children;
+}
+
 void FreeBlockIndex::Clear() {
   nodes_.resize(1);
   root_ = kNil;
   free_nodes_ = kNil;
   count_ = 0;
+  hint_ = kNil;
 }
 
 u32 FreeBlockIndex::NewNode(u32 block, u32 units) {
@@ -16,7 +23,7 @@ u32 FreeBlockIndex::NewNode(u32 block, u32 units) {
   random_ ^= random_ << 13;
   random_ ^= random_ >> 17;
   random_ ^= random_ << 5;
-  const Node node{block, units + 1, units + 1, random_, kNil, kNil};
+  const Node node{block, units + 1, units + 1, random_, kNil, kNil, kNil, 0};
   if (free_nodes_ != kNil) {
     const u32 n = free_nodes_;
     free_nodes_ = nodes_[n].right;
@@ -27,101 +34,131 @@ u32 FreeBlockIndex::NewNode(u32 block, u32 units) {
   return static_cast<u32>(nodes_.size() - 1);
 }
 
-void FreeBlockIndex::Pull(u32 t) {
-  Node& node = nodes_[t];
-  node.max_fit = std::max({node.fit, nodes_[node.left].max_fit, nodes_[node.right].max_fit});
-}
-
-u32 FreeBlockIndex::RotateLeft(u32 t) {
-  const u32 r = nodes_[t].right;
-  nodes_[t].right = nodes_[r].left;
-  nodes_[r].left = t;
-  Pull(t);
-  Pull(r);
-  return r;
-}
-
-u32 FreeBlockIndex::RotateRight(u32 t) {
-  const u32 l = nodes_[t].left;
-  nodes_[t].left = nodes_[l].right;
-  nodes_[l].right = t;
-  Pull(t);
-  Pull(l);
-  return l;
-}
-
-u32 FreeBlockIndex::InsertAt(u32 t, u32 n) {
-  if (t == kNil) return n;
-  if (nodes_[n].block < nodes_[t].block) {
-    nodes_[t].left = InsertAt(nodes_[t].left, n);
-    if (nodes_[nodes_[t].left].priority > nodes_[t].priority) return RotateRight(t);
-  } else {
-    nodes_[t].right = InsertAt(nodes_[t].right, n);
-    if (nodes_[nodes_[t].right].priority > nodes_[t].priority) return RotateLeft(t);
-  }
-  Pull(t);
+u32 FreeBlockIndex::Find(u32 block) const {
+  if (hint_ != kNil && nodes_[hint_].block == block) return hint_;
+  u32 t = root_;
+  while (t != kNil && nodes_[t].block != block) t = block < nodes_[t].block ? nodes_[t].left : nodes_[t].right;
   return t;
 }
 
-void FreeBlockIndex::Insert(u32 block, u32 units) {
+u32 FreeBlockIndex::Successor(u32 t) const {
+  if (nodes_[t].right != kNil) {
+    t = nodes_[t].right;
+    while (nodes_[t].left != kNil) t = nodes_[t].left;
+    return t;
+  }
+  u32 p = nodes_[t].parent;
+  while (p != kNil && nodes_[p].right == t) {
+    t = p;
+    p = nodes_[p].parent;
+  }
+  return p;
+}
+
+void FreeBlockIndex::FixUp(u32 t) {
+  for (; t != kNil; t = nodes_[t].parent) {
+    const u32 value = MaxOf(t);
+    if (value == nodes_[t].max_fit) return;
+    nodes_[t].max_fit = value;
+  }
+}
+
+void FreeBlockIndex::Replace(u32 old_child, u32 parent, u32 new_child) {
+  if (parent == kNil) {
+    root_ = new_child;
+  } else if (nodes_[parent].left == old_child) {
+    nodes_[parent].left = new_child;
+  } else {
+    nodes_[parent].right = new_child;
+  }
+  if (new_child != kNil) nodes_[new_child].parent = parent;
+}
+
+void FreeBlockIndex::RotateUp(u32 c) {
+  const u32 p = nodes_[c].parent;
+  const u32 g = nodes_[p].parent;
+  if (nodes_[p].left == c) {
+    const u32 middle = nodes_[c].right;
+    nodes_[p].left = middle;
+    if (middle != kNil) nodes_[middle].parent = p;
+    nodes_[c].right = p;
+  } else {
+    const u32 middle = nodes_[c].left;
+    nodes_[p].right = middle;
+    if (middle != kNil) nodes_[middle].parent = p;
+    nodes_[c].left = p;
+  }
+  nodes_[p].parent = c;
+  Replace(p, g, c);
+  // The pair holds the same blocks as before, so only the two of them change their largest payload.
+  nodes_[p].max_fit = MaxOf(p);
+  nodes_[c].max_fit = MaxOf(c);
+}
+
+u32 FreeBlockIndex::Insert(u32 block, u32 units) {
   const u32 n = NewNode(block, units);
-  root_ = InsertAt(root_, n);
   ++count_;
-}
-
-u32 FreeBlockIndex::Merge(u32 a, u32 b) {
-  if (a == kNil) return b;
-  if (b == kNil) return a;
-  if (nodes_[a].priority > nodes_[b].priority) {
-    nodes_[a].right = Merge(nodes_[a].right, b);
-    Pull(a);
-    return a;
+  hint_ = n;
+  u32 below = kNone;
+  if (root_ == kNil) {
+    root_ = n;
+    return below;
   }
-  nodes_[b].left = Merge(a, nodes_[b].left);
-  Pull(b);
-  return b;
-}
-
-u32 FreeBlockIndex::EraseAt(u32 t, u32 block) {
-  if (t == kNil) return kNil;
-  Node& node = nodes_[t];
-  if (block < node.block) {
-    node.left = EraseAt(node.left, block);
-  } else if (block > node.block) {
-    node.right = EraseAt(node.right, block);
-  } else {
-    const u32 merged = Merge(node.left, node.right);
-    nodes_[t].right = free_nodes_;
-    free_nodes_ = t;
-    --count_;
-    return merged;
+  u32 t = root_;
+  for (;;) {
+    Node& node = nodes_[t];
+    node.max_fit = std::max(node.max_fit, units + 1);
+    if (block < node.block) {
+      if (node.left == kNil) {
+        node.left = n;
+        break;
+      }
+      t = node.left;
+    } else {
+      below = node.block;
+      if (node.right == kNil) {
+        node.right = n;
+        break;
+      }
+      t = node.right;
+    }
   }
-  Pull(t);
-  return t;
+  nodes_[n].parent = t;
+  while (nodes_[n].parent != kNil && nodes_[nodes_[n].parent].priority < nodes_[n].priority) RotateUp(n);
+  return below;
 }
 
-void FreeBlockIndex::Erase(u32 block) { root_ = EraseAt(root_, block); }
-
-bool FreeBlockIndex::MoveAt(u32 t, u32 block, u32 new_block, u32 fit) {
-  if (t == kNil) return false;
-  Node& node = nodes_[t];
-  bool found;
-  if (block < node.block) {
-    found = MoveAt(node.left, block, new_block, fit);
-  } else if (block > node.block) {
-    found = MoveAt(node.right, block, new_block, fit);
-  } else {
-    node.block = new_block;
-    node.fit = fit;
-    found = true;
+void FreeBlockIndex::Erase(u32 block) {
+  const u32 t = Find(block);
+  if (t == kNil) return;
+  // Down to where it has at most one child, then out.
+  for (;;) {
+    const u32 l = nodes_[t].left;
+    const u32 r = nodes_[t].right;
+    if (l == kNil || r == kNil) break;
+    RotateUp(nodes_[l].priority > nodes_[r].priority ? l : r);
   }
-  if (found) Pull(t);
-  return found;
+  const u32 child = nodes_[t].left != kNil ? nodes_[t].left : nodes_[t].right;
+  const u32 parent = nodes_[t].parent;
+  Replace(t, parent, child);
+  nodes_[t] = Node{kNone, 0, 0, 0, kNil, free_nodes_, kNil, 0};
+  free_nodes_ = t;
+  --count_;
+  if (hint_ == t) hint_ = kNil;
+  FixUp(parent);
 }
 
-void FreeBlockIndex::Move(u32 block, u32 new_block, u32 units) { MoveAt(root_, block, new_block, units + 1); }
+void FreeBlockIndex::Move(u32 block, u32 new_block, u32 units) {
+  const u32 t = Find(block);
+  if (t == kNil) return;
+  nodes_[t].block = new_block;
+  nodes_[t].fit = units + 1;
+  hint_ = t;
+  // A grown block raises its ancestors' largest payload; a shrunk one may lower it.
+  FixUp(t);
+}
 
-u32 FreeBlockIndex::LowestFit(u32 units, u32* below) const {
+u32 FreeBlockIndex::LowestFit(u32 units, u32* below) {
   const u64 need = u64{units} + 1;
   u32 t = root_;
   u32 last_left_turn = kNone;  // the highest block passed on the way that lies below the result
@@ -148,6 +185,7 @@ u32 FreeBlockIndex::LowestFit(u32 units, u32* below) const {
     while (nodes_[l].right != kNil) l = nodes_[l].right;
     *below = nodes_[l].block;
   }
+  hint_ = t;
   return nodes_[t].block;
 }
 
@@ -160,14 +198,19 @@ u32 FreeBlockIndex::HighestAt(u32 t, u64 need, u32 bound) const {
     }
     // Everything right of this node lies above it but may still lie below the bound.
     const u32 right = HighestAt(node.right, need, bound);
-    if (right != kNone) return right;
-    if (node.fit >= need) return node.block;
+    if (right != kNil) return right;
+    if (node.fit >= need) return t;
     t = node.left;
   }
-  return kNone;
+  return kNil;
 }
 
-u32 FreeBlockIndex::HighestFit(u32 units, u32 bound) const { return HighestAt(root_, u64{units} + 1, bound); }
+u32 FreeBlockIndex::HighestFit(u32 units, u32 bound) {
+  const u32 t = HighestAt(root_, u64{units} + 1, bound);
+  if (t == kNil) return kNone;
+  hint_ = t;
+  return nodes_[t].block;
+}
 
 u32 FreeBlockIndex::Below(u32 block) const {
   u32 result = kNone;

@@ -309,11 +309,10 @@ void ReleaseHeapBlock(u32 payload) {
     index.Resize(p, next - p - 1);
   } else {
     // Into the free list in address order, after the free block below it (or the sentinel).
-    const u32 below = index.Below(i);
+    const u32 below = index.Insert(i, heap.next(i) - i - 1);
     const u32 holder = below == FreeBlockIndex::kNone ? 0 : below;
     heap.at(i).nextFree = heap.at(holder).nextFree;
     heap.at(holder).nextFree = i;
-    index.Insert(i, heap.next(i) - i - 1);
   }
 
   const u32 next = heap.next(current);
