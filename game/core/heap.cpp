@@ -297,34 +297,44 @@ void ReleaseHeapBlock(u32 payload) {
   const u32 i = heap.indexOf(payload);
   FreeBlockIndex& index = IndexFor(h, heap);
 
-  u32 current = i;
+  // Which neighbours it merges with decides the index's one or two changes: the block joins the
+  // free block below, or the free block above moves down to it, or both, or neither.
   const u32 p = heap.at(i).previous;
-  if (p != 0 && heap.at(p).nextFree != 0) {
+  const bool merges_down = p != 0 && heap.at(p).nextFree != 0;
+  const u32 above = heap.next(i);
+  const bool merges_up = above < T && heap.at(above).nextFree != 0;
+  const u32 end = merges_up ? heap.next(above) : above;
+  u32 below = FreeBlockIndex::kNone;
+  if (merges_down) {
+    if (merges_up) index.Erase(above);
+    index.Resize(p, end - p - 1);
+  } else if (merges_up) {
+    below = index.Below(i);
+    index.Move(above, i, end - i - 1);
+  } else {
+    below = index.Insert(i, end - i - 1);
+  }
+
+  u32 current = i;
+  if (merges_down) {
     // The free block below absorbs this one and keeps its place in the free list.
-    const u32 next = heap.next(i);
     heap.at(p).next = heap.at(i).next;
-    if (next < T) heap.at(next).previous = p;
+    if (above < T) heap.at(above).previous = p;
     ClearHeader(heap.at(i));
     current = p;
-    index.Resize(p, next - p - 1);
   } else {
     // Into the free list in address order, after the free block below it (or the sentinel).
-    const u32 below = index.Insert(i, heap.next(i) - i - 1);
     const u32 holder = below == FreeBlockIndex::kNone ? 0 : below;
     heap.at(i).nextFree = heap.at(holder).nextFree;
     heap.at(holder).nextFree = i;
   }
 
-  const u32 next = heap.next(current);
-  if (next < T && heap.at(next).nextFree != 0) {
+  if (merges_up) {
     HeapBlockHeader& block = heap.at(current);
-    const u32 after = heap.next(next);
-    block.next = heap.at(next).next;
-    block.nextFree = heap.at(next).nextFree;
-    ClearHeader(heap.at(next));
-    if (after < T) heap.at(after).previous = current;
-    index.Erase(next);
-    index.Resize(current, after - current - 1);
+    block.next = heap.at(above).next;
+    block.nextFree = heap.at(above).nextFree;
+    ClearHeader(heap.at(above));
+    if (end < T) heap.at(end).previous = current;
   }
 }
 
