@@ -183,30 +183,25 @@ class BpeDecoder {
     return true;
   }
 
-  // Left part first, as the packed data expand; parts already written out are copied.
+  // Its parts first (each written out once per block), then the two side by side, left part
+  // first. The parts of a short expansion are shorter still, and the table is acyclic, so this
+  // nests at most 255 deep.
   void CacheExpansion(u32 code) {
-    const u32 start = cacheUsed_;
-    cacheUsed_ += length_[code];
-    u8* out = cache_.get() + start;
-    std::array<u8, kExpansionStackSize> stack;
-    u32 depth = 0;
-    u32 current = code;
-    for (;;) {
-      if (current != code && cached_[current] != kNotCached) {
-        std::memcpy(out, cache_.get() + cached_[current], length_[current]);
-        out += length_[current];
-      } else if (left_[current] != current) {
-        // Depth stays below 256: the table is acyclic and this expansion is short.
-        stack[depth++] = right_[current];
-        current = left_[current];
-        continue;
-      } else {
-        *out++ = static_cast<u8>(current);
-      }
-      if (depth == 0) break;
-      current = stack[--depth];
+    u8* out;
+    if (left_[code] == code) {
+      out = cache_.get() + cacheUsed_;
+      *out = static_cast<u8>(code);
+    } else {
+      const u32 left = left_[code];
+      const u32 right = right_[code];
+      if (cached_[left] == kNotCached) CacheExpansion(left);
+      if (cached_[right] == kNotCached) CacheExpansion(right);
+      out = cache_.get() + cacheUsed_;
+      std::memcpy(out, cache_.get() + cached_[left], length_[left]);
+      std::memcpy(out + length_[left], cache_.get() + cached_[right], length_[right]);
     }
-    cached_[code] = start;
+    cached_[code] = cacheUsed_;
+    cacheUsed_ += length_[code];
   }
 
   u32 source_;
