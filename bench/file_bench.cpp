@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/bench_anchor.h"
 #include "bench/bench_console.h"
 #include "game/core/allocation.h"
 #include "game/core/allocation_context.h"
@@ -86,8 +87,9 @@ class Setup {
 void Report(benchmark::State& state, double serviceSeconds, double preadSeconds, int64_t runs) {
   const double megabytes = static_cast<double>(kFileSize) * static_cast<double>(runs) / 1e6;
   state.counters["MB_per_s"] = megabytes / serviceSeconds;
-  state.counters["pread_MB_per_s"] = megabytes / preadSeconds;
-  state.counters["ratio_to_pread"] = preadSeconds / serviceSeconds;
+  // Wall time on both sides: the queued reads run on the file service's thread.
+  bench::ReportRateRatio(state, static_cast<double>(kFileSize) * static_cast<double>(runs), serviceSeconds * 1e9,
+                         preadSeconds * 1e9, "rate_to_pread");
   state.SetBytesProcessed(static_cast<int64_t>(kFileSize) * runs);
 }
 

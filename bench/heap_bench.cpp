@@ -1,10 +1,13 @@
 // What the game's allocations cost: allocate/release pairs of mixed sizes on a heap in steady
-// state, with a few thousand blocks live, in both directions.
+// state, with up to a few thousand blocks live, in both directions; each beside glibc's malloc and
+// free doing the same pairs (same sizes, same live pattern) in the same run.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <random>
 #include <vector>
 
+#include "bench/bench_anchor.h"
 #include "bench/bench_console.h"
 #include "game/core/allocation.h"
 #include "game/core/allocation_context.h"
@@ -29,6 +32,23 @@ std::vector<u32> MixedSizes(size_t count) {
   return sizes;
 }
 
+// The same pairs through glibc: nanoseconds per pair over `iterations` pairs.
+double MallocPairNanos(int live_count, int64_t iterations) {
+  const std::vector<u32> sizes = MixedSizes(4096);
+  std::vector<void*> live(static_cast<size_t>(live_count));
+  size_t next_size = 0;
+  for (void*& block : live) block = std::malloc(sizes[next_size++ % sizes.size()]);
+  std::mt19937 random(11);
+  const double nanos = bench::NanosPerRun(iterations, [&] {
+    void*& block = live[random() % live.size()];
+    std::free(block);
+    block = std::malloc(sizes[next_size++ % sizes.size()]);
+    benchmark::DoNotOptimize(block);
+  });
+  for (void* block : live) std::free(block);
+  return nanos;
+}
+
 // Each iteration releases one live block and allocates a block of the next size in its place.
 void RunSteadyState(benchmark::State& state, u32 direction, int live_count) {
   PrepareHeap();
@@ -38,6 +58,7 @@ void RunSteadyState(benchmark::State& state, u32 direction, int live_count) {
   size_t next_size = 0;
   for (u32& block : live) block = game::OperatorNew(sizes[next_size++ % sizes.size()]);
   std::mt19937 random(11);
+  const double start = bench::ThreadNanos();
   for (auto _ : state) {
     u32& block = live[random() % live.size()];
     game::OperatorDelete(block);
@@ -48,7 +69,9 @@ void RunSteadyState(benchmark::State& state, u32 direction, int live_count) {
       break;
     }
   }
+  const double ours = (bench::ThreadNanos() - start) / static_cast<double>(state.iterations());
   state.SetItemsProcessed(state.iterations());
+  bench::ReportTimeRatio(state, ours, MallocPairNanos(live_count, state.iterations()), "ratio_to_malloc");
 }
 
 void BM_BottomUpMixedSizes(benchmark::State& state) {

@@ -8,6 +8,7 @@
 
 #include <chrono>
 
+#include "bench/bench_anchor.h"
 #include "bench/bench_console.h"
 #include "game/app/memory_categories.h"
 #include "game/app/memory_hooks.h"
@@ -60,8 +61,7 @@ void RunPairs(benchmark::State& state, u32 caller_heap) {
   }
   state.SetItemsProcessed(state.iterations() * kBatch);
   state.counters["routed_ns"] = routed / static_cast<double>(state.iterations());
-  state.counters["direct_ns"] = direct / static_cast<double>(state.iterations());
-  state.counters["ratio"] = routed / direct;
+  bench::ReportTimeRatio(state, routed, direct, "ratio_to_direct_heap");
 }
 
 void BM_RoutedPairCallerOnAnotherHeap(benchmark::State& state) { RunPairs(state, 0); }

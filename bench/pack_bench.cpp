@@ -1,9 +1,10 @@
 // What loading packed game data costs: a 4 MiB "ZLIB" entry and a 4 MiB "BPE " entry unpacked
-// into console memory through ResourcePack::ExtractEntry, beside the host zlib inflating the same
-// stream into host memory.
+// into console memory through ResourcePack::ExtractEntry, each beside the host zlib inflating the
+// "ZLIB" entry's stream (the same unpacked bytes) into host memory in the same run.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include "bench/bench_anchor.h"
 #include "bench/bench_console.h"
 #include "game/core/allocation_context.h"
 #include "game/core/heap_test_support.h"
@@ -38,8 +39,27 @@ void PreparePack(const Bytes& entry) {
   game::ResourcePack::Init(kViewAddress, kPackAddress, static_cast<u32>(pack.size()), 0);
 }
 
+const Bytes& ZlibText() {
+  static const Bytes entry = testing_support::ZlibEntry(Text());
+  return entry;
+}
+
+// Host zlib inflating the "ZLIB" entry's stream into host memory: nanoseconds per inflation.
+double HostInflateNanos(int64_t iterations) {
+  const Bytes& entry = ZlibText();
+  Bytes out(kUnpackedSize);
+  bool ok = true;
+  const double nanos = bench::NanosPerRun(iterations, [&] {
+    uLongf outSize = kUnpackedSize;
+    ok &= uncompress(out.data(), &outSize, entry.data() + 16, static_cast<uLong>(entry.size() - 16)) == Z_OK;
+    benchmark::ClobberMemory();
+  });
+  return ok ? nanos : 0;
+}
+
 void RunExtract(benchmark::State& state, const Bytes& entry) {
   PreparePack(entry);
+  const double start = bench::ThreadNanos();
   for (auto _ : state) {
     if (game::ResourcePack::ExtractEntry(kViewAddress, kDestination, 0, -1) != 1) {
       state.SkipWithError("the entry did not unpack");
@@ -47,14 +67,13 @@ void RunExtract(benchmark::State& state, const Bytes& entry) {
     }
     benchmark::ClobberMemory();
   }
+  const double ours = (bench::ThreadNanos() - start) / static_cast<double>(state.iterations());
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kUnpackedSize);
   state.counters["packed_bytes"] = static_cast<double>(entry.size());
+  bench::ReportRateRatio(state, kUnpackedSize, ours, HostInflateNanos(state.iterations()), "rate_to_zlib");
 }
 
-void BM_ExtractZlibEntry(benchmark::State& state) {
-  static const Bytes entry = testing_support::ZlibEntry(Text());
-  RunExtract(state, entry);
-}
+void BM_ExtractZlibEntry(benchmark::State& state) { RunExtract(state, ZlibText()); }
 BENCHMARK(BM_ExtractZlibEntry)->Unit(benchmark::kMillisecond);
 
 void BM_ExtractBpeEntry(benchmark::State& state) {
@@ -62,21 +81,5 @@ void BM_ExtractBpeEntry(benchmark::State& state) {
   RunExtract(state, entry);
 }
 BENCHMARK(BM_ExtractBpeEntry)->Unit(benchmark::kMillisecond);
-
-// The same zlib stream inflated by the host library into host memory.
-void BM_HostZlibInflate(benchmark::State& state) {
-  static const Bytes entry = testing_support::ZlibEntry(Text());
-  Bytes out(kUnpackedSize);
-  for (auto _ : state) {
-    uLongf outSize = kUnpackedSize;
-    if (uncompress(out.data(), &outSize, entry.data() + 16, static_cast<uLong>(entry.size() - 16)) != Z_OK) {
-      state.SkipWithError("host zlib failed");
-      break;
-    }
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kUnpackedSize);
-}
-BENCHMARK(BM_HostZlibInflate)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,11 +1,13 @@
-// The per-frame machinery: one object-registry frame pass over thousands of objects, and what the
-// frame barrier costs per frame.
+// The per-frame machinery: one object-registry frame pass over thousands of objects (beside a plain
+// loop calling the same update on the same objects, in the same run), and what the frame barrier
+// costs per frame.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_anchor.h"
 #include "bench/bench_console.h"
 #include "console/sysapi/sync.h"
 #include "console/sysapi/threads.h"
@@ -48,8 +50,10 @@ void BM_RegistryFrame(benchmark::State& state) {
   CreateObjectRegistry(32);
   ConfigureObjectRegistry(31, 93, 256, 128, 256);
   const u32 objects = static_cast<u32>(state.range(0));
+  std::vector<u32> movers;
   for (u32 i = 0; i < objects; ++i) {
     const u32 mover = OperatorNew(sizeof(Mover));
+    movers.push_back(mover);
     RegisteredObject::Construct(mover, i % 31, 1);
     Mover& m = *guest::View<Mover>(mover);
     m.base.classTable = BenchMoverTable.address();
@@ -58,8 +62,16 @@ void BM_RegistryFrame(benchmark::State& state) {
       m.velocity[k] = static_cast<f32>(k + 1);
     }
   }
+  const double start = bench::ThreadNanos();
   for (auto _ : state) UpdateObjectRegistry();
+  const double ours = (bench::ThreadNanos() - start) / static_cast<double>(state.iterations());
   state.SetItemsProcessed(state.iterations() * objects);
+  // The anchor: the same updates on the same objects from a plain loop.
+  const double loop = bench::NanosPerRun(state.iterations(), [&] {
+    for (u32 mover : movers) BenchMover_Update(mover);
+    benchmark::ClobberMemory();
+  });
+  bench::ReportTimeRatio(state, ours, loop, "ratio_to_loop");
   DestroyObjectRegistry();
 }
 BENCHMARK(BM_RegistryFrame)->Arg(5000)->Unit(benchmark::kMicrosecond);

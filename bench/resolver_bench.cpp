@@ -1,8 +1,10 @@
-// What an indirect call through the resolver costs against a direct C++ call.
+// What an indirect call through the resolver costs against a direct C++ call, measured in the same
+// run.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "bench/bench_anchor.h"
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/cpu/resolver.h"
@@ -27,6 +29,15 @@ void Prepare() {
   if (!ready) std::abort();
 }
 
+// The anchor: the same function called directly.
+double DirectCallNanos(int64_t iterations) {
+  u32 x = 0;
+  return bench::NanosPerRun(iterations, [&] {
+    x = AddScaled(x, 1.5f, 2);
+    benchmark::DoNotOptimize(x);
+  });
+}
+
 void BM_DirectCall(benchmark::State& state) {
   u32 x = 0;
   for (auto _ : state) {
@@ -36,24 +47,27 @@ void BM_DirectCall(benchmark::State& state) {
 }
 BENCHMARK(BM_DirectCall);
 
-void BM_CallThroughResolver(benchmark::State& state) {
+template <typename Call>
+void RunIndirect(benchmark::State& state, Call&& call) {
   Prepare();
   u32 x = 0;
+  const double start = bench::ThreadNanos();
   for (auto _ : state) {
-    x = guest::Call<u32>(0x82100000, x, 1.5f, 2u);
+    x = call(x);
     benchmark::DoNotOptimize(x);
   }
+  const double ours = (bench::ThreadNanos() - start) / static_cast<double>(state.iterations());
+  bench::ReportTimeRatio(state, ours, DirectCallNanos(state.iterations()), "ratio_to_direct");
+}
+
+void BM_CallThroughResolver(benchmark::State& state) {
+  RunIndirect(state, [](u32 x) { return guest::Call<u32>(0x82100000, x, 1.5f, 2u); });
 }
 BENCHMARK(BM_CallThroughResolver);
 
 // Addresses outside the code range are found by binary search.
 void BM_CallOutsideCodeRange(benchmark::State& state) {
-  Prepare();
-  u32 x = 0;
-  for (auto _ : state) {
-    x = guest::Call<u32>(0x92000000, x);
-    benchmark::DoNotOptimize(x);
-  }
+  RunIndirect(state, [](u32 x) { return guest::Call<u32>(0x92000000, x); });
 }
 BENCHMARK(BM_CallOutsideCodeRange);
 

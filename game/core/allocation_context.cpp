@@ -1,11 +1,13 @@
 #include "game/core/allocation_context.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "console/sysapi/threads.h"
 #include "game/core/critical_section_guard.h"
 #include "game/core/heap.h"
 #include "runtime/cpu/function_registry.h"
+#include "runtime/memory/guest_memory.h"
 
 namespace game {
 
@@ -13,15 +15,38 @@ GUEST_GLOBAL(ThreadAllocEntry[kThreadAllocEntryCount], ThreadAllocTable, guest::
 
 namespace {
 
+// Bumped whenever the table's ids change (initialisation, registration), so that a thread's
+// remembered entry is looked up again.
+std::atomic<u64> g_table_changes{0};
+
+// The calling thread's entry, remembered with the table and console-memory generations it was
+// found in.
+struct RememberedEntry {
+  ThreadAllocEntry* entry = nullptr;
+  u64 table_changes = 0;
+  u64 memory_generation = 0;
+};
+thread_local RememberedEntry t_entry;
+
 // The calling thread's entry, or the default entry 0. No lock: each thread touches only its own
 // entry, and ids are written once under the heap table lock.
 ThreadAllocEntry& CurrentEntry() {
+  const u64 changes = g_table_changes.load(std::memory_order_acquire);
+  const u64 generation = guest::MemoryGeneration();
+  if (t_entry.entry != nullptr && t_entry.table_changes == changes && t_entry.memory_generation == generation) {
+    return *t_entry.entry;
+  }
   const u64 id = console::sysapi::GetCurrentThreadId();
   ThreadAllocEntry* table = *ThreadAllocTable;
+  ThreadAllocEntry* found = &table[0];
   for (u32 e = 1; e < kThreadAllocEntryCount; ++e) {
-    if (table[e].threadId == id) return table[e];
+    if (table[e].threadId == id) {
+      found = &table[e];
+      break;
+    }
   }
-  return table[0];
+  t_entry = RememberedEntry{found, changes, generation};
+  return *found;
 }
 
 void SaveAllocationState(u32 save) {
@@ -36,6 +61,7 @@ void InitAllocationTable() {
   ThreadAllocEntry* table = *ThreadAllocTable;
   std::memset(static_cast<void*>(table), 0, sizeof(ThreadAllocEntry) * kThreadAllocEntryCount);
   for (u32 e = 0; e < kThreadAllocEntryCount; ++e) table[e].flag = 1;
+  g_table_changes.fetch_add(1, std::memory_order_release);
 }
 
 u32 RegisterAllocationThread(u64 thread_id) {
@@ -44,6 +70,7 @@ u32 RegisterAllocationThread(u64 thread_id) {
   for (u32 e = 1; e < kThreadAllocEntryCount; ++e) {
     if (table[e].threadId == 0) {
       table[e].threadId = thread_id;
+      g_table_changes.fetch_add(1, std::memory_order_release);
       return 1;
     }
   }

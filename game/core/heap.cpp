@@ -1,7 +1,15 @@
 #include "game/core/heap.h"
 
+#include <array>
+#include <atomic>
+#include <string>
+
+#include <fmt/format.h>
+
 #include "game/core/allocation_context.h"
 #include "game/core/critical_section_guard.h"
+#include "game/core/free_block_index.h"
+#include "runtime/base/stop.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/memory/guest_memory.h"
 
@@ -34,32 +42,114 @@ struct Heap {
   u32 indexOf(u32 payload) const { return (payload - base) / kHeapUnitSize - 1; }
 };
 
+// Every heap's free-block index, used under that heap's lock. An index remembers the extent and the
+// format count it was built for; a heap moved or formatted since (creation, repartition, a reset of
+// console memory) has its index rebuilt from its headers on first use.
+struct HeapIndexState {
+  u32 base = 0;
+  u32 units = 0;
+  u64 memory_generation = 0;
+  u64 format_count = 0;
+  FreeBlockIndex free_blocks;
+};
+
+std::array<HeapIndexState, kHeapRecordCount> g_heap_indexes;
+std::atomic<u64> g_format_count{1};
+std::atomic<bool> g_checking{kHeapIndexCheckDefault};
+
+// Fills `index` from the free list of `heap`. The walk stops at the first link that does not go
+// up, so headers that are not a heap cannot make it loop.
+void RebuildIndex(const Heap& heap, FreeBlockIndex& index) {
+  index.Clear();
+  if (heap.units == 0) return;
+  u32 previous = 0;
+  for (u32 i = heap.at(0).nextFree; i < heap.units && i > previous; i = heap.at(i).nextFree) {
+    const u32 next = heap.next(i);
+    if (next <= i) break;
+    index.Insert(i, next - i - 1);
+    previous = i;
+  }
+}
+
+FreeBlockIndex& IndexFor(u32 h, const Heap& heap) {
+  HeapIndexState& state = g_heap_indexes[h];
+  const u64 memory_generation = guest::MemoryGeneration();
+  const u64 format_count = g_format_count.load(std::memory_order_acquire);
+  if (state.base != heap.base || state.units != heap.units || state.memory_generation != memory_generation ||
+      state.format_count != format_count) {
+    RebuildIndex(heap, state.free_blocks);
+    state.base = heap.base;
+    state.units = heap.units;
+    state.memory_generation = memory_generation;
+    state.format_count = format_count;
+  }
+  return state.free_blocks;
+}
+
+// The debug check: the index must hold exactly the free list of the headers, block for block.
+void CheckIndex(u32 h) {
+  const Heap heap(h);
+  const FreeBlockIndex& index = IndexFor(h, heap);
+  u32 link = heap.units == 0 ? 0u : static_cast<u32>(heap.at(0).nextFree);
+  u32 count = 0;
+  std::string fault;
+  index.ForEach([&](u32 block, u32 units) {
+    if (!fault.empty()) return;
+    if (link != block) {
+      fault = fmt::format("the free list holds {} where the index holds {}", link, block);
+    } else if (heap.next(block) - block - 1 != units) {
+      fault = fmt::format("free block {} has {} units, the index says {}", block, heap.next(block) - block - 1, units);
+    } else {
+      link = heap.at(block).nextFree;
+      ++count;
+    }
+  });
+  if (fault.empty() && heap.units != 0 && link < heap.units) {
+    fault = fmt::format("free block {} is missing from the index of {} blocks", link, count);
+  }
+  if (!fault.empty()) zix::StopTitle(fmt::format("heap {}: {}", h, fault));
+}
+
+// Runs the debug check when a heap operation ends (still under the heap's lock).
+class CheckOnExit {
+ public:
+  explicit CheckOnExit(u32 h) : h_(h) {}
+  // The check stops the title, whose handler may unwind the thread.
+  ~CheckOnExit() noexcept(false) {
+    if (g_checking.load(std::memory_order_relaxed)) CheckIndex(h_);
+  }
+  CheckOnExit(const CheckOnExit&) = delete;
+  CheckOnExit& operator=(const CheckOnExit&) = delete;
+
+ private:
+  u32 h_;
+};
+
 void SetKind(HeapBlockHeader& header, u32 kind) {
   header.next = (header.next & kHeapIndexMask) | (kind << kHeapBlockKindShift);
 }
 
 void ClearHeader(HeapBlockHeader& header) { header = HeapBlockHeader{}; }
 
-// First fit over the free list of heap `h`, whose lock the caller holds.
+// First fit over the free blocks of heap `h`, whose lock the caller holds: the lowest-addressed
+// free block that is large enough, as a walk of the free list would find it.
 u32 AllocateBottomUpLocked(u32 h, u32 units, u32 kind) {
   const Heap heap(h);
   const u32 T = heap.units;
   if (T == 0) return 0;  // an empty heap has no headers to walk
+  FreeBlockIndex& index = IndexFor(h, heap);
 
-  u32 holder = 0;  // the header whose free link points at the block: first the sentinel
-  u32 i = heap.at(0).nextFree;
-  while (true) {
-    if (i >= T) return 0;
-    if (heap.next(i) - i - 1 >= units) break;
-    holder = i;
-    i = heap.at(i).nextFree;
-  }
+  u32 holder = 0;  // the header whose free link points at the block: the free block below, or the sentinel
+  const u32 i = index.LowestFit(units, &holder);
+  if (i == FreeBlockIndex::kNone) return 0;
+  if (holder == FreeBlockIndex::kNone) holder = 0;
 
   HeapBlockHeader& block = heap.at(i);
   const u32 next = heap.next(i);
   if (next - i - 1 == units) {
     heap.at(holder).nextFree = block.nextFree;
     block.nextFree = 0;
+    index.Erase(i);
   } else {
     // The remainder gets a header of its own and takes the block's place in the free list.
     const u32 n = i + units + 1;
@@ -72,15 +162,63 @@ u32 AllocateBottomUpLocked(u32 h, u32 units, u32 kind) {
     block.nextFree = 0;
     heap.at(holder).nextFree = n;
     if (next < T) heap.at(next).previous = n;
+    index.Move(i, n, next - n - 1);
   }
   block.heapIndex = h;
   SetKind(block, kind);
   return heap.payload(i);
 }
 
+// Cut from the top of the highest free block that fits, in heap `h`, whose lock the caller holds.
+u32 AllocateTopDownLocked(u32 h, u32 units, u32 kind) {
+  const Heap heap(h);
+  const u32 T = heap.units;
+  if (T == 0) return 0;
+  FreeBlockIndex& index = IndexFor(h, heap);
+
+  // The blocks are tried downward from the highest free one; only that one can end the heap and
+  // so keep a spare unit.
+  const u32 last = index.Last();
+  if (last == FreeBlockIndex::kNone) return 0;
+  u32 i = last;
+  u32 next = heap.next(last);
+  const s64 last_available = static_cast<s64>(next) - last - 1 - (next == T ? 1 : 0);
+  if (last_available < static_cast<s64>(units)) {
+    i = index.HighestFit(units, last);
+    if (i == FreeBlockIndex::kNone) return 0;
+    next = heap.next(i);
+  }
+  const s64 available = static_cast<s64>(next) - i - 1 - (next == T ? 1 : 0);
+
+  if (available == static_cast<s64>(units)) {
+    // The whole block, spare unit included. Its free-list predecessor lies below it.
+    HeapBlockHeader& block = heap.at(i);
+    const u32 below = index.Below(i);
+    heap.at(below == FreeBlockIndex::kNone ? 0 : below).nextFree = block.nextFree;
+    block.nextFree = 0;
+    block.heapIndex = h;
+    SetKind(block, kind);
+    index.Erase(i);
+    return heap.payload(i);
+  }
+
+  // Cut from the top; the free block keeps its place in the free list.
+  const u32 n = next - units - 1 - (next == T ? 1 : 0);
+  heap.at(n) = HeapBlockHeader{next | (kind << kHeapBlockKindShift), i, 0, h};
+  heap.at(i).next = n;
+  if (next < T) heap.at(next).previous = n;
+  index.Resize(i, n - i - 1);
+  return heap.payload(n);
+}
+
 }  // namespace
 
+void SetHeapIndexChecking(bool on) { g_checking.store(on, std::memory_order_relaxed); }
+bool HeapIndexChecking() { return g_checking.load(std::memory_order_relaxed); }
+
 void FormatHeap(u32 base, u32 end) {
+  // Every heap's index is checked against its headers again before its next use.
+  g_format_count.fetch_add(1, std::memory_order_release);
   if (base == end) return;
   const u32 T = (end - base) / kHeapUnitSize;
   auto* headers = guest::View<HeapBlockHeader>(base);
@@ -93,6 +231,7 @@ void FormatHeap(u32 base, u32 end) {
 u32 AllocateHeapBlock(u32 size, u32 kind) {
   const u32 h = GetThreadHeapIndex();
   CriticalSectionGuard lock(HeapLockAddress(h));
+  CheckOnExit check(h);
   if (size == 0) return 0;
   return AllocateBottomUpLocked(h, HeapUnitsForBytes(size), kind);
 }
@@ -100,55 +239,22 @@ u32 AllocateHeapBlock(u32 size, u32 kind) {
 u32 AllocateHeapUnits(u32 units, u32 kind) {
   const u32 h = GetThreadHeapIndex();
   CriticalSectionGuard lock(HeapLockAddress(h));
-  if (GetThreadAllocationDirection() == 1) return AllocateHeapUnitsFromTop(units, kind);
+  CheckOnExit check(h);
+  if (GetThreadAllocationDirection() == 1) return AllocateTopDownLocked(h, units, kind);
   return AllocateBottomUpLocked(h, units, kind);
 }
 
 u32 AllocateHeapUnitsFromTop(u32 units, u32 kind) {
   const u32 h = GetThreadHeapIndex();
   CriticalSectionGuard lock(HeapLockAddress(h));
-  const Heap heap(h);
-  const u32 T = heap.units;
-  if (T == 0) return 0;
-
-  u32 i = heap.at(0).nextFree;
-  if (i >= T) return 0;
-  while (heap.at(i).nextFree < T) i = heap.at(i).nextFree;
-
-  // Downward from the highest free block through every block, free or not.
-  u32 next;
-  while (true) {
-    next = heap.next(i);
-    const s64 available = static_cast<s64>(next) - i - 1 - (next == T ? 1 : 0);
-    if (heap.at(i).nextFree != 0 && available >= static_cast<s64>(units)) {
-      if (available == static_cast<s64>(units)) {
-        // The whole block, spare unit included. Its free-list predecessor lies below it.
-        HeapBlockHeader& block = heap.at(i);
-        u32 p = block.previous;
-        while (p != 0 && heap.at(p).nextFree != i) p = heap.at(p).previous;
-        heap.at(p).nextFree = block.nextFree;
-        block.nextFree = 0;
-        block.heapIndex = h;
-        SetKind(block, kind);
-        return heap.payload(i);
-      }
-      break;
-    }
-    if (heap.at(i).previous == 0) return 0;
-    i = heap.at(i).previous;
-  }
-
-  // Cut from the top; the free block keeps its place in the free list.
-  const u32 n = next - units - 1 - (next == T ? 1 : 0);
-  heap.at(n) = HeapBlockHeader{next | (kind << kHeapBlockKindShift), i, 0, h};
-  heap.at(i).next = n;
-  if (next < T) heap.at(next).previous = n;
-  return heap.payload(n);
+  CheckOnExit check(h);
+  return AllocateTopDownLocked(h, units, kind);
 }
 
 u32 AllocateHeapBlockAligned(u32 size, u32 alignment, u32 kind) {
   const u32 h = GetThreadHeapIndex();
   CriticalSectionGuard lock(HeapLockAddress(h));
+  CheckOnExit check(h);
   if (size == 0) return 0;
   const u32 alignment_units = HeapUnitsForBytes(alignment);
   // Both counts are at most 2^28, so the sum cannot wrap.
@@ -174,6 +280,8 @@ u32 AlignHeapBlock(u32 payload, u32 alignment_units) {
   previous.next = (previous.next & ~kHeapIndexMask) | index;
   const u32 next = old.next & kHeapIndexMask;
   if (next < heap.units) heap.at(next).previous = index;
+  // A free block below (the rest of a block cut from the top) grows by the gap.
+  if (old.previous != 0 && previous.nextFree != 0) IndexFor(h, heap).Resize(old.previous, index - old.previous - 1);
   return aligned;
 }
 
@@ -183,39 +291,50 @@ void ReleaseHeapBlock(u32 payload) {
   if (payload == 0) return;
   const u32 h = static_cast<u32>(GetHeapIndexOfBlock(payload));
   CriticalSectionGuard lock(HeapLockAddress(h));
+  CheckOnExit check(h);
   const Heap heap(h);
   const u32 T = heap.units;
   const u32 i = heap.indexOf(payload);
+  FreeBlockIndex& index = IndexFor(h, heap);
+
+  // Which neighbours it merges with decides the index's one or two changes: the block joins the
+  // free block below, or the free block above moves down to it, or both, or neither.
+  const u32 p = heap.at(i).previous;
+  const bool merges_down = p != 0 && heap.at(p).nextFree != 0;
+  const u32 above = heap.next(i);
+  const bool merges_up = above < T && heap.at(above).nextFree != 0;
+  const u32 end = merges_up ? heap.next(above) : above;
+  u32 below = FreeBlockIndex::kNone;
+  if (merges_down) {
+    if (merges_up) index.Erase(above);
+    index.Resize(p, end - p - 1);
+  } else if (merges_up) {
+    below = index.Below(i);
+    index.Move(above, i, end - i - 1);
+  } else {
+    below = index.Insert(i, end - i - 1);
+  }
 
   u32 current = i;
-  const u32 p = heap.at(i).previous;
-  if (p != 0 && heap.at(p).nextFree != 0) {
+  if (merges_down) {
     // The free block below absorbs this one and keeps its place in the free list.
-    const u32 next = heap.next(i);
     heap.at(p).next = heap.at(i).next;
-    if (next < T) heap.at(next).previous = p;
+    if (above < T) heap.at(above).previous = p;
     ClearHeader(heap.at(i));
     current = p;
   } else {
-    // Into the free list in address order.
-    u32 holder = 0;
-    const u32 first = heap.at(0).nextFree;
-    if (first < i) {
-      holder = first;
-      while (heap.at(holder).nextFree < i) holder = heap.at(holder).nextFree;
-    }
+    // Into the free list in address order, after the free block below it (or the sentinel).
+    const u32 holder = below == FreeBlockIndex::kNone ? 0 : below;
     heap.at(i).nextFree = heap.at(holder).nextFree;
     heap.at(holder).nextFree = i;
   }
 
-  const u32 next = heap.next(current);
-  if (next < T && heap.at(next).nextFree != 0) {
+  if (merges_up) {
     HeapBlockHeader& block = heap.at(current);
-    const u32 after = heap.next(next);
-    block.next = heap.at(next).next;
-    block.nextFree = heap.at(next).nextFree;
-    ClearHeader(heap.at(next));
-    if (after < T) heap.at(after).previous = current;
+    block.next = heap.at(above).next;
+    block.nextFree = heap.at(above).nextFree;
+    ClearHeader(heap.at(above));
+    if (end < T) heap.at(end).previous = current;
   }
 }
 

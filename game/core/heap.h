@@ -99,4 +99,16 @@ u32 GetHeapBlockSize(u32 payload);
 s32 QueryHeapBlockSize(u32 payload);
 u32 GetLastHeapIndex();
 
+// Each heap keeps a host-side index of its free blocks beside the headers, so that finding the
+// first fit does not walk every free block. With checking on, every heap operation ends by
+// comparing the index with the headers' free list, and a difference stops the title. On in builds
+// with QUORLAN_HEAP_CHECKS (the asan preset) and in the game's tests.
+#ifdef QUORLAN_HEAP_CHECKS
+inline constexpr bool kHeapIndexCheckDefault = true;
+#else
+inline constexpr bool kHeapIndexCheckDefault = false;
+#endif
+void SetHeapIndexChecking(bool on);
+bool HeapIndexChecking();
+
 }  // namespace game

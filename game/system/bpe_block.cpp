@@ -1,6 +1,9 @@
 #include "game/system/bpe_block.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <memory>
 
 #include "game/system/little_endian.h"
 #include "runtime/logging/logging.h"
@@ -11,8 +14,12 @@ namespace game {
 namespace {
 
 constexpr u32 kCodeCount = 256;
-// Pending right halves while a code expands. An acyclic table nests at most 255 codes deep.
+// Pending codes while a code expands. An acyclic table nests at most 255 codes deep, and each
+// level leaves at most one code pending.
 constexpr u32 kExpansionStackSize = 256;
+// Expansions up to this long are written out once per block, on first use, and then copied; longer
+// ones are expanded through their parts each time (copying the parts that are short enough).
+constexpr u32 kCachedExpansionLength = 256;
 
 class BpeDecoder {
  public:
@@ -81,6 +88,7 @@ class BpeDecoder {
     std::array<u8, kCodeCount> state{};
     std::array<u8, kCodeCount> path;
     std::array<u8, kCodeCount> nextHalf;  // 0 left, 1 right, 2 both visited
+    for (u32 code = 0; code < kCodeCount; ++code) length_[code] = 1;
     for (u32 root = 0; root < kCodeCount; ++root) {
       if (state[root] != kUnseen || left_[root] == root) continue;
       u32 depth = 0;
@@ -91,6 +99,8 @@ class BpeDecoder {
         const u32 code = path[depth - 1];
         if (nextHalf[depth - 1] == 2) {
           state[code] = kDone;
+          // Both halves are done; lengths saturate well above any unpacked size.
+          length_[code] = static_cast<u32>(std::min<u64>(u64{length_[left_[code]]} + length_[right_[code]], kLengthCap));
           --depth;
           continue;
         }
@@ -114,24 +124,84 @@ class BpeDecoder {
     const u8* packed = in_ + inPos_;
     inPos_ += packedLength;
 
-    std::array<u8, kExpansionStackSize> stack;
+    // This block's table: no expansion written out yet.
+    cached_.fill(kNotCached);
+    cacheUsed_ = 0;
     for (u32 i = 0; i < packedLength; ++i) {
-      u32 depth = 0;
-      u32 current = packed[i];
-      for (;;) {
-        if (left_[current] != current) {
-          if (depth == kExpansionStackSize) return Fail("expansion nests too deep");
-          stack[depth++] = right_[current];
-          current = left_[current];
-          continue;
-        }
-        if (outPos_ == outSize_) return Fail("expands past the unpacked size");
-        out_[outPos_++] = static_cast<u8>(current);
-        if (depth == 0) break;
-        current = stack[--depth];
+      const u32 code = packed[i];
+      const u32 length = length_[code];
+      const u32 at = cached_[code];
+      if (at != kNotCached && length <= kCopyChunk && outSize_ - outPos_ >= kCopyChunk) {
+        // The common case: a short expansion this block has used before; one fixed-size copy,
+        // whose tail the next one overwrites.
+        std::memcpy(out_ + outPos_, cache_.get() + at, kCopyChunk);
+        outPos_ += length;
+      } else if (!Emit(code)) {
+        return false;
       }
     }
     return true;
+  }
+
+  // Writes the expansion of `code` to the output.
+  bool Emit(u32 code) {
+    if (length_[code] <= kCachedExpansionLength) return CopyExpansion(code);
+    std::array<u8, kExpansionStackSize> stack;
+    u32 depth = 0;
+    u32 current = code;
+    for (;;) {
+      if (length_[current] > kCachedExpansionLength) {
+        if (depth == kExpansionStackSize) return Fail("expansion nests too deep");
+        stack[depth++] = right_[current];
+        current = left_[current];
+        continue;
+      }
+      if (!CopyExpansion(current)) return false;
+      if (depth == 0) return true;
+      current = stack[--depth];
+    }
+  }
+
+  // Copies the short expansion of `code`, writing it out first when this block has not used it yet.
+  // What does not fit before the unpacked size is cut off, and the entry refused.
+  bool CopyExpansion(u32 code) {
+    if (cached_[code] == kNotCached) CacheExpansion(code);
+    const u32 length = length_[code];
+    const u32 room = outSize_ - outPos_;
+    const u8* expansion = cache_.get() + cached_[code];
+    if (length <= kCopyChunk && room >= kCopyChunk) {
+      // Most expansions are a few bytes: one fixed-size copy, whose tail the next one overwrites.
+      std::memcpy(out_ + outPos_, expansion, kCopyChunk);
+    } else if (length <= room) {
+      std::memcpy(out_ + outPos_, expansion, length);
+    } else {
+      std::memcpy(out_ + outPos_, expansion, room);
+      outPos_ = outSize_;
+      return Fail("expands past the unpacked size");
+    }
+    outPos_ += length;
+    return true;
+  }
+
+  // Its parts first (each written out once per block), then the two side by side, left part
+  // first. The parts of a short expansion are shorter still, and the table is acyclic, so this
+  // nests at most 255 deep.
+  void CacheExpansion(u32 code) {
+    u8* out;
+    if (left_[code] == code) {
+      out = cache_.get() + cacheUsed_;
+      *out = static_cast<u8>(code);
+    } else {
+      const u32 left = left_[code];
+      const u32 right = right_[code];
+      if (cached_[left] == kNotCached) CacheExpansion(left);
+      if (cached_[right] == kNotCached) CacheExpansion(right);
+      out = cache_.get() + cacheUsed_;
+      std::memcpy(out, cache_.get() + cached_[left], length_[left]);
+      std::memcpy(out + length_[left], cache_.get() + cached_[right], length_[right]);
+    }
+    cached_[code] = cacheUsed_;
+    cacheUsed_ += length_[code];
   }
 
   u32 source_;
@@ -143,6 +213,17 @@ class BpeDecoder {
   u32 outPos_ = 0;
   std::array<u8, kCodeCount> left_{};
   std::array<u8, kCodeCount> right_{};
+  // Each code's expansion length in this block, saturated at kLengthCap.
+  static constexpr u32 kLengthCap = 0x8000'0000;
+  std::array<u32, kCodeCount> length_{};
+  // Where each short expansion of this block starts in cache_, or kNotCached.
+  static constexpr u32 kNotCached = 0xFFFF'FFFF;
+  std::array<u32, kCodeCount> cached_{};
+  // Room for every code's short expansion, and a chunk more so a fixed-size copy of the last one
+  // stays inside.
+  static constexpr u32 kCopyChunk = 16;
+  std::unique_ptr<u8[]> cache_{new u8[kCodeCount * kCachedExpansionLength + kCopyChunk]()};
+  u32 cacheUsed_ = 0;
 };
 
 }  // namespace

@@ -62,6 +62,47 @@ TEST_F(BpeBlockTest, PairsExpandLeftPartFirst) {
   EXPECT_EQ(Read(kDestination, 7), (Bytes{'a', 'b', 'c', 'a', 'b', 'c', 'z'}));
 }
 
+// Codes 128-137 double each time ('a' 'b', then each the previous code twice): 137 expands to
+// 1,024 bytes, longer than what is written out once per block, so it goes through its parts.
+ByteImage DoublingTable(u32 unpackedSize) {
+  ByteImage entry;
+  entry.Bytes(BpeHeader(unpackedSize)).U8(0xFF).U8('a').U8('b').U8(0x08);
+  for (u32 code = 129; code <= 137; ++code) entry.U8(static_cast<u8>(code - 1)).U8(static_cast<u8>(code - 1));
+  entry.U8(0xF5);  // codes 138-255 literal
+  return entry;
+}
+
+TEST_F(BpeBlockTest, LongAndShortExpansionsMix) {
+  Bytes expected;
+  for (u32 code : {130u, 137u, u32{'z'}, 130u, 137u}) {
+    const u32 pairs = code == 'z' ? 0 : 1u << (code - 128);
+    if (pairs == 0) expected.push_back('z');
+    for (u32 k = 0; k < pairs; ++k) {
+      expected.push_back('a');
+      expected.push_back('b');
+    }
+  }
+  const u32 size = static_cast<u32>(expected.size());
+  ByteImage entry = DoublingTable(size);
+  entry.U16LE(5).U8(130).U8(137).U8('z').U8(130).U8(137);
+  const Bytes bytes = entry.Take();
+  EXPECT_EQ(Decode(bytes, size), 1u);
+  EXPECT_EQ(Read(kDestination, size), expected);
+
+  // Cut inside the second long expansion, and inside a short one: refused, nothing written past
+  // the unpacked size, everything before it as decoded.
+  for (u32 cut : {size - 100, 1024u + 8 + 1 + 4}) {
+    SCOPED_TRACE(cut);
+    Bytes shorter = bytes;
+    shorter[12] = static_cast<u8>(cut);
+    shorter[13] = static_cast<u8>(cut >> 8);
+    ClearLog();
+    EXPECT_EQ(Decode(shorter, cut), 0u);
+    EXPECT_TRUE(Logged("past the unpacked size"));
+    EXPECT_EQ(Read(kDestination, cut), Bytes(expected.begin(), expected.begin() + cut));
+  }
+}
+
 TEST_F(BpeBlockTest, PackedLengthIsLowByteFirst) {
   // Two blocks of 16 packed bytes each: 10 00 is 16, not 4,096.
   const Bytes text = SampleData(32, 2);

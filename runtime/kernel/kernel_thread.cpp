@@ -47,6 +47,10 @@ struct AdoptedThreadHolder {
 
 namespace {
 thread_local AdoptedThreadHolder t_adopted;
+// The calling thread's kernel thread, found once per console-memory generation: every lock and
+// allocation asks for it, and a thread's kernel thread changes only when its console context does.
+thread_local KernelThread* t_current = nullptr;
+thread_local u64 t_current_generation = 0;
 }  // namespace
 
 // The threads the kernel made, until they are joined, and every thread with a processor block.
@@ -100,6 +104,7 @@ class ThreadRegistry {
 };
 
 void AdoptedThreadHolder::End() {
+  t_current = nullptr;
   if (!thread) return;
   thread->ReleaseConsoleMemory();
   ThreadRegistry::Get().RemoveLive(thread.get());
@@ -167,6 +172,7 @@ std::shared_ptr<KernelThread> KernelThread::Create(u32 stack_size, u32 start_rou
 }
 
 void KernelThread::HostEntry(KernelThread* thread, u32 start_routine, u32 parameter) {
+  t_current = nullptr;
   guest::BindThreadState(&thread->state_);
   bool run;
   {
@@ -183,6 +189,7 @@ void KernelThread::HostEntry(KernelThread* thread, u32 start_routine, u32 parame
     }
   }
   guest::BindThreadState(nullptr);
+  t_current = nullptr;
   thread->ReleaseConsoleMemory();
   ThreadRegistry::Get().RemoveLive(thread);
   std::lock_guard lock(DispatcherLock());
@@ -261,8 +268,14 @@ u32 KernelThread::exit_code() const {
 }
 
 KernelThread& CurrentKernelThread() {
+  const u64 generation = guest::MemoryGeneration();
+  if (t_current != nullptr && t_current_generation == generation) return *t_current;
   PPCContext& context = guest::CurrentContext();
-  if (context.kernel_thread != nullptr) return *static_cast<KernelThread*>(context.kernel_thread);
+  if (context.kernel_thread != nullptr) {
+    t_current = static_cast<KernelThread*>(context.kernel_thread);
+    t_current_generation = generation;
+    return *t_current;
+  }
 
   // First use on a host thread the kernel did not make, or its console context was renewed after
   // a console-memory reset: the thread it had before is over.
@@ -281,7 +294,9 @@ KernelThread& CurrentKernelThread() {
     registry.live.push_back(thread.get());
   }
   t_adopted.thread = std::move(thread);
-  return *t_adopted.thread;
+  t_current = t_adopted.thread.get();
+  t_current_generation = generation;
+  return *t_current;
 }
 
 void ExitCurrentThread(u32 exit_code) {

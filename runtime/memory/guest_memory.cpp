@@ -15,13 +15,13 @@ namespace guest {
 
 namespace detail {
 u8* g_base = nullptr;
+std::atomic<u64> g_generation{1};
 
 namespace {
 // A guard page range after the last console byte, so a multi-byte access at 0xFFFFFFFF faults
 // instead of touching whatever the host placed there.
 constexpr u64 kTailGuard = 0x10000;
 std::once_flag g_reserve_once;
-std::atomic<u64> g_generation{1};
 
 std::mutex& HookMutex() {
   static std::mutex m;
@@ -89,7 +89,6 @@ void ResetMemory() {
   for (auto& hook : hooks) hook();
 }
 
-u64 MemoryGeneration() { return detail::g_generation.load(); }
 
 void AddResetHook(std::function<void()> hook) {
   std::lock_guard lock(detail::HookMutex());

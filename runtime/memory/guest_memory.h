@@ -1,6 +1,7 @@
 // Console memory: one 4 GiB reservation per process, big-endian contents.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 
@@ -58,8 +59,13 @@ inline bool RangeFits(u32 address, u64 size) { return static_cast<u64>(address) 
 // allocators and per-thread state built on the old contents start again. Not for a running title.
 void ResetMemory();
 
+namespace detail {
+extern std::atomic<u64> g_generation;
+}  // namespace detail
+
 // Bumped by every ResetMemory: per-thread state compares it to notice that its memory was reset.
-u64 MemoryGeneration();
+// Inline: every lock and allocation asks.
+inline u64 MemoryGeneration() { return detail::g_generation.load(); }
 
 // Services that carve console memory register a hook to forget their allocations on reset.
 void AddResetHook(std::function<void()> hook);
