@@ -13,6 +13,15 @@ namespace console::sysapi {
 inline constexpr u32 kInvalidHandleValue = 0xFFFFFFFF;
 inline constexpr u32 kInvalidFileSize = 0xFFFFFFFF;
 
+// CreateFile's access, sharing and disposition words.
+inline constexpr u32 kAccessRead = 0x80000000;
+inline constexpr u32 kAccessWrite = 0x40000000;
+inline constexpr u32 kAccessReadWrite = kAccessRead | kAccessWrite;
+inline constexpr u32 kShareRead = 1;
+inline constexpr u32 kCreateAlways = 2;
+inline constexpr u32 kOpenExisting = 3;
+inline constexpr u32 kOpenAlways = 4;
+
 // Error code handed to a completion routine whose read started at or past the end of the file.
 inline constexpr u32 kErrorHandleEof = 38;
 

@@ -23,13 +23,13 @@ GUEST_GLOBAL(be<u32>, FileServiceInstance, guest::kDataSegment);
 namespace {
 
 using console::sysapi::kInvalidHandleValue;
+using console::sysapi::kAccessRead;
+using console::sysapi::kAccessReadWrite;
+using console::sysapi::kShareRead;
+using console::sysapi::kOpenExisting;
+using console::sysapi::kOpenAlways;
 
 // Platform open parameters.
-constexpr u32 kAccessRead = 0x80000000;
-constexpr u32 kAccessReadWrite = 0xC0000000;
-constexpr u32 kShareRead = 1;
-constexpr u32 kOpenExisting = 3;
-constexpr u32 kOpenAlways = 4;
 constexpr u32 kAttributesOverlapped = 0x40000000;
 constexpr u32 kAttributesUnbuffered = 0x60000000;
 

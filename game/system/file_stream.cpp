@@ -13,13 +13,13 @@ namespace game {
 namespace {
 
 using console::sysapi::kInvalidHandleValue;
+using console::sysapi::kAccessRead;
+using console::sysapi::kAccessWrite;
+using console::sysapi::kAccessReadWrite;
+using console::sysapi::kCreateAlways;
+using console::sysapi::kOpenExisting;
+using console::sysapi::kShareRead;
 
-constexpr u32 kAccessRead = 0x80000000;
-constexpr u32 kAccessWrite = 0x40000000;
-constexpr u32 kAccessReadWrite = 0xC0000000;
-constexpr u32 kCreateAlways = 2;
-constexpr u32 kOpenExisting = 3;
-constexpr u32 kShareRead = 1;
 constexpr u32 kAttributesNormal = 0x80;
 constexpr u32 kAttributesWriteThrough = 0x80000000;
 
