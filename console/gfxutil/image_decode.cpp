@@ -60,7 +60,8 @@ bool DecodePngInto(const u8* data, size_t size, DecodedImage* image, std::string
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, reason, PngError, PngWarning);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
-  png_bytep* rows = nullptr;
+  // Volatile: it changes between setjmp and a possible longjmp, and the error path frees it.
+  png_bytep* volatile rows = nullptr;
   PngSource source{data, size, 0};
   if (info == nullptr || setjmp(png_jmpbuf(png))) {
     png_free(png, rows);
