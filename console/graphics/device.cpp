@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "console/graphics/block_decode.h"
 #include "console/graphics/formats.h"
 #include "console/graphics/resource.h"
 #include "console/sysapi/memory_defaults.h"
@@ -193,12 +194,38 @@ std::string VertexText(const std::vector<VertexElement>& elements, const std::ar
   return out;
 }
 
+// A bound texture with its first texel decoded (block formats through their first block).
+std::string TextureText(u32 texture) {
+  ResourceInfo info{};
+  std::string text = ResourceText(texture);
+  if (!DescribeResource(texture, &info) || info.storage == 0) return text;
+  u32 texels[16] = {};
+  u8 block[16];
+  switch (info.format) {
+    case kFormatArgb8:
+    case kFormatXrgb8:
+      texels[0] = guest::Load32(info.storage);
+      break;
+    case kFormatBlock8:
+      guest::ReadBytes(info.storage, block, 8);
+      DecodeColourBlock(block, true, texels);
+      break;
+    case kFormatBlock16:
+      guest::ReadBytes(info.storage, block, 16);
+      DecodeInterpolatedAlphaBlock(block, texels);
+      break;
+    default:
+      return text;
+  }
+  return text + " texel0=" + Hex(texels[0]);
+}
+
 u32 RS(const DeviceState& d, u32 state) { return d.render_states[state / 4]; }
 
 // What every draw adds to its event beyond the declaration and vertices.
 void AddDrawState(DeviceState& d, GraphicsEvent& event) {
   for (u32 s = 0; s < kSamplerCount; ++s) {
-    if (d.textures[s] != 0) event.detail.emplace_back(fmt::format("texture {}", s), ResourceText(d.textures[s]));
+    if (d.textures[s] != 0) event.detail.emplace_back(fmt::format("texture {}", s), TextureText(d.textures[s]));
   }
   event.detail.emplace_back("programs",
                             fmt::format("vertex={} pixel={}", ProgramName(d.vertex_program), ProgramName(d.pixel_program)));

@@ -208,6 +208,10 @@ TEST_F(DeviceTest, ScriptedFrameGivesTheGoldenTrace) {
   GfxDevice::SetVertexFloatConstants(device, 0, PutFloats({1, 0, 0, 0, 0, 1, 0, 0}), 2, FloatConstantDirtyMask(0, 2));
   GfxDevice::SetPixelFloatConstants(device, 5, PutFloats({0.5f, 0.25f, 0, 1}), 1, FloatConstantDirtyMask(5, 1));
   const u32 texture = CreateTextureResource(2, 2, 1, 1, 0, kFormatArgb8, 0, 3);
+  const u32 rect = Alloc(8);
+  GfxTexture::LockRect(texture, 0, rect, 0, 0);
+  guest::Store32(guest::Load32(rect + 4), 0x11223344);
+  GfxResource::ForwardPageAddresses(texture);
   GfxDevice::SetTexture(device, 0, texture);
   GfxDevice::SetVertexShader(device, PutText("ScreenVS"));
   GfxDevice::SetPixelShader(device, PutText("TexturedPS"));
@@ -244,7 +248,7 @@ TEST_F(DeviceTest, ScriptedFrameGivesTheGoldenTrace) {
       "    vertex 1: position0=(1,0) colour0=0xffffffff\n"
       "    vertex 2: position0=(0,1) colour0=0xffffffff\n"
       "    indices: start=0 count=3 range=0..2\n"
-      "    texture 0: " + storage + "(2x2,0x18280186)\n"
+      "    texture 0: " + storage + "(2x2,0x18280186) texel0=0x11223344\n"
       "    programs: vertex=\"ScreenVS\" pixel=\"TexturedPS\"\n"
       "    constants: v0+2 p5+1\n"
       "    blend: enable=1 op=0 source=6 destination=7\n"
@@ -255,6 +259,27 @@ TEST_F(DeviceTest, ScriptedFrameGivesTheGoldenTrace) {
   const auto frames = trace_->Frames();
   ASSERT_EQ(frames.size(), 1u) << trace_->Text();
   EXPECT_EQ(frames[0], expected);
+}
+
+TEST_F(DeviceTest, BlockCompressedTexturesAreDecodedForTheTrace) {
+  const u32 device = MakeDevice();
+  MakeStrip(*this, device, 3);
+  const u32 bc8 = CreateTextureResource(8, 8, 1, 1, 0, kFormatBlock8, 0, 3);
+  const u32 bc16 = CreateTextureResource(4, 4, 1, 1, 0, kFormatBlock16, 0, 3);
+  const u32 rect = Alloc(8);
+  GfxTexture::LockRect(bc8, 0, rect, 0, 0);
+  // colour0 pure green (0x07E0), colour1 black; texel 0 takes index 0.
+  guest::WriteBytes(guest::Load32(rect + 4), std::vector<u8>{0xE0, 0x07, 0, 0, 0, 0, 0, 0}.data(), 8);
+  GfxTexture::LockRect(bc16, 0, rect, 0, 0);
+  // alpha 0x80 for texel 0; colour0 pure blue.
+  guest::WriteBytes(guest::Load32(rect + 4),
+                    std::vector<u8>{0x80, 0, 0, 0, 0, 0, 0, 0, 0x1F, 0x00, 0, 0, 0, 0, 0, 0}.data(), 16);
+  GfxDevice::SetTexture(device, 1, bc8);
+  GfxDevice::SetTexture(device, 2, bc16);
+  GfxDevice::DrawIndexedVertices(device, 4, 0, 0, 3);
+  const auto draw = testing_support::ParseGraphicsTrace(trace_->Text()).at(0).Named("DrawIndexedVertices").at(0);
+  EXPECT_EQ(draw.Detail("texture 1"), fmt::format("{:#010x}(8x8,0x1a200052) texel0=0xff00ff00", bc8));
+  EXPECT_EQ(draw.Detail("texture 2"), fmt::format("{:#010x}(4x4,0x1a200054) texel0=0x800000ff", bc16));
 }
 
 TEST_F(DeviceTest, CallsFromAThreadThatDoesNotOwnTheDeviceAreLoggedOncePerOperation) {
