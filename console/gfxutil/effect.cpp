@@ -578,7 +578,9 @@ void Effect_Commit(u32 effect) {
     const EffectPoolHeader* p = guest::View<EffectPoolHeader>(h->pool);
     for (u32 i = 0; i < h->parameterCount; ++i) {
       const u32 handle = guest::Load32(h->parameterHandles + 4 * i);
-      if ((handle & 1) == 0) CommitParameter(device, p->parameters, p->data, p->dirty, handle >> 18);
+      if ((handle & 1) == 0 && (handle >> 18) < p->count) {
+        CommitParameter(device, p->parameters, p->data, p->dirty, handle >> 18);
+      }
     }
   }
   const u32 block = h->stateBlock;

@@ -22,6 +22,7 @@
 #include "runtime/base/number.h"
 #include "runtime/logging/logging.h"
 #include "runtime/memory/guest_memory.h"
+#include "runtime/memory/memory_map.h"
 #include "runtime/system/graphics_backend.h"
 
 namespace console::graphics {
@@ -122,6 +123,7 @@ void Call(DeviceState& d, std::string name, std::vector<std::pair<std::string, s
 
 std::string ProgramName(u32 program) {
   if (program == 0) return "none";
+  if (program < guest::map::kNullGuardEnd) return "invalid";
   std::string name;
   for (u32 i = 0; i < kMaxProgramName && guest::RangeFits(program + i, 1); ++i) {
     const char c = static_cast<char>(guest::Load8(program + i));
