@@ -9,30 +9,30 @@
 
 namespace console::gfxutil::testdata {
 
-struct EffectAssignmentSpec {
+struct EffectAssignmentDescription {
   u32 kind, sampler, state, value;
 };
-struct EffectPassSpec {
+struct EffectPassDescription {
   std::string name, vertex, pixel;  // an empty program name is "none"
-  std::vector<EffectAssignmentSpec> assignments;
+  std::vector<EffectAssignmentDescription> assignments;
 };
-struct EffectTechniqueSpec {
+struct EffectTechniqueDescription {
   std::string name;
-  std::vector<EffectPassSpec> passes;
+  std::vector<EffectPassDescription> passes;
 };
-struct EffectParameterSpec {
+struct EffectParameterDescription {
   std::string name;
   u32 klass = 1, type = 3, rows = 1, columns = 4, reg = 0xFFFFFFFF, words = 4;
   bool shared = false;
 };
-struct EffectSpec {
-  std::vector<EffectTechniqueSpec> techniques;
-  std::vector<EffectParameterSpec> parameters;
+struct EffectDescription {
+  std::vector<EffectTechniqueDescription> techniques;
+  std::vector<EffectParameterDescription> parameters;
 };
 
-std::vector<u8> BuildEffect(const EffectSpec& spec);
+std::vector<u8> BuildEffect(const EffectDescription& description);
 // Two techniques ("Main" of two passes, "Shadow" of one), four parameters (one shared), render and
 // sampler assignments.
-EffectSpec SampleEffectSpec();
+EffectDescription SampleEffectDescription();
 
 }  // namespace console::gfxutil::testdata

@@ -18,7 +18,7 @@ namespace {
 
 using graphics::test::GraphicsTest;
 using testdata::BuildEffect;
-using testdata::SampleEffectSpec;
+using testdata::SampleEffectDescription;
 
 std::string Text(u32 address) {
   std::string s;
@@ -46,7 +46,7 @@ TEST_F(EffectTest, OwnFormatFieldsSitWhereTheHeaderSays) {
   ASSERT_EQ(EffectPool_Create(pool_out), 0u);
   pool = guest::Load32(pool_out);
   u32 effect = 0;
-  ASSERT_EQ(Create(device, BuildEffect(SampleEffectSpec()), pool, &effect), 0u);
+  ASSERT_EQ(Create(device, BuildEffect(SampleEffectDescription()), pool, &effect), 0u);
   const EffectHeader* h = guest::View<EffectHeader>(effect);
   EXPECT_EQ(h->refCount, 1u);
   EXPECT_EQ(h->device, device);
@@ -121,7 +121,7 @@ TEST_F(EffectTest, OwnFormatFieldsSitWhereTheHeaderSays) {
 
   // A second effect in the same pool shares the parameter.
   u32 second = 0;
-  ASSERT_EQ(Create(device, BuildEffect(SampleEffectSpec()), pool, &second), 0u);
+  ASSERT_EQ(Create(device, BuildEffect(SampleEffectDescription()), pool, &second), 0u);
   EXPECT_EQ(guest::View<EffectPoolHeader>(pool)->count, 1u);
   EXPECT_EQ(Effect_Release(second), 0u);
   EXPECT_EQ(Effect_Release(effect), 0u);
@@ -135,7 +135,7 @@ TEST_F(EffectTest, OwnFormatFieldsSitWhereTheHeaderSays) {
 
 TEST_F(EffectTest, DataCutAnywhereIsRefused) {
   const u32 device = MakeDevice();
-  const std::vector<u8> bytes = BuildEffect(SampleEffectSpec());
+  const std::vector<u8> bytes = BuildEffect(SampleEffectDescription());
   const u32 data = PutBytes(bytes);
   const u32 out = Put({0});
   testing_support::LogCapture log;
@@ -149,7 +149,7 @@ TEST_F(EffectTest, DataCutAnywhereIsRefused) {
 
 TEST_F(EffectTest, BadCountsOffsetsAndNamesAreRefused) {
   const u32 device = MakeDevice();
-  const std::vector<u8> good = BuildEffect(SampleEffectSpec());
+  const std::vector<u8> good = BuildEffect(SampleEffectDescription());
   auto with = [&](size_t at, u32 value) {
     std::vector<u8> v = good;
     for (int i = 0; i < 4; ++i) v[at + i] = static_cast<u8>(value >> (24 - 8 * i));
@@ -216,7 +216,7 @@ TEST_F(EffectTest, CommitSendsDirtyParametersAndStatesAndClearsThem) {
   ASSERT_EQ(EffectPool_Create(pool_out), 0u);
   const u32 pool = guest::Load32(pool_out);
   u32 effect = 0;
-  ASSERT_EQ(Create(device, BuildEffect(SampleEffectSpec()), pool, &effect), 0u);
+  ASSERT_EQ(Create(device, BuildEffect(SampleEffectDescription()), pool, &effect), 0u);
   EffectHeader* h = guest::View<EffectHeader>(effect);
 
   // Set "Tint" (local, pixel register 2) and "FogColour" (shared, vertex register 8) as the

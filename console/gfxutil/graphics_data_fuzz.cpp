@@ -42,7 +42,7 @@ std::vector<std::vector<u8>> Seeds() {
       tagged(0, MakeDds(4, 4, DdsKind::kDxt5, std::vector<u8>(16, 0xA5))),
       tagged(1, MakeDds(2, 2, DdsKind::kArgb32, DdsArgbPayload(faces), 1, true)),
       tagged(2, MakeDds(2, 2, DdsKind::kArgb32, DdsArgbPayload(std::vector<u32>(12, 1)), 1, false, 3)),
-      tagged(3, BuildEffect(SampleEffectSpec())),
+      tagged(3, BuildEffect(SampleEffectDescription())),
   };
 }
 
