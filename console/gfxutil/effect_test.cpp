@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "console/gfxutil/effect_builder.h"
+#include "testing/effect_builder.h"
 #include "console/graphics/device.h"
 #include "console/graphics/test_support.h"
 #include "runtime/cpu/call.h"

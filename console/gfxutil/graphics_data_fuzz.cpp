@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "console/gfxutil/effect.h"
-#include "console/gfxutil/effect_builder.h"
-#include "console/gfxutil/image_builder.h"
+#include "testing/effect_builder.h"
+#include "testing/image_builder.h"
 #include "console/gfxutil/texture_loader.h"
 #include "console/graphics/device.h"
 #include "console/graphics/resource.h"

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "console/gfxutil/image_builder.h"
+#include "testing/image_builder.h"
 #include "console/gfxutil/image_decode.h"
 #include "console/graphics/formats.h"
 #include "console/graphics/resource.h"

@@ -1,4 +1,4 @@
-#include "console/gfxutil/effect_builder.h"
+#include "testing/effect_builder.h"
 
 namespace console::gfxutil::testdata {
 namespace {

@@ -1,4 +1,4 @@
-#include "console/gfxutil/image_builder.h"
+#include "testing/image_builder.h"
 
 #include <cstdio>
 #include <cstring>
