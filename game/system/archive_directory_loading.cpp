@@ -80,11 +80,17 @@ class ReadStream {
     if (status == kFileStreamOk) *size = guest::Load64(words_);
     return status;
   }
-  s32 Read(u32 buffer, u32 count, u32* got) {
+  // Reads `count` bytes of a file of `size` bytes: a short read is a failure, logged.
+  s32 ReadWhole(u32 buffer, u32 count, u32 size, const std::string& what) {
     guest::Store32(words_ + 8, 0);
     const s32 status = FileStream::Read(stream_, buffer, count, count, words_ + 8);
-    *got = guest::Load32(words_ + 8);
-    return status;
+    if (status != kFileStreamOk) return status;
+    const u32 got = guest::Load32(words_ + 8);
+    if (got != size) {
+      Log().error("Archive directory: {} is refused: {} of its {} bytes were read", what, got, size);
+      return kFileStreamFailed;
+    }
+    return kFileStreamOk;
   }
 
  private:
@@ -223,6 +229,18 @@ u32 LineLength(u32 text, u32 limit) {
   return n;
 }
 
+// The line endings in the run of `count` carriage returns and line feeds at `text`; a carriage
+// return followed by a line feed is one.
+u32 LineEndings(u32 text, u32 count) {
+  u32 endings = 0;
+  for (u32 n = 0; n < count; ++n) {
+    const bool pair = guest::Load8(text + n) == '\r' && n + 1 < count && guest::Load8(text + n + 1) == '\n';
+    if (pair) ++n;
+    ++endings;
+  }
+  return endings;
+}
+
 std::string ParseNameList(u32 table, u32 buffer, u32 size) {
   u32 remaining = size;
   u32 pos = buffer;
@@ -236,6 +254,9 @@ std::string ParseNameList(u32 table, u32 buffer, u32 size) {
     if (count == kNameTableNames) return fmt::format("it has more than {} names", kNameTableNames);
     const u32 consumed = ReadTextLine(NameSlot(table, count), pos);
     ++count;
+    // The line reader takes every line break after the line; two or more of them enclose an
+    // empty line, which ends the list.
+    if (LineEndings(pos + length, consumed - length) > 1) break;
     remaining -= std::min(consumed, remaining);
     pos += consumed;
   }
@@ -446,13 +467,8 @@ s32 ArchiveIndex::LoadMainDirectory(u32 index, u32 path) {
   }
   const u32 bytes = static_cast<u32>(size);
   const u32 count = std::min(RoundToSectors(bytes), capacity);
-  u32 got = 0;
-  if (const s32 status = stream.Read(x->dataStart, count, &got); status != kFileStreamOk) return status;
-  if (got != bytes) {
-    Log().error("Archive directory: main directory \"{}\" is refused: {} of its {} bytes were read", pathText, got,
-                bytes);
-    return kFileStreamFailed;
-  }
+  const std::string what = fmt::format("main directory \"{}\"", pathText);
+  if (const s32 status = stream.ReadWhole(x->dataStart, count, bytes, what); status != kFileStreamOk) return status;
   x = Index(index);
   if (std::string fault = CheckMainDirectory(x->dataStart, bytes); !fault.empty()) {
     Log().error("Archive directory: main directory \"{}\" is refused: {}", pathText, fault);
@@ -510,11 +526,9 @@ s32 ReadNameList(u32 table, u32 path) {
     return kFileStreamFailed;
   }
   const u32 bytes = static_cast<u32>(size);
-  u32 got = 0;
-  if (const s32 status = stream.Read(buffer, RoundToSectors(bytes), &got); status != kFileStreamOk) return status;
-  if (got != bytes) {
-    Log().error("Archive directory: name list \"{}\" is refused: {} of its {} bytes were read", pathText, got, bytes);
-    return kFileStreamFailed;
+  const std::string what = fmt::format("name list \"{}\"", pathText);
+  if (const s32 status = stream.ReadWhole(buffer, RoundToSectors(bytes), bytes, what); status != kFileStreamOk) {
+    return status;
   }
   guest::Store8(buffer + bytes, 0);
   if (std::string fault = ParseNameList(table, buffer, bytes); !fault.empty()) {
