@@ -574,8 +574,8 @@ void ArchiveIndex::RegisterMainSections(u32 index, u32 prefix) {
         fault = FormatListedPath(path, prefix, NameSlot(table, section));
       }
       if (!fault.empty()) {
-        Log().error("Archive directory: main section {} at byte {} is not registered: its name \"{}\" {}", section,
-                    start - dataStart, name, fault);
+        Log().error("Archive directory: main section {} at byte {} is not registered: {}", section, start - dataStart,
+                    section < names ? fmt::format("its name \"{}\" {}", name, fault) : fault);
       } else if (list != 0 && DirectoryList::InsertBack(list, start, pos - start) != 0) {
         DirectoryList::SetLastName(list, path);
       } else {
