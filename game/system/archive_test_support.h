@@ -53,7 +53,9 @@ class ArchiveTest : public testing_support::GameHeapTest {
     zix::kernel::FileSystem().UnmountAll();
   }
 
+  // A fresh index (the previous one deleted) over a region of `regionSize` bytes.
   void MakeIndex(u32 regionSize) {
+    DeleteIndex();
     region_size_ = regionSize;
     std::memset(guest::HostAddress(kRegion - kGuardSize), kGuardByte, kGuardSize);
     std::memset(guest::HostAddress(kRegion), 0, regionSize);
