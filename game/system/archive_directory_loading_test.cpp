@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -12,7 +13,6 @@
 #include "game/system/archive_test_support.h"
 #include "game/system/file_stream.h"
 #include "game/system/format_string.h"
-#include "runtime/kernel/critical_section.h"
 #include "testing/kernel_fixture.h"
 #include "testing/log_capture.h"
 #include "tools/sample_game_data.h"
@@ -246,8 +246,11 @@ TEST_F(ArchiveLoadingTest, AShortReadOfTheMainDirectoryIsAFailure) {
   Mutex::Lock(lock);
   s32 status = 0;
   std::thread loader([&] { status = ArchiveIndex::LoadMainDirectory(index_, path); });
-  const bool waiting = testing_support::Eventually(
-      [&] { return guest::View<zix::kernel::CriticalSection>(lock)->lock_state == 2u; });
+  // The section's lock word is 2 once a waiter sleeps on it; the kernel changes it atomically.
+  const bool waiting = testing_support::Eventually([&] {
+    const u32 state = std::atomic_ref<u32>(*reinterpret_cast<u32*>(guest::HostAddress(lock))).load();
+    return __builtin_bswap32(state) == 2u;
+  });
   std::filesystem::resize_file(file, directory.size() - 8);
   Mutex::Unlock(lock);
   loader.join();
