@@ -4,6 +4,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "game/system/archive_data_names.h"
 #include "tools/xex_images.h"
 
 namespace sample_data {
@@ -15,8 +16,9 @@ namespace fs = std::filesystem;
 constexpr char kUsage[] =
     "usage: make_sample_data <folder>\n"
     "\n"
-    "Writes the sample game data (default.xex and default.xexp) into <folder>, making it first.\n"
-    "A default.xex or default.xexp there that is not the sample's own is kept: nothing is then written.\n";
+    "Writes the sample game data (default.xex, default.xexp and a small archive directory) into\n"
+    "<folder>, making it first. A file there of one of those names that is not the sample's own is\n"
+    "kept: nothing is then written.\n";
 
 // Whether `file` may be written: it does not exist, or it holds exactly `bytes` (an earlier sample).
 bool MayReplace(const fs::path& file, const Bytes& bytes) {
@@ -42,12 +44,35 @@ bool WriteFile(const fs::path& file, const Bytes& bytes, std::string* error) {
   return true;
 }
 
+// The sample data's sectors: each filled with its own number.
+Bytes SampleArchiveData(uint32_t sectors) {
+  Bytes data(size_t{sectors} * kArchiveSector);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i / kArchiveSector + 1);
+  return data;
+}
+
 }  // namespace
 
+std::vector<DirectoryEntry> SampleDirectoryEntries() {
+  return {Entry("CHAR", ChildKeys::kId, 0, {IdChild(0x0001, 3), IdChild(0x1A2B, 9), IdChild(0x00FF, 8)}),
+          Entry("TEXT", ChildKeys::kTag, 0, {KeyChild("MENU", 4, 4), KeyChild("HELP", 5, 16)}),
+          Entry("SCNE", ChildKeys::kName, 0, {KeyChild("TITLE", 7, 8), KeyChild("OPTIONS", 8, 8)})};
+}
+
+std::vector<SampleArchiveEntry> SampleArchiveEntries() {
+  return {{"CHAR/0001", 8, 3},  {"CHAR/1A2B", 9, 9},    {"CHAR/00FF", 11, 8},     {"TEXT/MENU", 12, 4},
+          {"TEXT/HELP", 13, 16}, {"SCNE/TITLE", 15, 8}, {"SCNE/OPTIONS", 16, 8}};
+}
+
 bool WriteSampleGameData(const fs::path& folder, std::string* error, std::vector<fs::path>* kept) {
+  namespace names = game::archive_names;
+  const std::vector<DirectoryEntry> entries = SampleDirectoryEntries();
   const std::pair<fs::path, Bytes> files[] = {
       {folder / "default.xex", ExecutableHeader(kSampleVersion, kSampleTitleId)},
       {folder / "default.xexp", PatchHeader(kSamplePatchTarget, kSampleVersion)},
+      {folder / names::kSampleMainDirectoryFile, MainDirectory({entries})},
+      {folder / names::kSampleNameListFile, NameList({names::kSampleArchiveName})},
+      {folder / names::kSampleArchiveFile, ArchiveFile(FileSection(entries), SampleArchiveData(9))},
   };
   std::vector<fs::path> foreign;
   for (const auto& [file, bytes] : files) {
@@ -56,9 +81,9 @@ bool WriteSampleGameData(const fs::path& folder, std::string* error, std::vector
   if (kept != nullptr) *kept = foreign;
   if (!foreign.empty()) {
     *error = "kept " + foreign[0].string();
-    if (foreign.size() > 1) *error += " and " + foreign[1].string();
+    for (size_t i = 1; i < foreign.size(); ++i) *error += (i + 1 == foreign.size() ? " and " : ", ") + foreign[i].string();
     *error += foreign.size() > 1 ? " (not the sample's own files)" : " (not the sample's own file)";
-    *error += "; nothing was written";
+    *error += "; nothing was written (give an empty folder or one that holds an earlier sample)";
     return false;
   }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/archive_images.h"
+
 namespace sample_data {
 
 // The unpatched executable's version and the title id of the sample.
@@ -15,11 +17,24 @@ inline constexpr uint32_t kSampleTitleId = 0x5A4B0C01;
 // The title update that the program requires: from kSampleVersion to this one.
 inline constexpr uint32_t kSamplePatchTarget = 0x00000205;
 
+// An entry of the sample archive as the directory answers it.
+struct SampleArchiveEntry {
+  std::string path;       // e.g. "CHAR/1A2B"
+  uint32_t dataSector;    // in the archive file (the base sector offset 8 included)
+  uint32_t sizeWord;      // in 256-byte units
+};
+
+// The sample archive's directory: id-keyed, tag-keyed and name-keyed entries.
+std::vector<DirectoryEntry> SampleDirectoryEntries();
+// Every entry the sample directory holds.
+std::vector<SampleArchiveEntry> SampleArchiveEntries();
+
 // Writes default.xex (version 0.0.0.5, the sample title id) and default.xexp (0.0.0.5 to 0.0.2.5)
-// into `folder`, making it first. A file of that name that is not byte for byte the sample's own
-// (the user's real game data, a folder, anything else) is never replaced: then nothing is written,
-// `kept` lists those files, and the result is false with the reason. False too, with the reason,
-// when a file cannot be written.
+// into `folder`, making it first; then the archive directory: a main directory with one section,
+// the name list naming its archive, and that archive (its own directory and its data). A file of
+// one of those names that is not byte for byte the sample's own (the user's real game data, a
+// folder, anything else) is never replaced: then nothing is written, `kept` lists those files, and
+// the result is false with the reason. False too, with the reason, when a file cannot be written.
 bool WriteSampleGameData(const std::filesystem::path& folder, std::string* error,
                          std::vector<std::filesystem::path>* kept = nullptr);
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -96,6 +97,8 @@ TEST(MakeSampleDataTest, WritesTheSampleAndNeverReplacesAFileThatIsNotItsOwn) {
        1, {"default.xex", "default.xexp"}},
       {"a folder of that name", [](const auto& f) { fs::create_directories(f.path() / "game/default.xex"); }, 1,
        {"default.xex"}},
+      {"a real archive directory", [](const auto& f) { f.Write("game/archive.dir", "the game's own directory"); }, 1,
+       {"archive.dir"}},
       {"a FIFO of that name",
        [](const auto& f) {
          fs::create_directories(f.path() / "game");
@@ -107,10 +110,11 @@ TEST(MakeSampleDataTest, WritesTheSampleAndNeverReplacesAFileThatIsNotItsOwn) {
     testing_support::TempFolder folder;
     c.arrange(folder);
     const fs::path game = folder.path() / "game";
-    const char* names[] = {"default.xex", "default.xexp"};
-    fs::file_type type_before[2];
-    std::string before[2];
-    for (int i = 0; i < 2; ++i) {
+    const char* names[] = {"default.xex", "default.xexp", "archive.dir", "archive.lst", "data0.arc"};
+    constexpr int kNames = std::size(names);
+    fs::file_type type_before[kNames];
+    std::string before[kNames];
+    for (int i = 0; i < kNames; ++i) {
       type_before[i] = fs::symlink_status(game / names[i]).type();
       if (type_before[i] == fs::file_type::regular) before[i] = folder.Read(fs::path("game") / names[i]);
     }
@@ -127,8 +131,8 @@ TEST(MakeSampleDataTest, WritesTheSampleAndNeverReplacesAFileThatIsNotItsOwn) {
       EXPECT_NE(run.err.find((game / name).string() + " "), std::string::npos) << c.name << ": " << run.err;
     }
     EXPECT_NE(run.err.find("nothing was written"), std::string::npos) << c.name;
-    // Nothing changed: a kept file keeps its bytes and the other one is not written beside it.
-    for (int i = 0; i < 2; ++i) {
+    // Nothing changed: a kept file keeps its bytes and the others are not written beside it.
+    for (int i = 0; i < kNames; ++i) {
       EXPECT_EQ(fs::symlink_status(game / names[i]).type(), type_before[i]) << c.name << " " << names[i];
       if (type_before[i] == fs::file_type::regular) {
         EXPECT_EQ(folder.Read(fs::path("game") / names[i]), before[i]) << c.name << " " << names[i];
