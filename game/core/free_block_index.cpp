@@ -1,7 +1,10 @@
 #include "game/core/free_block_index.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#include <emmintrin.h>
 
 namespace game {
 
@@ -19,6 +22,31 @@ u32 FirstAtLeast(const u32* values, u32 count, u64 need) {
   while (k < count && values[k] < need) ++k;
   return k;
 }
+
+}  // namespace
+
+// Unused entries hold kNone as their block and 0 as their fit, so both searches look at the whole
+// chunk at once, without a branch per entry.
+inline u32 FreeBlockIndex::LowerBound(const Chunk& c, u32 block) {
+  u32 below = 0;
+  for (u32 k = 0; k < kChunkCapacity; ++k) below += c.blocks[k] < block ? 1 : 0;
+  return below;
+}
+
+inline u32 FreeBlockIndex::FirstFit(const Chunk& c, u64 need) {
+  // Fits are at most 2^28 + 1, so a signed comparison with need - 1 is exact.
+  if (need > 0x7FFF'FFFF) return c.count;
+  const __m128i floor = _mm_set1_epi32(static_cast<int>(need - 1));
+  u64 fitting = 0;
+  for (u32 k = 0; k < kChunkCapacity; k += 4) {
+    const __m128i fits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c.fits + k));
+    const u32 bits = static_cast<u32>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(fits, floor))));
+    fitting |= u64{bits} << k;
+  }
+  return fitting == 0 ? c.count : static_cast<u32>(std::countr_zero(fitting));
+}
+
+namespace {
 
 }  // namespace
 
@@ -45,7 +73,7 @@ FreeBlockIndex::Place FreeBlockIndex::Find(u32 block) const {
   if (order_.empty()) return Place{kNone, 0};
   const u32 at = ChunkFor(block);
   const Chunk& c = ChunkAt(at);
-  const u32 entry = static_cast<u32>(std::lower_bound(c.blocks, c.blocks + c.count, block) - c.blocks);
+  const u32 entry = LowerBound(c, block);
   if (entry == c.count || c.blocks[entry] != block) return Place{kNone, 0};
   hint_ = Place{at, entry};
   return hint_;
@@ -55,10 +83,10 @@ u32 FreeBlockIndex::NewChunk() {
   if (!spare_chunks_.empty()) {
     const u32 slot = spare_chunks_.back();
     spare_chunks_.pop_back();
-    chunks_[slot].count = 0;
+    chunks_[slot].Empty();
     return slot;
   }
-  chunks_.emplace_back();
+  chunks_.emplace_back().Empty();
   return static_cast<u32>(chunks_.size() - 1);
 }
 
@@ -84,6 +112,8 @@ void FreeBlockIndex::Split(u32 at) {
   high.count = low.count - keep;
   std::memcpy(high.blocks, low.blocks + keep, high.count * sizeof(u32));
   std::memcpy(high.fits, low.fits + keep, high.count * sizeof(u32));
+  std::fill(low.blocks + keep, low.blocks + kChunkCapacity, kNone);
+  std::fill(low.fits + keep, low.fits + kChunkCapacity, 0u);
   low.count = keep;
   order_.insert(order_.begin() + at + 1, slot);
   firsts_.insert(firsts_.begin() + at + 1, 0);
@@ -129,7 +159,7 @@ u32 FreeBlockIndex::Insert(u32 block, u32 units) {
     if (block >= firsts_[at + 1]) ++at;
   }
   Chunk& c = ChunkAt(at);
-  const u32 entry = static_cast<u32>(std::lower_bound(c.blocks, c.blocks + c.count, block) - c.blocks);
+  const u32 entry = LowerBound(c, block);
   const u32 tail = c.count - entry;
   std::memmove(c.blocks + entry + 1, c.blocks + entry, tail * sizeof(u32));
   std::memmove(c.fits + entry + 1, c.fits + entry, tail * sizeof(u32));
@@ -157,6 +187,8 @@ void FreeBlockIndex::Erase(u32 block) {
   std::memmove(c.blocks + place.entry, c.blocks + place.entry + 1, tail * sizeof(u32));
   std::memmove(c.fits + place.entry, c.fits + place.entry + 1, tail * sizeof(u32));
   --c.count;
+  c.blocks[c.count] = kNone;
+  c.fits[c.count] = 0;
   hint_ = Place{kNone, 0};
   if (c.count != 0) {
     if (place.entry == 0) firsts_[place.at] = c.blocks[0];
@@ -191,7 +223,7 @@ u32 FreeBlockIndex::LowestFit(u32 units, u32* below) {
     return kNone;
   }
   const Chunk& c = ChunkAt(at);
-  const u32 entry = FirstAtLeast(c.fits, c.count, need);
+  const u32 entry = FirstFit(c, need);
   if (entry > 0) {
     *below = c.blocks[entry - 1];
   } else if (at > 0) {
@@ -211,7 +243,7 @@ u32 FreeBlockIndex::HighestFit(u32 units, u32 bound) {
   // Within the chunk that holds the bound, only the entries below it count.
   {
     const Chunk& c = ChunkAt(at);
-    u32 entry = static_cast<u32>(std::lower_bound(c.blocks, c.blocks + c.count, bound) - c.blocks);
+    u32 entry = LowerBound(c, bound);
     while (entry > 0) {
       --entry;
       if (c.fits[entry] >= need) {
@@ -239,7 +271,7 @@ u32 FreeBlockIndex::Below(u32 block) const {
   if (order_.empty() || block == 0) return kNone;
   u32 at = ChunkFor(block - 1);
   const Chunk& c = ChunkAt(at);
-  const u32 entry = static_cast<u32>(std::lower_bound(c.blocks, c.blocks + c.count, block) - c.blocks);
+  const u32 entry = LowerBound(c, block);
   if (entry > 0) return c.blocks[entry - 1];
   // Every entry of the first chunk lies at or above the block.
   if (at == 0) return kNone;

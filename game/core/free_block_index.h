@@ -61,6 +61,12 @@ class FreeBlockIndex {
     u32 blocks[kChunkCapacity];
     // Payload units + 1, so that 0 means "nothing" and an empty block still fits 0 units.
     u32 fits[kChunkCapacity];
+
+    void Empty() {
+      count = 0;
+      for (u32& block : blocks) block = kNone;
+      for (u32& fit : fits) fit = 0;
+    }
   };
 
   // A block's place: the chunk's position in address order and the entry within the chunk.
@@ -69,6 +75,10 @@ class FreeBlockIndex {
     u32 entry;
   };
 
+  // The number of entries below `block`.
+  static u32 LowerBound(const Chunk& c, u32 block);
+  // The first entry with a fit of at least `need`, or the chunk's count.
+  static u32 FirstFit(const Chunk& c, u64 need);
   Chunk& ChunkAt(u32 at) { return chunks_[order_[at]]; }
   const Chunk& ChunkAt(u32 at) const { return chunks_[order_[at]]; }
   // The position of the chunk that holds `block` or would take it: the last chunk whose first
