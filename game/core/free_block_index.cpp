@@ -189,7 +189,8 @@ void FreeBlockIndex::Erase(u32 block) {
   --c.count;
   c.blocks[c.count] = kNone;
   c.fits[c.count] = 0;
-  hint_ = Place{kNone, 0};
+  // The free block below the erased one is often the next one changed (a merge downwards).
+  hint_ = place.entry > 0 ? Place{place.at, place.entry - 1} : Place{kNone, 0};
   if (c.count != 0) {
     if (place.entry == 0) firsts_[place.at] = c.blocks[0];
     if (fit == max_fits_[place.at]) max_fits_[place.at] = MaxOf(c.fits, c.count);
@@ -197,9 +198,9 @@ void FreeBlockIndex::Erase(u32 block) {
   Shrunk(place.at);
 }
 
-void FreeBlockIndex::Move(u32 block, u32 new_block, u32 units) {
+u32 FreeBlockIndex::Move(u32 block, u32 new_block, u32 units) {
   const Place place = Find(block);
-  if (place.at == kNone) return;
+  if (place.at == kNone) return kNone;
   Chunk& c = ChunkAt(place.at);
   const u32 old_fit = c.fits[place.entry];
   const u32 fit = units + 1;
@@ -212,6 +213,14 @@ void FreeBlockIndex::Move(u32 block, u32 new_block, u32 units) {
   } else if (old_fit == max_fit && fit < old_fit) {
     max_fit = MaxOf(c.fits, c.count);
   }
+  return BelowPlace(place);
+}
+
+u32 FreeBlockIndex::BelowPlace(Place place) const {
+  if (place.entry > 0) return ChunkAt(place.at).blocks[place.entry - 1];
+  if (place.at == 0) return kNone;
+  const Chunk& before = ChunkAt(place.at - 1);
+  return before.blocks[before.count - 1];
 }
 
 u32 FreeBlockIndex::LowestFit(u32 units, u32* below) {
@@ -269,6 +278,10 @@ u32 FreeBlockIndex::HighestFit(u32 units, u32 bound) {
 
 u32 FreeBlockIndex::Below(u32 block) const {
   if (order_.empty() || block == 0) return kNone;
+  if (hint_.at < order_.size()) {
+    const Chunk& c = ChunkAt(hint_.at);
+    if (hint_.entry < c.count && c.blocks[hint_.entry] == block) return BelowPlace(hint_);
+  }
   u32 at = ChunkFor(block - 1);
   const Chunk& c = ChunkAt(at);
   const u32 entry = LowerBound(c, block);
@@ -281,7 +294,9 @@ u32 FreeBlockIndex::Below(u32 block) const {
 
 u32 FreeBlockIndex::Last() const {
   if (order_.empty()) return kNone;
-  const Chunk& c = ChunkAt(static_cast<u32>(order_.size() - 1));
+  const u32 at = static_cast<u32>(order_.size() - 1);
+  const Chunk& c = ChunkAt(at);
+  hint_ = Place{at, c.count - 1};
   return c.blocks[c.count - 1];
 }
 

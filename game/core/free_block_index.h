@@ -27,8 +27,9 @@ class FreeBlockIndex {
   u32 Insert(u32 block, u32 units);
   void Erase(u32 block);
   // The free block at `block` now lies at `new_block` with `units` payload units; no other free
-  // block lies between the two positions, so the order stays.
-  void Move(u32 block, u32 new_block, u32 units);
+  // block lies between the two positions, so the order stays. Returns the free block below it, or
+  // kNone (also when `block` is not in the index).
+  u32 Move(u32 block, u32 new_block, u32 units);
   void Resize(u32 block, u32 units) { Move(block, block, units); }
 
   // The lowest free block with at least `units` payload units, or kNone; `*below` gets the free
@@ -86,6 +87,8 @@ class FreeBlockIndex {
   u32 ChunkFor(u32 block) const;
   // Where `block` is, or kNone in `at` when it is not in the index.
   Place Find(u32 block) const;
+  // The block just below the one at `place`, or kNone.
+  u32 BelowPlace(Place place) const;
   u32 NewChunk();
   void DropChunk(u32 at);
   // Splits the full chunk at `at` into two halves.

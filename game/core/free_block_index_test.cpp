@@ -67,7 +67,7 @@ TEST(FreeBlockIndexTest, AnswersAsAnOrderedWalkWould) {
       const u32 high = std::next(it) == model.end() ? 5000 : std::next(it)->first - 1;
       const u32 to = low + random() % (high - low + 1);
       const u32 units = random() % 400;
-      index.Move(it->first, to, units);
+      ASSERT_EQ(index.Move(it->first, to, units), MapBelow(model, it->first)) << "step " << step;
       model.erase(it);
       model[to] = units;
     }

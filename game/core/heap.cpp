@@ -309,8 +309,7 @@ void ReleaseHeapBlock(u32 payload) {
     if (merges_up) index.Erase(above);
     index.Resize(p, end - p - 1);
   } else if (merges_up) {
-    below = index.Below(i);
-    index.Move(above, i, end - i - 1);
+    below = index.Move(above, i, end - i - 1);
   } else {
     below = index.Insert(i, end - i - 1);
   }
