@@ -10,22 +10,36 @@ namespace game {
 
 namespace {
 
-u32 MaxOf(const u32* values, u32 count) {
-  u32 result = 0;
-  for (u32 k = 0; k < count; ++k) result = std::max(result, values[k]);
-  return result;
+// Fits are payload units + 1 of blocks inside a heap, so below 2^28 + 2: signed 32-bit
+// comparisons of them are exact, which is what the vector instructions offer.
+__m128i Load4(const u32* values) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(values)); }
+
+__m128i Max4(__m128i a, __m128i b) {
+  const __m128i a_greater = _mm_cmpgt_epi32(a, b);
+  return _mm_or_si128(_mm_and_si128(a_greater, a), _mm_andnot_si128(a_greater, b));
+}
+
+// A mask with bit k set where values[k] > floor, for 4 values.
+u32 Above4(const u32* values, __m128i floor) {
+  return static_cast<u32>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(Load4(values), floor))));
 }
 
 // The first of `count` values that is at least `need`, or `count`.
 u32 FirstAtLeast(const u32* values, u32 count, u64 need) {
+  if (need > 0x7FFF'FFFF) return count;
+  const __m128i floor = _mm_set1_epi32(static_cast<int>(need - 1));
   u32 k = 0;
+  for (; k + 4 <= count; k += 4) {
+    const u32 bits = Above4(values + k, floor);
+    if (bits != 0) return k + static_cast<u32>(std::countr_zero(bits));
+  }
   while (k < count && values[k] < need) ++k;
   return k;
 }
 
 }  // namespace
 
-// Unused entries hold kNone as their block and 0 as their fit, so both searches look at the whole
+// Unused entries hold kNone as their block and 0 as their fit, so the searches look at the whole
 // chunk at once, without a branch per entry.
 inline u32 FreeBlockIndex::LowerBound(const Chunk& c, u32 block) {
   u32 below = 0;
@@ -34,21 +48,20 @@ inline u32 FreeBlockIndex::LowerBound(const Chunk& c, u32 block) {
 }
 
 inline u32 FreeBlockIndex::FirstFit(const Chunk& c, u64 need) {
-  // Fits are at most 2^28 + 1, so a signed comparison with need - 1 is exact.
   if (need > 0x7FFF'FFFF) return c.count;
   const __m128i floor = _mm_set1_epi32(static_cast<int>(need - 1));
   u64 fitting = 0;
-  for (u32 k = 0; k < kChunkCapacity; k += 4) {
-    const __m128i fits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c.fits + k));
-    const u32 bits = static_cast<u32>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(fits, floor))));
-    fitting |= u64{bits} << k;
-  }
+  for (u32 k = 0; k < kChunkCapacity; k += 4) fitting |= u64{Above4(c.fits + k, floor)} << k;
   return fitting == 0 ? c.count : static_cast<u32>(std::countr_zero(fitting));
 }
 
-namespace {
-
-}  // namespace
+inline u32 FreeBlockIndex::MaxFit(const Chunk& c) {
+  __m128i result = Load4(c.fits);
+  for (u32 k = 4; k < kChunkCapacity; k += 4) result = Max4(result, Load4(c.fits + k));
+  result = Max4(result, _mm_shuffle_epi32(result, _MM_SHUFFLE(1, 0, 3, 2)));
+  result = Max4(result, _mm_shuffle_epi32(result, _MM_SHUFFLE(2, 3, 0, 1)));
+  return static_cast<u32>(_mm_cvtsi128_si32(result));
+}
 
 void FreeBlockIndex::Clear() {
   chunks_.clear();
@@ -101,7 +114,7 @@ void FreeBlockIndex::DropChunk(u32 at) {
 void FreeBlockIndex::Summarise(u32 at) {
   const Chunk& c = ChunkAt(at);
   firsts_[at] = c.blocks[0];
-  max_fits_[at] = MaxOf(c.fits, c.count);
+  max_fits_[at] = MaxFit(c);
 }
 
 void FreeBlockIndex::Split(u32 at) {
@@ -193,7 +206,7 @@ void FreeBlockIndex::Erase(u32 block) {
   hint_ = place.entry > 0 ? Place{place.at, place.entry - 1} : Place{kNone, 0};
   if (c.count != 0) {
     if (place.entry == 0) firsts_[place.at] = c.blocks[0];
-    if (fit == max_fits_[place.at]) max_fits_[place.at] = MaxOf(c.fits, c.count);
+    if (fit == max_fits_[place.at]) max_fits_[place.at] = MaxFit(c);
   }
   Shrunk(place.at);
 }
@@ -211,7 +224,7 @@ u32 FreeBlockIndex::Move(u32 block, u32 new_block, u32 units) {
   if (fit > max_fit) {
     max_fit = fit;
   } else if (old_fit == max_fit && fit < old_fit) {
-    max_fit = MaxOf(c.fits, c.count);
+    max_fit = MaxFit(c);
   }
   return BelowPlace(place);
 }

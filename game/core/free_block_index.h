@@ -60,7 +60,8 @@ class FreeBlockIndex {
   struct Chunk {
     u32 count = 0;
     u32 blocks[kChunkCapacity];
-    // Payload units + 1, so that 0 means "nothing" and an empty block still fits 0 units.
+    // Payload units + 1, so that 0 means "nothing" and an empty block still fits 0 units. Payloads
+    // are below 2^28 units (the width of a header's next index).
     u32 fits[kChunkCapacity];
 
     void Empty() {
@@ -80,6 +81,7 @@ class FreeBlockIndex {
   static u32 LowerBound(const Chunk& c, u32 block);
   // The first entry with a fit of at least `need`, or the chunk's count.
   static u32 FirstFit(const Chunk& c, u64 need);
+  static u32 MaxFit(const Chunk& c);
   Chunk& ChunkAt(u32 at) { return chunks_[order_[at]]; }
   const Chunk& ChunkAt(u32 at) const { return chunks_[order_[at]]; }
   // The position of the chunk that holds `block` or would take it: the last chunk whose first
