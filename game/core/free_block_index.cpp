@@ -39,20 +39,23 @@ u32 FirstAtLeast(const u32* values, u32 count, u64 need) {
 
 }  // namespace
 
-// Unused entries hold kNone as their block and 0 as their fit, so the searches look at the whole
-// chunk at once, without a branch per entry.
+// Unused entries hold kNone as their block and 0 as their fit, so the searches go over whole
+// groups of four without looking at the count, and stop at the first group that answers.
 inline u32 FreeBlockIndex::LowerBound(const Chunk& c, u32 block) {
-  u32 below = 0;
-  for (u32 k = 0; k < kChunkCapacity; ++k) below += c.blocks[k] < block ? 1 : 0;
-  return below;
+  // Unsigned order through signed comparisons: flip the top bit of both sides.
+  if (block == 0) return 0;
+  const __m128i bias = _mm_set1_epi32(static_cast<int>(0x8000'0000u));
+  const __m128i floor = _mm_set1_epi32(static_cast<int>((block - 1) ^ 0x8000'0000u));
+  for (u32 k = 0; k < kChunkCapacity; k += 4) {
+    const __m128i blocks = _mm_xor_si128(Load4(c.blocks + k), bias);
+    const u32 bits = static_cast<u32>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(blocks, floor))));
+    if (bits != 0) return k + static_cast<u32>(std::countr_zero(bits));
+  }
+  return kChunkCapacity;
 }
 
 inline u32 FreeBlockIndex::FirstFit(const Chunk& c, u64 need) {
-  if (need > 0x7FFF'FFFF) return c.count;
-  const __m128i floor = _mm_set1_epi32(static_cast<int>(need - 1));
-  u64 fitting = 0;
-  for (u32 k = 0; k < kChunkCapacity; k += 4) fitting |= u64{Above4(c.fits + k, floor)} << k;
-  return fitting == 0 ? c.count : static_cast<u32>(std::countr_zero(fitting));
+  return std::min(FirstAtLeast(c.fits, (c.count + 3) & ~3u, need), c.count);
 }
 
 inline u32 FreeBlockIndex::MaxFit(const Chunk& c) {
