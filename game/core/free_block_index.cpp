@@ -54,6 +54,13 @@ inline u32 FreeBlockIndex::LowerBound(const Chunk& c, u32 block) {
   return kChunkCapacity;
 }
 
+inline u64 FreeBlockIndex::FitMask(const Chunk& c, u64 need) {
+  const __m128i floor = _mm_set1_epi32(static_cast<int>(need - 1));
+  u64 fitting = 0;
+  for (u32 k = 0; k < kChunkCapacity; k += 4) fitting |= u64{Above4(c.fits + k, floor)} << k;
+  return fitting;
+}
+
 inline u32 FreeBlockIndex::FirstFit(const Chunk& c, u64 need) {
   return std::min(FirstAtLeast(c.fits, (c.count + 3) & ~3u, need), c.count);
 }
@@ -264,32 +271,23 @@ u32 FreeBlockIndex::LowestFit(u32 units, u32* below) {
 u32 FreeBlockIndex::HighestFit(u32 units, u32 bound) {
   if (order_.empty() || bound == 0) return kNone;
   const u64 need = u64{units} + 1;
+  if (need > 0x7FFF'FFFF) return kNone;
   u32 at = ChunkFor(bound - 1);
   // Within the chunk that holds the bound, only the entries below it count.
-  {
-    const Chunk& c = ChunkAt(at);
-    u32 entry = LowerBound(c, bound);
-    while (entry > 0) {
-      --entry;
-      if (c.fits[entry] >= need) {
-        hint_ = Place{at, entry};
-        return c.blocks[entry];
-      }
+  u32 limit = LowerBound(ChunkAt(at), bound);
+  for (;;) {
+    const u64 fitting = FitMask(ChunkAt(at), need) & (limit == kChunkCapacity ? ~u64{0} : (u64{1} << limit) - 1);
+    if (fitting != 0) {
+      const u32 entry = 63 - static_cast<u32>(std::countl_zero(fitting));
+      hint_ = Place{at, entry};
+      return ChunkAt(at).blocks[entry];
     }
+    do {
+      if (at == 0) return kNone;
+      --at;
+    } while (max_fits_[at] < need);
+    limit = kChunkCapacity;
   }
-  while (at > 0) {
-    --at;
-    if (max_fits_[at] < need) continue;
-    const Chunk& c = ChunkAt(at);
-    for (u32 entry = c.count; entry > 0;) {
-      --entry;
-      if (c.fits[entry] >= need) {
-        hint_ = Place{at, entry};
-        return c.blocks[entry];
-      }
-    }
-  }
-  return kNone;
 }
 
 u32 FreeBlockIndex::Below(u32 block) const {

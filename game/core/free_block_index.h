@@ -52,6 +52,7 @@ class FreeBlockIndex {
   }
 
  private:
+  // One bit per entry in a 64-bit mask.
   static constexpr u32 kChunkCapacity = 64;
   // Two neighbours that together hold no more than this are joined, so that chunks stay well
   // filled without a block going back and forth between a split and a join.
@@ -82,6 +83,8 @@ class FreeBlockIndex {
   // The first entry with a fit of at least `need`, or the chunk's count.
   static u32 FirstFit(const Chunk& c, u64 need);
   static u32 MaxFit(const Chunk& c);
+  // Bit k set where entry k fits `need` (at most 2^31 - 1).
+  static u64 FitMask(const Chunk& c, u64 need);
   Chunk& ChunkAt(u32 at) { return chunks_[order_[at]]; }
   const Chunk& ChunkAt(u32 at) const { return chunks_[order_[at]]; }
   // The position of the chunk that holds `block` or would take it: the last chunk whose first
