@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include <emmintrin.h>
+#include <fmt/format.h>
 
 namespace game {
 
@@ -276,7 +277,8 @@ u32 FreeBlockIndex::HighestFit(u32 units, u32 bound) {
   // Within the chunk that holds the bound, only the entries below it count.
   u32 limit = LowerBound(ChunkAt(at), bound);
   for (;;) {
-    const u64 fitting = FitMask(ChunkAt(at), need) & (limit == kChunkCapacity ? ~u64{0} : (u64{1} << limit) - 1);
+    const u64 below_limit = limit == kChunkCapacity ? ~u64{0} : (u64{1} << limit) - 1;
+    const u64 fitting = FitMask(ChunkAt(at), need) & below_limit;
     if (fitting != 0) {
       const u32 entry = 63 - static_cast<u32>(std::countl_zero(fitting));
       hint_ = Place{at, entry};
@@ -312,6 +314,39 @@ u32 FreeBlockIndex::Last() const {
   const Chunk& c = ChunkAt(at);
   hint_ = Place{at, c.count - 1};
   return c.blocks[c.count - 1];
+}
+
+std::string FreeBlockIndex::Fault() const {
+  if (firsts_.size() != order_.size() || max_fits_.size() != order_.size()) return "chunk summaries out of step";
+  u32 total = 0;
+  u64 previous = 0;
+  bool any = false;
+  for (u32 at = 0; at < order_.size(); ++at) {
+    const Chunk& c = ChunkAt(at);
+    if (c.count == 0 || c.count > kChunkCapacity) return fmt::format("chunk {} holds {} entries", at, c.count);
+    if (firsts_[at] != c.blocks[0]) {
+      return fmt::format("chunk {} starts at {}, its summary says {}", at, c.blocks[0], firsts_[at]);
+    }
+    u32 largest = 0;
+    for (u32 k = 0; k < c.count; ++k) {
+      if (any && c.blocks[k] <= previous) return fmt::format("block {} follows block {}", c.blocks[k], previous);
+      if (c.fits[k] == 0 || c.fits[k] > 0x7FFF'FFFF) {
+        return fmt::format("block {} has a fit of {}", c.blocks[k], c.fits[k]);
+      }
+      previous = c.blocks[k];
+      any = true;
+      largest = std::max(largest, c.fits[k]);
+    }
+    if (max_fits_[at] != largest) {
+      return fmt::format("chunk {} has a largest fit of {}, its summary says {}", at, largest, max_fits_[at]);
+    }
+    for (u32 k = c.count; k < kChunkCapacity; ++k) {
+      if (c.blocks[k] != kNone || c.fits[k] != 0) return fmt::format("unused entry {} of chunk {} is not blank", k, at);
+    }
+    total += c.count;
+  }
+  if (total != count_) return fmt::format("{} entries, the count says {}", total, count_);
+  return "";
 }
 
 }  // namespace game

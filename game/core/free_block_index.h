@@ -9,6 +9,7 @@
 // than a chase through a tree, which is what makes it cheap on a host.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "runtime/base/types.h"
@@ -41,6 +42,10 @@ class FreeBlockIndex {
   u32 Below(u32 block) const;
   // The highest free block, or kNone.
   u32 Last() const;
+
+  // What is wrong in the index's own bookkeeping (order, chunk summaries, unused entries), or ""
+  // when nothing is: for debug checks.
+  std::string Fault() const;
 
   // Calls visit(block, units) for every free block in address order.
   template <typename Visit>

@@ -72,6 +72,7 @@ TEST(FreeBlockIndexTest, AnswersAsAnOrderedWalkWould) {
       model[to] = units;
     }
     ASSERT_EQ(index.size(), model.size());
+    ASSERT_EQ(index.Fault(), "") << "step " << step;
     const u32 units = random() % 8 == 0 ? 0xFFFF'FFFFu : random() % 320;
     u32 below = 0;
     u32 expected_below = 0;

@@ -107,6 +107,7 @@ void CheckIndex(u32 h) {
   if (fault.empty() && heap.units != 0 && link < heap.units) {
     fault = fmt::format("free block {} is missing from the index of {} blocks", link, count);
   }
+  if (fault.empty()) fault = index.Fault();
   if (!fault.empty()) zix::StopTitle(fmt::format("heap {}: {}", h, fault));
 }
 
