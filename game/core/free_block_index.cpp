@@ -43,8 +43,8 @@ u32 FirstAtLeast(const u32* values, u32 count, u64 need) {
 // Unused entries hold kNone as their block and 0 as their fit, so the searches go over whole
 // groups of four without looking at the count, and stop at the first group that answers.
 inline u32 FreeBlockIndex::LowerBound(const Chunk& c, u32 block) {
-  // Unsigned order through signed comparisons: flip the top bit of both sides.
   if (block == 0) return 0;
+  // Unsigned order through signed comparisons: flip the top bit of both sides.
   const __m128i bias = _mm_set1_epi32(static_cast<int>(0x8000'0000u));
   const __m128i floor = _mm_set1_epi32(static_cast<int>((block - 1) ^ 0x8000'0000u));
   for (u32 k = 0; k < kChunkCapacity; k += 4) {
