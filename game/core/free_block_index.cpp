@@ -1,235 +1,352 @@
 #include "game/core/free_block_index.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include <emmintrin.h>
+#include <fmt/format.h>
 
 namespace game {
 
-inline u32 FreeBlockIndex::MaxOf(u32 t) const {
-  const Node& node = nodes_[t];
-  const u32 children = std::max(nodes_[node.left].max_fit, nodes_[node.right].max_fit);
-  return node.fit > children ? node.fit : children;
+namespace {
+
+// Fits are payload units + 1 of blocks inside a heap, so below 2^28 + 2: signed 32-bit
+// comparisons of them are exact, which is what the vector instructions offer.
+__m128i Load4(const u32* values) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(values)); }
+
+__m128i Max4(__m128i a, __m128i b) {
+  const __m128i a_greater = _mm_cmpgt_epi32(a, b);
+  return _mm_or_si128(_mm_and_si128(a_greater, a), _mm_andnot_si128(a_greater, b));
+}
+
+// A mask with bit k set where values[k] > floor, for 4 values.
+u32 Above4(const u32* values, __m128i floor) {
+  return static_cast<u32>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(Load4(values), floor))));
+}
+
+// The first of `count` values that is at least `need`, or `count`.
+u32 FirstAtLeast(const u32* values, u32 count, u64 need) {
+  if (need > 0x7FFF'FFFF) return count;
+  const __m128i floor = _mm_set1_epi32(static_cast<int>(need - 1));
+  u32 k = 0;
+  for (; k + 4 <= count; k += 4) {
+    const u32 bits = Above4(values + k, floor);
+    if (bits != 0) return k + static_cast<u32>(std::countr_zero(bits));
+  }
+  while (k < count && values[k] < need) ++k;
+  return k;
+}
+
+}  // namespace
+
+// Unused entries hold kNone as their block and 0 as their fit, so the searches go over whole
+// groups of four without looking at the count, and stop at the first group that answers.
+inline u32 FreeBlockIndex::LowerBound(const Chunk& c, u32 block) {
+  if (block == 0) return 0;
+  // Unsigned order through signed comparisons: flip the top bit of both sides.
+  const __m128i bias = _mm_set1_epi32(static_cast<int>(0x8000'0000u));
+  const __m128i floor = _mm_set1_epi32(static_cast<int>((block - 1) ^ 0x8000'0000u));
+  for (u32 k = 0; k < kChunkCapacity; k += 4) {
+    const __m128i blocks = _mm_xor_si128(Load4(c.blocks + k), bias);
+    const u32 bits = static_cast<u32>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(blocks, floor))));
+    if (bits != 0) return k + static_cast<u32>(std::countr_zero(bits));
+  }
+  return kChunkCapacity;
+}
+
+inline u64 FreeBlockIndex::FitMask(const Chunk& c, u64 need) {
+  const __m128i floor = _mm_set1_epi32(static_cast<int>(need - 1));
+  u64 fitting = 0;
+  for (u32 k = 0; k < kChunkCapacity; k += 4) fitting |= u64{Above4(c.fits + k, floor)} << k;
+  return fitting;
+}
+
+inline u32 FreeBlockIndex::FirstFit(const Chunk& c, u64 need) {
+  return std::min(FirstAtLeast(c.fits, (c.count + 3) & ~3u, need), c.count);
+}
+
+inline u32 FreeBlockIndex::MaxFit(const Chunk& c) {
+  __m128i result = Load4(c.fits);
+  for (u32 k = 4; k < kChunkCapacity; k += 4) result = Max4(result, Load4(c.fits + k));
+  result = Max4(result, _mm_shuffle_epi32(result, _MM_SHUFFLE(1, 0, 3, 2)));
+  result = Max4(result, _mm_shuffle_epi32(result, _MM_SHUFFLE(2, 3, 0, 1)));
+  return static_cast<u32>(_mm_cvtsi128_si32(result));
 }
 
 void FreeBlockIndex::Clear() {
-  nodes_.resize(1);
-  root_ = kNil;
-  free_nodes_ = kNil;
+  chunks_.clear();
+  spare_chunks_.clear();
+  order_.clear();
+  firsts_.clear();
+  max_fits_.clear();
   count_ = 0;
-  hint_ = kNil;
+  hint_ = Place{kNone, 0};
 }
 
-u32 FreeBlockIndex::NewNode(u32 block, u32 units) {
-  // xorshift: priorities only need to look random, and the same in every run.
-  random_ ^= random_ << 13;
-  random_ ^= random_ >> 17;
-  random_ ^= random_ << 5;
-  const Node node{block, units + 1, units + 1, random_, kNil, kNil, kNil, 0};
-  if (free_nodes_ != kNil) {
-    const u32 n = free_nodes_;
-    free_nodes_ = nodes_[n].right;
-    nodes_[n] = node;
-    return n;
-  }
-  nodes_.push_back(node);
-  return static_cast<u32>(nodes_.size() - 1);
+u32 FreeBlockIndex::ChunkFor(u32 block) const {
+  const auto after = std::upper_bound(firsts_.begin(), firsts_.end(), block);
+  return after == firsts_.begin() ? 0 : static_cast<u32>(after - firsts_.begin() - 1);
 }
 
-u32 FreeBlockIndex::Find(u32 block) const {
-  if (hint_ != kNil && nodes_[hint_].block == block) return hint_;
-  u32 t = root_;
-  while (t != kNil && nodes_[t].block != block) t = block < nodes_[t].block ? nodes_[t].left : nodes_[t].right;
-  return t;
+FreeBlockIndex::Place FreeBlockIndex::Find(u32 block) const {
+  if (hint_.at < order_.size()) {
+    const Chunk& c = ChunkAt(hint_.at);
+    if (hint_.entry < c.count && c.blocks[hint_.entry] == block) return hint_;
+  }
+  if (order_.empty()) return Place{kNone, 0};
+  const u32 at = ChunkFor(block);
+  const Chunk& c = ChunkAt(at);
+  const u32 entry = LowerBound(c, block);
+  if (entry == c.count || c.blocks[entry] != block) return Place{kNone, 0};
+  hint_ = Place{at, entry};
+  return hint_;
 }
 
-u32 FreeBlockIndex::Successor(u32 t) const {
-  if (nodes_[t].right != kNil) {
-    t = nodes_[t].right;
-    while (nodes_[t].left != kNil) t = nodes_[t].left;
-    return t;
+u32 FreeBlockIndex::NewChunk() {
+  if (!spare_chunks_.empty()) {
+    const u32 slot = spare_chunks_.back();
+    spare_chunks_.pop_back();
+    chunks_[slot].Empty();
+    return slot;
   }
-  u32 p = nodes_[t].parent;
-  while (p != kNil && nodes_[p].right == t) {
-    t = p;
-    p = nodes_[p].parent;
-  }
-  return p;
+  chunks_.emplace_back().Empty();
+  return static_cast<u32>(chunks_.size() - 1);
 }
 
-void FreeBlockIndex::FixUp(u32 t) {
-  for (; t != kNil; t = nodes_[t].parent) {
-    const u32 value = MaxOf(t);
-    if (value == nodes_[t].max_fit) return;
-    nodes_[t].max_fit = value;
-  }
+void FreeBlockIndex::DropChunk(u32 at) {
+  spare_chunks_.push_back(order_[at]);
+  order_.erase(order_.begin() + at);
+  firsts_.erase(firsts_.begin() + at);
+  max_fits_.erase(max_fits_.begin() + at);
+  hint_ = Place{kNone, 0};
 }
 
-void FreeBlockIndex::Replace(u32 old_child, u32 parent, u32 new_child) {
-  if (parent == kNil) {
-    root_ = new_child;
-  } else if (nodes_[parent].left == old_child) {
-    nodes_[parent].left = new_child;
-  } else {
-    nodes_[parent].right = new_child;
-  }
-  if (new_child != kNil) nodes_[new_child].parent = parent;
+void FreeBlockIndex::Summarise(u32 at) {
+  const Chunk& c = ChunkAt(at);
+  firsts_[at] = c.blocks[0];
+  max_fits_[at] = MaxFit(c);
 }
 
-void FreeBlockIndex::RotateUp(u32 c) {
-  const u32 p = nodes_[c].parent;
-  const u32 g = nodes_[p].parent;
-  if (nodes_[p].left == c) {
-    const u32 middle = nodes_[c].right;
-    nodes_[p].left = middle;
-    if (middle != kNil) nodes_[middle].parent = p;
-    nodes_[c].right = p;
-  } else {
-    const u32 middle = nodes_[c].left;
-    nodes_[p].right = middle;
-    if (middle != kNil) nodes_[middle].parent = p;
-    nodes_[c].left = p;
+void FreeBlockIndex::Split(u32 at) {
+  const u32 slot = NewChunk();  // may move every chunk: references are taken after it
+  Chunk& low = ChunkAt(at);
+  Chunk& high = chunks_[slot];
+  const u32 keep = low.count / 2;
+  high.count = low.count - keep;
+  std::memcpy(high.blocks, low.blocks + keep, high.count * sizeof(u32));
+  std::memcpy(high.fits, low.fits + keep, high.count * sizeof(u32));
+  std::fill(low.blocks + keep, low.blocks + kChunkCapacity, kNone);
+  std::fill(low.fits + keep, low.fits + kChunkCapacity, 0u);
+  low.count = keep;
+  order_.insert(order_.begin() + at + 1, slot);
+  firsts_.insert(firsts_.begin() + at + 1, 0);
+  max_fits_.insert(max_fits_.begin() + at + 1, 0);
+  Summarise(at);
+  Summarise(at + 1);
+  hint_ = Place{kNone, 0};
+}
+
+void FreeBlockIndex::Join(u32 at) {
+  Chunk& low = ChunkAt(at);
+  const Chunk& high = ChunkAt(at + 1);
+  std::memcpy(low.blocks + low.count, high.blocks, high.count * sizeof(u32));
+  std::memcpy(low.fits + low.count, high.fits, high.count * sizeof(u32));
+  low.count += high.count;
+  max_fits_[at] = std::max(max_fits_[at], max_fits_[at + 1]);
+  DropChunk(at + 1);
+}
+
+void FreeBlockIndex::Shrunk(u32 at) {
+  const u32 count = ChunkAt(at).count;
+  if (count == 0) {
+    DropChunk(at);
+    return;
   }
-  nodes_[p].parent = c;
-  Replace(p, g, c);
-  // The pair holds the same blocks as before, so only the two of them change their largest payload.
-  nodes_[p].max_fit = MaxOf(p);
-  nodes_[c].max_fit = MaxOf(c);
+  if (at + 1 < order_.size() && count + ChunkAt(at + 1).count <= kJoinLimit) {
+    Join(at);
+  } else if (at > 0 && count + ChunkAt(at - 1).count <= kJoinLimit) {
+    Join(at - 1);
+  }
 }
 
 u32 FreeBlockIndex::Insert(u32 block, u32 units) {
-  const u32 n = NewNode(block, units);
   ++count_;
-  hint_ = n;
-  u32 below = kNone;
-  if (root_ == kNil) {
-    root_ = n;
-    return below;
+  if (order_.empty()) {
+    order_.push_back(NewChunk());
+    firsts_.push_back(block);
+    max_fits_.push_back(0);
   }
-  u32 t = root_;
-  for (;;) {
-    Node& node = nodes_[t];
-    node.max_fit = std::max(node.max_fit, units + 1);
-    if (block < node.block) {
-      if (node.left == kNil) {
-        node.left = n;
-        break;
-      }
-      t = node.left;
-    } else {
-      below = node.block;
-      if (node.right == kNil) {
-        node.right = n;
-        break;
-      }
-      t = node.right;
-    }
+  u32 at = ChunkFor(block);
+  if (ChunkAt(at).count == kChunkCapacity) {
+    Split(at);
+    if (block >= firsts_[at + 1]) ++at;
   }
-  nodes_[n].parent = t;
-  while (nodes_[n].parent != kNil && nodes_[nodes_[n].parent].priority < nodes_[n].priority) RotateUp(n);
-  return below;
+  Chunk& c = ChunkAt(at);
+  const u32 entry = LowerBound(c, block);
+  const u32 tail = c.count - entry;
+  std::memmove(c.blocks + entry + 1, c.blocks + entry, tail * sizeof(u32));
+  std::memmove(c.fits + entry + 1, c.fits + entry, tail * sizeof(u32));
+  c.blocks[entry] = block;
+  c.fits[entry] = units + 1;
+  ++c.count;
+  if (entry == 0) firsts_[at] = block;
+  max_fits_[at] = std::max(max_fits_[at], units + 1);
+  hint_ = Place{at, entry};
+  if (entry > 0) return c.blocks[entry - 1];
+  if (at > 0) {
+    const Chunk& before = ChunkAt(at - 1);
+    return before.blocks[before.count - 1];
+  }
+  return kNone;
 }
 
 void FreeBlockIndex::Erase(u32 block) {
-  const u32 t = Find(block);
-  if (t == kNil) return;
-  // Down to where it has at most one child, then out.
-  for (;;) {
-    const u32 l = nodes_[t].left;
-    const u32 r = nodes_[t].right;
-    if (l == kNil || r == kNil) break;
-    RotateUp(nodes_[l].priority > nodes_[r].priority ? l : r);
-  }
-  const u32 child = nodes_[t].left != kNil ? nodes_[t].left : nodes_[t].right;
-  const u32 parent = nodes_[t].parent;
-  Replace(t, parent, child);
-  nodes_[t] = Node{kNone, 0, 0, 0, kNil, free_nodes_, kNil, 0};
-  free_nodes_ = t;
+  const Place place = Find(block);
+  if (place.at == kNone) return;
   --count_;
-  if (hint_ == t) hint_ = kNil;
-  FixUp(parent);
+  Chunk& c = ChunkAt(place.at);
+  const u32 fit = c.fits[place.entry];
+  const u32 tail = c.count - place.entry - 1;
+  std::memmove(c.blocks + place.entry, c.blocks + place.entry + 1, tail * sizeof(u32));
+  std::memmove(c.fits + place.entry, c.fits + place.entry + 1, tail * sizeof(u32));
+  --c.count;
+  c.blocks[c.count] = kNone;
+  c.fits[c.count] = 0;
+  // The free block below the erased one is often the next one changed (a merge downwards).
+  hint_ = place.entry > 0 ? Place{place.at, place.entry - 1} : Place{kNone, 0};
+  if (c.count != 0) {
+    if (place.entry == 0) firsts_[place.at] = c.blocks[0];
+    if (fit == max_fits_[place.at]) max_fits_[place.at] = MaxFit(c);
+  }
+  Shrunk(place.at);
 }
 
-void FreeBlockIndex::Move(u32 block, u32 new_block, u32 units) {
-  const u32 t = Find(block);
-  if (t == kNil) return;
-  nodes_[t].block = new_block;
-  nodes_[t].fit = units + 1;
-  hint_ = t;
-  // A grown block raises its ancestors' largest payload; a shrunk one may lower it.
-  FixUp(t);
+u32 FreeBlockIndex::Move(u32 block, u32 new_block, u32 units) {
+  const Place place = Find(block);
+  if (place.at == kNone) return kNone;
+  Chunk& c = ChunkAt(place.at);
+  const u32 old_fit = c.fits[place.entry];
+  const u32 fit = units + 1;
+  c.blocks[place.entry] = new_block;
+  c.fits[place.entry] = fit;
+  if (place.entry == 0) firsts_[place.at] = new_block;
+  u32& max_fit = max_fits_[place.at];
+  if (fit > max_fit) {
+    max_fit = fit;
+  } else if (old_fit == max_fit && fit < old_fit) {
+    max_fit = MaxFit(c);
+  }
+  return BelowPlace(place);
+}
+
+u32 FreeBlockIndex::BelowPlace(Place place) const {
+  if (place.entry > 0) return ChunkAt(place.at).blocks[place.entry - 1];
+  if (place.at == 0) return kNone;
+  const Chunk& before = ChunkAt(place.at - 1);
+  return before.blocks[before.count - 1];
 }
 
 u32 FreeBlockIndex::LowestFit(u32 units, u32* below) {
   const u64 need = u64{units} + 1;
-  u32 t = root_;
-  u32 last_left_turn = kNone;  // the highest block passed on the way that lies below the result
-  if (nodes_[t].max_fit < need) {
+  const u32 chunks = static_cast<u32>(order_.size());
+  const u32 at = FirstAtLeast(max_fits_.data(), chunks, need);
+  if (at == chunks) {
     *below = kNone;
     return kNone;
   }
-  for (;;) {
-    const Node& node = nodes_[t];
-    if (nodes_[node.left].max_fit >= need) {
-      t = node.left;
-    } else if (node.fit >= need) {
-      break;
-    } else {
-      last_left_turn = node.block;
-      t = node.right;
-    }
-  }
-  // The block just below: the highest of the left subtree, else the last block passed on the right.
-  u32 l = nodes_[t].left;
-  if (l == kNil) {
-    *below = last_left_turn;
+  const Chunk& c = ChunkAt(at);
+  const u32 entry = FirstFit(c, need);
+  if (entry > 0) {
+    *below = c.blocks[entry - 1];
+  } else if (at > 0) {
+    const Chunk& before = ChunkAt(at - 1);
+    *below = before.blocks[before.count - 1];
   } else {
-    while (nodes_[l].right != kNil) l = nodes_[l].right;
-    *below = nodes_[l].block;
+    *below = kNone;
   }
-  hint_ = t;
-  return nodes_[t].block;
-}
-
-u32 FreeBlockIndex::HighestAt(u32 t, u64 need, u32 bound) const {
-  while (t != kNil && nodes_[t].max_fit >= need) {
-    const Node& node = nodes_[t];
-    if (node.block >= bound) {
-      t = node.left;
-      continue;
-    }
-    // Everything right of this node lies above it but may still lie below the bound.
-    const u32 right = HighestAt(node.right, need, bound);
-    if (right != kNil) return right;
-    if (node.fit >= need) return t;
-    t = node.left;
-  }
-  return kNil;
+  hint_ = Place{at, entry};
+  return c.blocks[entry];
 }
 
 u32 FreeBlockIndex::HighestFit(u32 units, u32 bound) {
-  const u32 t = HighestAt(root_, u64{units} + 1, bound);
-  if (t == kNil) return kNone;
-  hint_ = t;
-  return nodes_[t].block;
+  if (order_.empty() || bound == 0) return kNone;
+  const u64 need = u64{units} + 1;
+  if (need > 0x7FFF'FFFF) return kNone;
+  u32 at = ChunkFor(bound - 1);
+  // Within the chunk that holds the bound, only the entries below it count.
+  u32 limit = LowerBound(ChunkAt(at), bound);
+  for (;;) {
+    const u64 below_limit = limit == kChunkCapacity ? ~u64{0} : (u64{1} << limit) - 1;
+    const u64 fitting = FitMask(ChunkAt(at), need) & below_limit;
+    if (fitting != 0) {
+      const u32 entry = 63 - static_cast<u32>(std::countl_zero(fitting));
+      hint_ = Place{at, entry};
+      return ChunkAt(at).blocks[entry];
+    }
+    do {
+      if (at == 0) return kNone;
+      --at;
+    } while (max_fits_[at] < need);
+    limit = kChunkCapacity;
+  }
 }
 
 u32 FreeBlockIndex::Below(u32 block) const {
-  u32 result = kNone;
-  for (u32 t = root_; t != kNil;) {
-    if (nodes_[t].block < block) {
-      result = nodes_[t].block;
-      t = nodes_[t].right;
-    } else {
-      t = nodes_[t].left;
-    }
+  if (order_.empty() || block == 0) return kNone;
+  if (hint_.at < order_.size()) {
+    const Chunk& c = ChunkAt(hint_.at);
+    if (hint_.entry < c.count && c.blocks[hint_.entry] == block) return BelowPlace(hint_);
   }
-  return result;
+  u32 at = ChunkFor(block - 1);
+  const Chunk& c = ChunkAt(at);
+  const u32 entry = LowerBound(c, block);
+  if (entry > 0) return c.blocks[entry - 1];
+  // Every entry of the first chunk lies at or above the block.
+  if (at == 0) return kNone;
+  const Chunk& before = ChunkAt(at - 1);
+  return before.blocks[before.count - 1];
 }
 
 u32 FreeBlockIndex::Last() const {
-  if (root_ == kNil) return kNone;
-  u32 t = root_;
-  while (nodes_[t].right != kNil) t = nodes_[t].right;
-  return nodes_[t].block;
+  if (order_.empty()) return kNone;
+  const u32 at = static_cast<u32>(order_.size() - 1);
+  const Chunk& c = ChunkAt(at);
+  hint_ = Place{at, c.count - 1};
+  return c.blocks[c.count - 1];
+}
+
+std::string FreeBlockIndex::Fault() const {
+  if (firsts_.size() != order_.size() || max_fits_.size() != order_.size()) return "chunk summaries out of step";
+  u32 total = 0;
+  u64 previous = 0;
+  bool any = false;
+  for (u32 at = 0; at < order_.size(); ++at) {
+    const Chunk& c = ChunkAt(at);
+    if (c.count == 0 || c.count > kChunkCapacity) return fmt::format("chunk {} holds {} entries", at, c.count);
+    if (firsts_[at] != c.blocks[0]) {
+      return fmt::format("chunk {} starts at {}, its summary says {}", at, c.blocks[0], firsts_[at]);
+    }
+    u32 largest = 0;
+    for (u32 k = 0; k < c.count; ++k) {
+      if (any && c.blocks[k] <= previous) return fmt::format("block {} follows block {}", c.blocks[k], previous);
+      if (c.fits[k] == 0 || c.fits[k] > 0x7FFF'FFFF) {
+        return fmt::format("block {} has a fit of {}", c.blocks[k], c.fits[k]);
+      }
+      previous = c.blocks[k];
+      any = true;
+      largest = std::max(largest, c.fits[k]);
+    }
+    if (max_fits_[at] != largest) {
+      return fmt::format("chunk {} has a largest fit of {}, its summary says {}", at, largest, max_fits_[at]);
+    }
+    for (u32 k = c.count; k < kChunkCapacity; ++k) {
+      if (c.blocks[k] != kNone || c.fits[k] != 0) return fmt::format("unused entry {} of chunk {} is not blank", k, at);
+    }
+    total += c.count;
+  }
+  if (total != count_) return fmt::format("{} entries, the count says {}", total, count_);
+  return "";
 }
 
 }  // namespace game

@@ -1,12 +1,15 @@
 // A host-side index of one heap's free blocks, in address order, that answers "the lowest (or
-// highest) free block with at least n payload units" in logarithmic time. The block headers in
-// console memory stay the truth: the heap operations change this index in step with the headers
-// they write, and rebuild it from the headers whenever the heap was formatted or moved.
+// highest) free block with at least n payload units" without visiting every free block. The block
+// headers in console memory stay the truth: the heap operations change this index in step with the
+// headers they write, and rebuild it from the headers whenever the heap was formatted or moved.
 //
-// A treap ordered by block index; every node also keeps the largest payload below it, so a search
-// for a fitting block skips every subtree whose largest block is too small.
+// The free blocks sit in address order in small sorted arrays ("chunks") of at most 64 entries;
+// beside the chunks, in the same order, each chunk's first block and its largest payload. A search
+// for a fitting block scans those summaries and then one chunk: a few contiguous arrays rather
+// than a chase through a tree, which is what makes it cheap on a host.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "runtime/base/types.h"
@@ -25,8 +28,9 @@ class FreeBlockIndex {
   u32 Insert(u32 block, u32 units);
   void Erase(u32 block);
   // The free block at `block` now lies at `new_block` with `units` payload units; no other free
-  // block lies between the two positions, so the order stays.
-  void Move(u32 block, u32 new_block, u32 units);
+  // block lies between the two positions, so the order stays. Returns the free block below it, or
+  // kNone (also when `block` is not in the index).
+  u32 Move(u32 block, u32 new_block, u32 units);
   void Resize(u32 block, u32 units) { Move(block, block, units); }
 
   // The lowest free block with at least `units` payload units, or kNone; `*below` gets the free
@@ -39,46 +43,81 @@ class FreeBlockIndex {
   // The highest free block, or kNone.
   u32 Last() const;
 
+  // What is wrong in the index's own bookkeeping (order, chunk summaries, unused entries), or ""
+  // when nothing is: for debug checks.
+  std::string Fault() const;
+
   // Calls visit(block, units) for every free block in address order.
   template <typename Visit>
   void ForEach(Visit&& visit) const {
-    u32 t = root_;
-    if (t == kNil) return;
-    while (nodes_[t].left != kNil) t = nodes_[t].left;
-    for (; t != kNil; t = Successor(t)) visit(nodes_[t].block, nodes_[t].fit - 1);
+    for (u32 chunk : order_) {
+      const Chunk& c = chunks_[chunk];
+      for (u32 k = 0; k < c.count; ++k) visit(c.blocks[k], c.fits[k] - 1);
+    }
   }
 
  private:
-  struct Node {
-    u32 block;  // kNone while the node is unused
-    u32 fit;    // payload units + 1, so that 0 means "nothing" and an empty block still fits 0 units
-    u32 max_fit;
-    u32 priority;
-    u32 left;
-    u32 right;
-    u32 parent;
-    u32 pad;
+  // One bit per entry in a 64-bit mask.
+  static constexpr u32 kChunkCapacity = 64;
+  // Two neighbours that together hold no more than this are joined, so that chunks stay well
+  // filled without a block going back and forth between a split and a join.
+  static constexpr u32 kJoinLimit = kChunkCapacity / 2;
+
+  struct Chunk {
+    u32 count = 0;
+    u32 blocks[kChunkCapacity];
+    // Payload units + 1, so that 0 means "nothing" and an empty block still fits 0 units. Payloads
+    // are below 2^28 units (the width of a header's next index).
+    u32 fits[kChunkCapacity];
+
+    void Empty() {
+      count = 0;
+      for (u32& block : blocks) block = kNone;
+      for (u32& fit : fits) fit = 0;
+    }
   };
-  static constexpr u32 kNil = 0;
 
-  u32 NewNode(u32 block, u32 units);
-  u32 Find(u32 block) const;
-  u32 Successor(u32 t) const;
-  u32 MaxOf(u32 t) const;
-  // Recomputes the largest payload of `t` and its ancestors, stopping where nothing changes.
-  void FixUp(u32 t);
-  // Turns the child `c` of `p` into p's parent.
-  void RotateUp(u32 c);
-  void Replace(u32 old_child, u32 parent, u32 new_child);
-  u32 HighestAt(u32 t, u64 need, u32 bound) const;
+  // A block's place: the chunk's position in address order and the entry within the chunk.
+  struct Place {
+    u32 at;
+    u32 entry;
+  };
 
-  // nodes_[0] is the empty tree: max_fit 0. Unused nodes are chained through `right`.
-  std::vector<Node> nodes_{Node{kNone, 0, 0, 0, 0, 0, 0, 0}};
-  u32 root_ = kNil;
-  u32 free_nodes_ = kNil;
+  // The number of entries below `block`.
+  static u32 LowerBound(const Chunk& c, u32 block);
+  // The first entry with a fit of at least `need`, or the chunk's count.
+  static u32 FirstFit(const Chunk& c, u64 need);
+  static u32 MaxFit(const Chunk& c);
+  // Bit k set where entry k fits `need` (at most 2^31 - 1).
+  static u64 FitMask(const Chunk& c, u64 need);
+  Chunk& ChunkAt(u32 at) { return chunks_[order_[at]]; }
+  const Chunk& ChunkAt(u32 at) const { return chunks_[order_[at]]; }
+  // The position of the chunk that holds `block` or would take it: the last chunk whose first
+  // block is not above it (the first chunk when every chunk starts above it). Needs a chunk.
+  u32 ChunkFor(u32 block) const;
+  // Where `block` is, or kNone in `at` when it is not in the index.
+  Place Find(u32 block) const;
+  // The block just below the one at `place`, or kNone.
+  u32 BelowPlace(Place place) const;
+  u32 NewChunk();
+  void DropChunk(u32 at);
+  // Splits the full chunk at `at` into two halves.
+  void Split(u32 at);
+  // Joins the chunk at `at + 1` into the one at `at`.
+  void Join(u32 at);
+  // After an entry left the chunk at `at`: drops it when empty, or joins it with a neighbour.
+  void Shrunk(u32 at);
+  void Summarise(u32 at);
+
+  std::vector<Chunk> chunks_;
+  std::vector<u32> spare_chunks_;
+  // In address order: each chunk's slot in chunks_, its first block and its largest fit.
+  std::vector<u32> order_;
+  std::vector<u32> firsts_;
+  std::vector<u32> max_fits_;
   u32 count_ = 0;
-  u32 random_ = 0x9E37'79B9;
-  u32 hint_ = kNil;  // the node last found or made: the next operation usually wants it again
+  // The place last found: the next operation usually wants the same block again.
+  mutable Place hint_{kNone, 0};
 };
 
 }  // namespace game

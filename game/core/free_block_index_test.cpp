@@ -67,11 +67,12 @@ TEST(FreeBlockIndexTest, AnswersAsAnOrderedWalkWould) {
       const u32 high = std::next(it) == model.end() ? 5000 : std::next(it)->first - 1;
       const u32 to = low + random() % (high - low + 1);
       const u32 units = random() % 400;
-      index.Move(it->first, to, units);
+      ASSERT_EQ(index.Move(it->first, to, units), MapBelow(model, it->first)) << "step " << step;
       model.erase(it);
       model[to] = units;
     }
     ASSERT_EQ(index.size(), model.size());
+    ASSERT_EQ(index.Fault(), "") << "step " << step;
     const u32 units = random() % 8 == 0 ? 0xFFFF'FFFFu : random() % 320;
     u32 below = 0;
     u32 expected_below = 0;

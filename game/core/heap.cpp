@@ -107,6 +107,7 @@ void CheckIndex(u32 h) {
   if (fault.empty() && heap.units != 0 && link < heap.units) {
     fault = fmt::format("free block {} is missing from the index of {} blocks", link, count);
   }
+  if (fault.empty()) fault = index.Fault();
   if (!fault.empty()) zix::StopTitle(fmt::format("heap {}: {}", h, fault));
 }
 
@@ -211,6 +212,12 @@ u32 AllocateTopDownLocked(u32 h, u32 units, u32 kind) {
   return heap.payload(n);
 }
 
+// In the calling thread's direction, in heap `h`, whose lock the caller holds.
+u32 AllocateUnitsLocked(u32 h, u32 units, u32 kind) {
+  if (GetThreadAllocationDirection() == 1) return AllocateTopDownLocked(h, units, kind);
+  return AllocateBottomUpLocked(h, units, kind);
+}
+
 }  // namespace
 
 void SetHeapIndexChecking(bool on) { g_checking.store(on, std::memory_order_relaxed); }
@@ -240,8 +247,7 @@ u32 AllocateHeapUnits(u32 units, u32 kind) {
   const u32 h = GetThreadHeapIndex();
   CriticalSectionGuard lock(HeapLockAddress(h));
   CheckOnExit check(h);
-  if (GetThreadAllocationDirection() == 1) return AllocateTopDownLocked(h, units, kind);
-  return AllocateBottomUpLocked(h, units, kind);
+  return AllocateUnitsLocked(h, units, kind);
 }
 
 u32 AllocateHeapUnitsFromTop(u32 units, u32 kind) {
@@ -258,7 +264,8 @@ u32 AllocateHeapBlockAligned(u32 size, u32 alignment, u32 kind) {
   if (size == 0) return 0;
   const u32 alignment_units = HeapUnitsForBytes(alignment);
   // Both counts are at most 2^28, so the sum cannot wrap.
-  const u32 payload = AllocateHeapUnits(alignment_units + HeapUnitsForBytes(size), kind);
+  // The heap's lock is held already: entering it again would only count one more level.
+  const u32 payload = AllocateUnitsLocked(h, alignment_units + HeapUnitsForBytes(size), kind);
   if (payload == 0) return 0;
   return AlignHeapBlock(payload, alignment_units);
 }
@@ -309,8 +316,7 @@ void ReleaseHeapBlock(u32 payload) {
     if (merges_up) index.Erase(above);
     index.Resize(p, end - p - 1);
   } else if (merges_up) {
-    below = index.Below(i);
-    index.Move(above, i, end - i - 1);
+    below = index.Move(above, i, end - i - 1);
   } else {
     below = index.Insert(i, end - i - 1);
   }

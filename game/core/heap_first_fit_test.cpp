@@ -4,6 +4,7 @@
 // below, and both heaps must hold the same bytes after every step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -240,6 +241,75 @@ TEST_F(HeapFirstFitTest, ChoosesAndWritesExactlyWhatTheWalkDoes) {
   EXPECT_GT(top_down, 10000u);
   for (u32 offset : live) {
     FreeHeapBlock(base + offset, 1);
+    walk.Release(walk.base() + offset);
+  }
+  EXPECT_EQ(std::memcmp(guest::HostAddress(base), guest::HostAddress(walk.base()), kHeapBytes), 0);
+  EXPECT_EQ(CheckHeap(0), "");
+  SetThreadBottomUp();
+}
+
+// Heaps of 512 KiB holding thousands of small blocks, so that the free blocks number in the
+// thousands and the index reorganises itself many times over; the requests go both ways.
+class HeapFirstFitManyBlocksTest : public testing_support::ConsoleMemoryTest {
+ protected:
+  static constexpr u32 kHeapBytes = 512 * 1024;
+
+  void SetUp() override {
+    ConsoleMemoryTest::SetUp();
+    heap_testing::CreateHeapsInRegion({512, 512}, 4);
+    SetThreadHeapIndex(0);
+    ASSERT_EQ((*HeapRecords)[0].end - (*HeapRecords)[0].base, kHeapBytes);
+    ASSERT_EQ((*HeapRecords)[1].end - (*HeapRecords)[1].base, kHeapBytes);
+    ASSERT_TRUE(HeapIndexChecking());
+  }
+};
+
+TEST_F(HeapFirstFitManyBlocksTest, ChoosesAndWritesExactlyWhatTheWalkDoes) {
+  const u32 base = (*HeapRecords)[0].base;
+  WalkingHeap walk((*HeapRecords)[1].base, kHeapBytes / kHeapUnitSize, 0);
+  std::vector<u32> live;
+  std::mt19937 random(4141);
+  size_t most_live = 0;
+  for (int step = 0; step < 60000; ++step) {
+    // Mostly allocations while the heap fills, then as many releases as allocations.
+    const u32 release_share = step < 20000 ? 30 : 50;
+    if (random() % 100 < release_share && !live.empty()) {
+      const size_t k = random() % live.size();
+      const u32 offset = live[k];
+      live[k] = live.back();
+      live.pop_back();
+      ReleaseHeapBlock(base + offset);
+      walk.Release(walk.base() + offset);
+    } else {
+      const bool down = random() % 4 == 0;
+      (down ? SetThreadTopDown : SetThreadBottomUp)();
+      const u32 size = random() % 16 == 0 ? random() % 2048 : 1 + random() % 96;
+      u32 got = 0;
+      u32 expected = 0;
+      if (random() % 8 == 0) {
+        const u32 alignment = 16u << (random() % 5);
+        got = AllocateHeapBlockAligned(size, alignment, 1);
+        expected = walk.AllocateAligned(size, alignment, 1, down);
+      } else {
+        got = AllocateHeapUnits(HeapUnitsForBytes(size), 2);
+        expected = walk.AllocateUnits(HeapUnitsForBytes(size), 2, down);
+      }
+      ASSERT_EQ(got == 0, expected == 0) << "step " << step;
+      if (got != 0) {
+        ASSERT_EQ(got - base, expected - walk.base()) << "step " << step;
+        live.push_back(got - base);
+      }
+    }
+    most_live = std::max(most_live, live.size());
+    // Whole heaps compared every few steps: a wrong word stays wrong until it is compared.
+    if (step % 16 == 0) {
+      ASSERT_EQ(std::memcmp(guest::HostAddress(base), guest::HostAddress(walk.base()), kHeapBytes), 0)
+          << "step " << step;
+    }
+  }
+  EXPECT_GT(most_live, 3000u);
+  for (u32 offset : live) {
+    ReleaseHeapBlock(base + offset);
     walk.Release(walk.base() + offset);
   }
   EXPECT_EQ(std::memcmp(guest::HostAddress(base), guest::HostAddress(walk.base()), kHeapBytes), 0);
