@@ -74,15 +74,15 @@ void RunSteadyState(benchmark::State& state, u32 direction, int live_count) {
   bench::ReportTimeRatio(state, ours, MallocPairNanos(live_count, state.iterations()), "ratio_to_malloc");
 }
 
-void BM_BottomUpMixedSizes(benchmark::State& state) {
+void BM_HeapBottomUpMixedSizes(benchmark::State& state) {
   RunSteadyState(state, game::kAllocateBottomUp, static_cast<int>(state.range(0)));
 }
-BENCHMARK(BM_BottomUpMixedSizes)->Arg(64)->Arg(1024)->Arg(4096);
+BENCHMARK(BM_HeapBottomUpMixedSizes)->Arg(64)->Arg(1024)->Arg(4096);
 
 // Top-down heaps hold few blocks: the allocation walks every block below the highest free one.
-void BM_TopDownMixedSizes(benchmark::State& state) {
+void BM_HeapTopDownMixedSizes(benchmark::State& state) {
   RunSteadyState(state, game::kAllocateTopDown, static_cast<int>(state.range(0)));
 }
-BENCHMARK(BM_TopDownMixedSizes)->Arg(16)->Arg(64);
+BENCHMARK(BM_HeapTopDownMixedSizes)->Arg(16)->Arg(64);
 
 }  // namespace
