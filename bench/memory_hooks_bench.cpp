@@ -60,8 +60,8 @@ void RunPairs(benchmark::State& state, u32 caller_heap) {
     direct += NanosecondsPerPair(kBatch, false, switch_heap);
   }
   state.SetItemsProcessed(state.iterations() * kBatch);
-  state.counters["routed_ns"] = routed / static_cast<double>(state.iterations());
-  bench::ReportTimeRatio(state, routed, direct, "ratio_to_direct_heap");
+  const double iterations = static_cast<double>(state.iterations());
+  bench::ReportTimeRatio(state, routed / iterations, direct / iterations, "ratio_to_direct_heap");
 }
 
 void BM_RoutedPairCallerOnAnotherHeap(benchmark::State& state) { RunPairs(state, 0); }

@@ -51,11 +51,13 @@ struct GlobalGameRecord {
   /*0x047*/ u8 byte71;  // owned by its subsystem
   /*0x048*/ u8 pad_048[512];
   /*0x248*/ u8 optionRecord[76];
-  /*0x294*/ u8 pad_294[24];
+  /*0x294*/ be<u32> drawTableIndex;  // read by the draw-parameter table
+  /*0x298*/ u8 pad_298[20];
   /*0x2AC*/ be<u32> gameFlag;  // 1 once the game phase began; 4, 7 and 8 mean busy
   /*0x2B0*/ be<u32> modeCode;
 };
 GUEST_OFFSET(GlobalGameRecord, optionRecord, 584);
+GUEST_OFFSET(GlobalGameRecord, drawTableIndex, 660);
 GUEST_OFFSET(GlobalGameRecord, gameFlag, 684);
 GUEST_OFFSET(GlobalGameRecord, modeCode, 688);
 GUEST_SIZE(GlobalGameRecord, 692);

@@ -362,7 +362,8 @@ u32 FileService::RunOnce(u32 service) {
   console::sysapi::SleepExResult(kServiceSleepMs, 1);
   const u32 lock = service + offsetof(FileService, lock);
   Mutex::Lock(lock);
-  const bool stop = Service(service)->stop != 0;
+  // The service's own stop, or the engine's at the end of the title.
+  const bool stop = Service(service)->stop != 0 || IsEngineStopRequested() != 0;
   Mutex::Unlock(lock);
   if (stop) return 0;
   ServeQueuedRequest(service);

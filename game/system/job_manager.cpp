@@ -1,6 +1,7 @@
 #include "game/system/job_manager.h"
 
 #include <cstddef>
+#include <string>
 
 #include <fmt/format.h>
 
@@ -125,6 +126,27 @@ void JobManager::RunFrameHooks(u32 manager) {
   }
 }
 
+void JobManager::StopWorkers(u32 manager) {
+  const u32 count = Manager(manager)->workerCount;
+  for (u32 i = 0; i < count; ++i) {
+    const u32 worker = WorkerAt(manager, i);
+    if (worker == 0) continue;
+    if (Worker(worker)->inlineFlag != 0) {
+      Thread::Resume(worker);
+    } else {
+      Worker(worker)->stopRequest = 1;
+      console::sysapi::SetEvent(Worker(worker)->startEvent);
+    }
+  }
+  for (u32 i = 0; i < count; ++i) {
+    const u32 worker = WorkerAt(manager, i);
+    if (worker == 0) continue;
+    const std::string name = fmt::format("job worker {}", static_cast<u32>(Worker(worker)->workerIndex));
+    JoinEngineThread(Worker(worker)->thread.handle, name.c_str());
+    Worker(worker)->thread.handle = 0;
+  }
+}
+
 u32 EngineWorker::Construct(u32 worker, u32 workerIndex, u32 descriptor, u32 frameHook, u32 workRoutine,
                             u32 startHook, u32 inlineFlag, u32 heapIndex) {
   Thread::Construct(worker, descriptor);
@@ -136,6 +158,7 @@ u32 EngineWorker::Construct(u32 worker, u32 workerIndex, u32 descriptor, u32 fra
   w->frameHook = frameHook;
   w->startHook = startHook;
   w->workRoutine = workRoutine;
+  w->stopRequest = 0;
   const u32 startEvent = CreateWorkerEvent("EngineWorkerStart{}", workerIndex);
   const u32 doneEvent = CreateWorkerEvent("EngineWorkerDone{}", workerIndex);
   Worker(worker)->startEvent = startEvent;
@@ -161,6 +184,10 @@ u32 EngineWorker::Run(u32 worker) {
   for (;;) {
     console::sysapi::WaitForSingleObject(Worker(worker)->startEvent, console::sysapi::kInfinite);
     console::sysapi::ResetEvent(Worker(worker)->startEvent);
+    if (Worker(worker)->stopRequest != 0) {
+      ThreadSync::LeaveThread(*ThreadSyncInstance);
+      return 0;
+    }
     if (const u32 work = Worker(worker)->workRoutine) guest::Call<void>(work, worker);
     RunDrawWorkerPass(Worker(worker)->workerIndex);
     console::sysapi::SetEvent(Worker(worker)->doneEvent);

@@ -32,6 +32,10 @@ struct JobManager {
   static void JoinWorkers(u32 manager);
   // Render thread, once per frame: each worker's frame hook.
   static void RunFrameHooks(u32 manager);
+  // Main game thread, after the frame loop: wakes each threaded worker with its stop request (it
+  // leaves the frame barrier and returns), resumes the inline worker's unstarted thread (it
+  // returns at once), and joins every worker thread.
+  static void StopWorkers(u32 manager);
 };
 GUEST_SIZE(JobManager, 0x18);
 
@@ -46,6 +50,7 @@ struct EngineWorker {
   /*0x24*/ be<u32> frameHook;    // routine(worker) run by the render thread once per frame
   /*0x28*/ be<u32> startHook;    // routine(worker) run once on the worker thread, or 0
   /*0x2C*/ be<u32> workRoutine;  // routine(worker) run at the start of each share, or 0
+  /*0x30*/ be<u32> stopRequest;  // set with the start event when the worker is to end
 
   static u32 Construct(u32 worker, u32 workerIndex, u32 descriptor, u32 frameHook, u32 workRoutine, u32 startHook,
                        u32 inlineFlag, u32 heapIndex);
@@ -53,7 +58,7 @@ struct EngineWorker {
   // The worker thread's start routine.
   static u32 Run(u32 worker);
 };
-GUEST_SIZE(EngineWorker, 0x30);
+GUEST_SIZE(EngineWorker, 0x34);
 
 // The program's job manager, 0 when there is none.
 extern guest::Global<be<u32>> JobManagerInstance;

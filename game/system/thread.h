@@ -52,6 +52,19 @@ GUEST_SIZE(EngineThreadBlock, 0x10);
 // The calling thread's engine block.
 EngineThreadBlock* CurrentEngineThreadBlock();
 
+// The engine stop request: raised by the main game thread once the frame loop has ended; every game
+// thread reads it at its next wake and returns, so the shutdown can join them all.
+void RequestEngineStop();
+void ClearEngineStopRequest();
+u32 IsEngineStopRequested();
+
+// How long the shutdown waits for one engine thread to end.
+inline constexpr u32 kEngineThreadJoinTimeoutMs = 5000;
+
+// Waits for the thread behind `handle` to end (at most kEngineThreadJoinTimeoutMs), then closes the
+// handle. A thread that does not end is named and the title ends through the stop-error service.
+void JoinEngineThread(u32 handle, const char* name);
+
 // The EngineWorker the calling thread runs as, or 0.
 u32 GetCurrentEngineThread();
 void SetCurrentEngineThread(u32 worker);

@@ -99,20 +99,48 @@ void ThreadSync::SignalAndWait(u32 sync) {
   Entry(entry)->waiting = 0;
 }
 
+void ThreadSync::LeaveThread(u32 sync) {
+  if (sync == 0) return;
+  const u32 entry = FindEntry(sync, console::sysapi::GetCurrentThreadId());
+  if (entry == 0) return;
+  zix::kernel::RtlEnterCriticalSection(LockOf(sync));
+  ThreadSyncEntry* e = Entry(entry);
+  e->active = 0;
+  e->threadId = 0;
+  e->waiting = 0;
+  const u32 arrival = e->arrivalEvent;
+  zix::kernel::RtlLeaveCriticalSection(LockOf(sync));
+  // A render thread already waiting for this entry must not wait for ever.
+  console::sysapi::SetEvent(arrival);
+}
+
 void ThreadSync::WaitForAll(u32 sync) {
   for (u32 i = 0; i < kMaxEntries; ++i) {
-    ThreadSyncEntry* e = Entry(EntryAt(sync, i));
-    if (e->active == 0) continue;
-    console::sysapi::WaitForSingleObject(e->arrivalEvent, console::sysapi::kInfinite);
+    const u32 entry = EntryAt(sync, i);
+    // Entries change under the lock while a thread leaves; read them there.
+    zix::kernel::RtlEnterCriticalSection(LockOf(sync));
+    const bool active = Entry(entry)->active != 0;
+    const u32 arrival = Entry(entry)->arrivalEvent;
+    zix::kernel::RtlLeaveCriticalSection(LockOf(sync));
+    if (!active) continue;
+    console::sysapi::WaitForSingleObject(arrival, console::sysapi::kInfinite);
+    zix::kernel::RtlEnterCriticalSection(LockOf(sync));
+    const bool stillActive = Entry(entry)->active != 0;
+    const bool waiting = Entry(entry)->waiting != 0;
+    zix::kernel::RtlLeaveCriticalSection(LockOf(sync));
     // Diagnostic only: the thread found its release already signalled and went on.
-    if (e->waiting == 0) zix::kernel::DbgBreakPoint();
+    if (stillActive && !waiting) zix::kernel::DbgBreakPoint();
   }
 }
 
 void ThreadSync::ReleaseAll(u32 sync) {
   for (u32 i = 0; i < kMaxEntries; ++i) {
+    zix::kernel::RtlEnterCriticalSection(LockOf(sync));
     const ThreadSyncEntry* e = Entry(EntryAt(sync, i));
-    if (e->active != 0) console::sysapi::SetEvent(e->releaseEvent);
+    const bool active = e->active != 0;
+    const u32 release = e->releaseEvent;
+    zix::kernel::RtlLeaveCriticalSection(LockOf(sync));
+    if (active) console::sysapi::SetEvent(release);
   }
 }
 

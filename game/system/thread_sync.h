@@ -46,6 +46,10 @@ struct ThreadSync {
   static u32 FindEntry(u32 sync, u64 threadId);
   // The calling thread's arrival and wait; an unregistered thread (or no manager) returns at once.
   static void SignalAndWait(u32 sync);
+  // The calling thread leaves the barrier for good (a thread that is stopping): its entry is no
+  // longer waited for, and a WaitForAll already waiting for it goes on. Nothing for an
+  // unregistered thread.
+  static void LeaveThread(u32 sync);
   // Render thread: returns when every registered thread has arrived since the last call.
   static void WaitForAll(u32 sync);
   // Render thread: releases every registered thread.

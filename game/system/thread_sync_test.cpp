@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,9 +51,19 @@ void ThreadSyncTest_Check(u32 expected) {
 
 void ThreadSyncTest_Slot(u32 slot) { g_calls.push_back(slot); }
 
+// A thread that meets the barrier once, waits for its go, then leaves the barrier for good.
+std::atomic<bool> g_leave{false};
+u32 ThreadSyncTest_Leaver(u32) {
+  ThreadSync::SignalAndWait(*ThreadSyncInstance);
+  while (!g_leave) std::this_thread::yield();
+  ThreadSync::LeaveThread(*ThreadSyncInstance);
+  return 0;
+}
+
 GUEST_FUNCTION_AUTO(ThreadSyncTest_Producer);
 GUEST_FUNCTION_AUTO(ThreadSyncTest_Check);
 GUEST_FUNCTION_AUTO(ThreadSyncTest_Slot);
+GUEST_FUNCTION_AUTO(ThreadSyncTest_Leaver);
 
 class ThreadSyncTest : public testing_support::GameHeapTest {
  protected:
@@ -124,6 +135,30 @@ TEST_F(ThreadSyncTest, ATwentyFifthRegistrationIsRefused) {
   EXPECT_EQ(s.callbackRoutines[0], 0u) << "nothing was written past the entries";
   EXPECT_EQ(std::string(s.entries[0].arrivalEventName), "Producer_arrive");
   EXPECT_EQ(std::string(s.entries[0].releaseEventName), "Producer_release");
+}
+
+TEST_F(ThreadSyncTest, AThreadThatLeavesIsNoLongerWaitedForEvenByAWaitUnderWay) {
+  g_leave = false;
+  guest::StackFrame frame;
+  const u32 id = frame.Alloc(4);
+  const u32 handle = console::sysapi::CreateThread(0, 0x10000, guest::FunctionAddress(&ThreadSyncTest_Leaver), 0,
+                                                 console::sysapi::kCreateSuspended, id);
+  ThreadSync::RegisterThread(sync_, guest::Load32(id), name_);
+  console::sysapi::ResumeThread(handle);
+  ThreadSync::WaitForAll(sync_);  // its first arrival
+  ThreadSync::ReleaseAll(sync_);
+  // This wait is under way when the thread leaves instead of arriving.
+  std::thread go([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    g_leave = true;
+  });
+  ThreadSync::WaitForAll(sync_);
+  go.join();
+  EXPECT_EQ(console::sysapi::WaitForSingleObject(handle, 5000), console::sysapi::kWaitObject0);
+  console::sysapi::CloseHandle(handle);
+  EXPECT_EQ(ThreadSync::FindEntry(sync_, guest::Load32(id)), 0u);
+  ThreadSync::ReleaseAll(sync_);
+  ThreadSync::WaitForAll(sync_);  // nobody left to wait for
 }
 
 }  // namespace

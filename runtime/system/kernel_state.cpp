@@ -1,6 +1,7 @@
 #include "runtime/system/kernel_state.h"
 
 #include "runtime/kernel/kernel_thread.h"
+#include "runtime/kernel/title_exit.h"
 
 namespace zix::system {
 
@@ -10,6 +11,8 @@ KernelState::KernelState()
 KernelState::~KernelState() = default;
 
 void KernelState::TerminateTitle() { kernel::ShutdownThreads(); }
+
+void KernelState::RequestTitleExit() { kernel::RequestTitleExit(); }
 
 XexModule* KernelState::GetExecutableModule() {
   std::lock_guard lock(mutex_);

@@ -22,6 +22,8 @@ class KernelState {
   // Ends the running title: its console threads stop running console code and are joined (a
   // console thread that calls this is left to return by itself).
   virtual void TerminateTitle();
+  // Asks the running title to exit by itself: its frame loop ends and its threads are joined.
+  virtual void RequestTitleExit();
 
   AchievementManager* achievement_manager() { return achievement_manager_; }
 

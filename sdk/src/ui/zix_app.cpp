@@ -90,11 +90,40 @@ void ZixApp::OnRestored(ui::UIEvent&) { OnWindowRestored(); }
 void ZixApp::OnClosing(ui::UIEvent&) {
   CoreLog().info("Window closing, shutting down...");
   shutting_down_.store(true);
-  if (runtime_ && runtime_->kernel_state()) runtime_->kernel_state()->TerminateTitle();
-  CoreLog().info("Title terminated; hard-exiting process.");
-  FlushLogging();
-  // No destructors and no OnDestroy: the console threads are never joined.
-  std::_Exit(0);
+  system::KernelState* kernel = runtime_ ? runtime_->kernel_state() : nullptr;
+  bool running = false;
+  {
+    std::lock_guard lock(closing_mutex_);
+    running = watcher_thread_.joinable() && !title_ended_;
+  }
+  if (kernel == nullptr || !running) {
+    // No title runs: the message loop ends and the orderly teardown follows.
+    app_context().QuitFromUIThread();
+    return;
+  }
+  // The title ends its frame loop and joins its threads; the watcher then ends the message loop.
+  kernel->RequestTitleExit();
+  CoreLog().info("Asked the title to exit");
+  if (closing_timer_.joinable()) return;
+  closing_timer_ = std::thread([this, kernel] {
+    std::unique_lock lock(closing_mutex_);
+    if (closing_cv_.wait_for(lock, closing_grace_, [this] { return title_ended_; })) return;
+    lock.unlock();
+    CoreLog().warn("The title did not exit within {} ms of the request", closing_grace_.count());
+    kernel->TerminateTitle();
+    CoreLog().info("Title terminated; hard-exiting process.");
+    FlushLogging();
+    // Last resort: the title's threads could not be joined, so nothing may be torn down under them.
+    std::_Exit(0);
+  });
+}
+
+void ZixApp::NoteTitleEnded() {
+  {
+    std::lock_guard lock(closing_mutex_);
+    title_ended_ = true;
+  }
+  closing_cv_.notify_all();
 }
 
 void ZixApp::OnDestroy() {
@@ -139,6 +168,10 @@ void ZixApp::OnDestroy() {
   if (window_) window_->SetPresenter(nullptr);
 
   if (watcher_thread_.joinable()) watcher_thread_.join();
+  if (closing_timer_.joinable()) {
+    NoteTitleEnded();
+    closing_timer_.join();
+  }
 
   if (window_) {
     window_->RemoveInputListener(this);

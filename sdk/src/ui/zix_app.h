@@ -4,6 +4,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -139,6 +141,13 @@ class ZixApp : public ui::WindowedApp, public ui::WindowListener, public ui::Win
   std::unique_ptr<ui::Window> window_;
   std::thread watcher_thread_;
   std::atomic<bool> shutting_down_{false};
+  // Closing asks the title to exit; when it has not ended within closing_grace_, the closing
+  // timer ends the process as a last resort.
+  std::thread closing_timer_;
+  std::mutex closing_mutex_;
+  std::condition_variable closing_cv_;
+  bool title_ended_ = false;  // under closing_mutex_
+  std::chrono::milliseconds closing_grace_{10000};
   std::unique_ptr<ui::ImmediateDrawer> immediate_drawer_;
   std::unique_ptr<ui::ImGuiDrawer> imgui_drawer_;
   std::shared_ptr<LogCaptureSink> log_sink_;
@@ -156,6 +165,8 @@ class ZixApp : public ui::WindowedApp, public ui::WindowListener, public ui::Win
   void ToggleOverlay(std::unique_ptr<ui::ImGuiDialog>& slot,
                      const std::function<std::unique_ptr<ui::ImGuiDialog>()>& create);
   void OnFullscreenFlagChanged(std::string_view value);
+  // Watcher thread: the console main thread has ended.
+  void NoteTitleEnded();
 
   uint64_t fullscreen_callback_id_ = 0;
   // Guards the four overlay slots and the ImGui drawer against IsGameInputActive on other threads.

@@ -50,11 +50,11 @@ void ZixApp::RunLaunch() {
   // The watcher owns the thread's reference from here on.
   watcher_thread_ = std::thread([this, thread] {
     thread->Wait(0, 0, 0, nullptr);
+    NoteTitleEnded();
     OnGuestThreadExit(thread);
     CoreLog().info("Execution complete");
-    if (!shutting_down_.load()) {
-      app_context().CallInUIThread([this] { app_context().QuitFromUIThread(); });
-    }
+    // Also after closing: the title was asked to exit, and its end ends the message loop.
+    app_context().CallInUIThread([this] { app_context().QuitFromUIThread(); });
     thread->Release();
   });
 }

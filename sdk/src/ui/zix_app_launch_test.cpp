@@ -2,17 +2,22 @@
 
 #include <SDL2/SDL.h>
 
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "game/render/render_thread.h"
+#include "runtime/kernel/title_exit.h"
 #include "runtime/system/graphics_system.h"
 #include "runtime/system/kernel_state.h"
 #include "runtime/system/xthread.h"
 #include "runtime/ui/sdl_windowed_app_context.h"
 #include "testing/console_memory_fixture.h"
 #include "testing/headless_app.h"
+#include "testing/kernel_fixture.h"
 #include "testing/log_capture.h"
 #include "testing/temp_folder.h"
 #include "tools/sample_game_data.h"
@@ -49,7 +54,10 @@ class LaunchTest : public testing_support::ConsoleMemoryTest {
     std::string error;
     ASSERT_TRUE(sample_data::WriteSampleGameData(folder.path() / "game", &error)) << error;
     app = std::make_unique<testing_support::HeadlessApp>(context);
+    // The title is asked to exit before it starts: it ends right after its start-up.
+    zix::kernel::RequestTitleExit();
   }
+  void TearDown() override { zix::kernel::ClearTitleExitRequest(); }
   zix::PathConfig Paths() const {
     zix::PathConfig paths;
     paths.game_data_root = folder.path() / "game";
@@ -74,8 +82,8 @@ TEST_F(LaunchTest, TheConsoleCodeRunsFromTheLoopAndItsEndEndsTheLoop) {
   EXPECT_EQ(context.RunMainMessageLoop(), 0);
   const std::vector<std::string> core = log.Messages("core");
   EXPECT_NE(std::find(core.begin(), core.end(), "Execution complete"), core.end());
-  // The sample has no game code yet: the C runtime finds no main and ends the title.
-  EXPECT_TRUE(log.Has(spdlog::level::err, "crt", "The title has no main function; there is nothing to run"));
+  // The game's main ran its start-up, found the exit request at its first quit test and returned.
+  EXPECT_TRUE(log.Has(spdlog::level::info, "app", "Frame loop ended after 0 frames (the title was asked to exit)"));
   // No graphics system: no shader storage.
   for (const std::string& line : core) EXPECT_EQ(line.find("Initializing shader storage"), std::string::npos);
 
@@ -132,23 +140,35 @@ class WindowedLaunchApp : public testing_support::HeadlessApp {
 
 using LaunchDeathTest = LaunchTest;
 
-TEST_F(LaunchDeathTest, QuittingWhileTheConsoleCodeRunsTakesTheHardExitWithZero) {
-  auto statement = [&] {
-    WindowedLaunchApp windowed(context);
-    ASSERT_TRUE(windowed.OpenWindow());
-    ASSERT_TRUE(windowed.ConstructRuntime(Paths()));
-    windowed.before_launch = [] {
-      // Queued before the console code starts, so the loop takes it before the code's end.
-      SDL_Event quit{};
-      quit.type = SDL_QUIT;
-      SDL_PushEvent(&quit);
-    };
-    windowed.LaunchModule();
-    context.RunMainMessageLoop();
-    std::fputs("the loop returned instead of exiting\n", stderr);
-  };
-  EXPECT_EXIT(statement(), ::testing::ExitedWithCode(0),
-              "Window closing, shutting down\\.\\.\\..*Title terminated; hard-exiting process\\.");
+TEST_F(LaunchTest, QuittingWhileTheGameRunsFramesAsksTheTitleToExitAndEndsInOrder) {
+  zix::kernel::ClearTitleExitRequest();
+  game::SetRenderFramePacing(false);
+  WindowedLaunchApp windowed(context);
+  ASSERT_TRUE(windowed.OpenWindow());
+  ASSERT_TRUE(windowed.ConstructRuntime(Paths()));
+  windowed.LaunchModule();
+  // The user quits once the game is in its frame loop.
+  std::thread user([this] {
+    const bool entered = testing_support::Eventually(
+        [this] { return log.Has(spdlog::level::info, "app", "Main game thread: entering the frame loop"); },
+        std::chrono::milliseconds(20000));
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    EXPECT_TRUE(entered);
+  });
+  EXPECT_EQ(context.RunMainMessageLoop(), 0);
+  user.join();
+  windowed.OnDestroy();  // joins the watcher once the title has ended
+  game::SetRenderFramePacing(true);
+  EXPECT_TRUE(log.Has(spdlog::level::info, "core", "Asked the title to exit"));
+  bool ended = false;
+  for (const std::string& line : log.Messages("app")) {
+    ended = ended || (line.rfind("Frame loop ended after ", 0) == 0 && line.find("(the title was asked to exit)") != std::string::npos);
+  }
+  EXPECT_TRUE(ended);
+  const std::vector<std::string> core = log.Messages("core");
+  EXPECT_NE(std::find(core.begin(), core.end(), "Execution complete"), core.end());
 }
 
 struct ShaderStorageCase {

@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -256,6 +258,7 @@ struct FakeKernelState : zix::system::KernelState {
     journal.Add("kernel.TerminateTitle");
     std::fputs("kernel: TerminateTitle\n", stderr);
   }
+  void RequestTitleExit() override { journal.Add("kernel.RequestTitleExit"); }
   Journal& journal;
 };
 
@@ -298,6 +301,7 @@ class TeardownApp : public zix::ZixApp {
     });
   }
   uint64_t callback_id() const { return achievement_callback_id_; }
+  void set_closing_grace(std::chrono::milliseconds grace) { closing_grace_ = grace; }
   FakeWindow* window() { return static_cast<FakeWindow*>(window_.get()); }
   using ZixApp::runtime_;
   using ZixApp::window_;
@@ -376,7 +380,26 @@ class FlushOnlySink : public spdlog::sinks::base_sink<std::mutex> {
   std::string buffer_;
 };
 
-TEST_F(ZixAppTest, ClosingTheWindowTerminatesTheTitleFlushesAndExitsAtOnceWithZero) {
+TEST_F(ZixAppTest, ClosingTheWindowAsksTheTitleToExitAndTearsDownInOrderOnceItHas) {
+  FakeAchievements achievements(journal);
+  FakeKernelState kernel(journal, &achievements);
+  TeardownApp app(context, journal);
+  app.Populate(&kernel, nullptr);
+  std::promise<void> title_end;
+  app.StartWatcher(title_end.get_future().share());
+  zix::ui::UIEvent event;
+  app.OnClosing(event);  // returns: nothing is ended from here
+  EXPECT_EQ(journal.lines(), (std::vector<std::string>{"kernel.RequestTitleExit"}));
+  title_end.set_value();
+  const auto start = std::chrono::steady_clock::now();
+  app.OnDestroy();  // joins the watcher, then the closing timer without waiting out its grace
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  const std::vector<std::string> lines = journal.lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "watcher ended"), lines.end());
+  EXPECT_EQ(std::find(lines.begin(), lines.end(), "kernel.TerminateTitle"), lines.end());
+}
+
+TEST_F(ZixAppTest, ATitleThatDoesNotExitWithinTheGraceIsTerminatedAndTheProcessEndsWithZero) {
   auto statement = [&] {
     FakeAchievements achievements(journal);
     FakeKernelState kernel(journal, &achievements);
@@ -385,15 +408,32 @@ TEST_F(ZixAppTest, ClosingTheWindowTerminatesTheTitleFlushesAndExitsAtOnceWithZe
       void OnShutdown() override { std::abort(); }  // OnDestroy must not run
     } app(context, journal);
     app.Populate(&kernel, nullptr);
+    app.set_closing_grace(std::chrono::milliseconds(50));
+    std::promise<void> never;
+    app.StartWatcher(never.get_future().share());
     auto sink = std::make_shared<FlushOnlySink>();
     sink->set_pattern("%v");
     zix::AddSink(sink);
     zix::ui::UIEvent event;
     app.OnClosing(event);
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    std::abort();  // the closing timer ends the process before this
   };
   EXPECT_EXIT(statement(), ::testing::ExitedWithCode(0),
-              "Window closing, shutting down\\.\\.\\..*kernel: TerminateTitle.*"
-              "flushed: Window closing, shutting down\\.\\.\\.\nTitle terminated; hard-exiting process\\.");
+              "flushed: Window closing, shutting down\\.\\.\\.\nAsked the title to exit\n"
+              "The title did not exit within 50 ms of the request\n.*kernel: TerminateTitle.*"
+              "flushed: Title terminated; hard-exiting process\\.");
+}
+
+TEST_F(ZixAppTest, ClosingTheWindowWithoutARunningTitleEndsTheMessageLoop) {
+  FakeAchievements achievements(journal);
+  FakeKernelState kernel(journal, &achievements);
+  TeardownApp app(context, journal);
+  app.Populate(&kernel, nullptr);
+  zix::ui::UIEvent event;
+  app.OnClosing(event);
+  EXPECT_TRUE(context.HasQuitFromUIThread());
+  EXPECT_TRUE(journal.lines().empty());
 }
 
 // Window and input handlers.

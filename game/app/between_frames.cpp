@@ -1,0 +1,20 @@
+#include "game/app/between_frames.h"
+
+#include "game/entity/play_state.h"
+#include "game/entity/tuning_frame_parity.h"
+#include "runtime/cpu/function_registry.h"
+
+namespace game {
+
+void BetweenFramesPass(u32) {
+  // The deferred flag takes a request made during the frame; 0 is a request like any other.
+  if (HasDeferredFlagRequest() != 0) {
+    PlayState->deferredFlag = static_cast<u32>(GetRequestedDeferredFlag());
+    ClearDeferredFlagRequest();
+  }
+  FlipTuningFrameParity();
+}
+
+GUEST_FUNCTION_AUTO(BetweenFramesPass);
+
+}  // namespace game

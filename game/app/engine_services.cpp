@@ -1,0 +1,215 @@
+#include "game/app/engine_services.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "console/crt/random.h"
+#include "console/sysapi/threads.h"
+#include "console/sysapi/time.h"
+#include "console/sysapi/video.h"
+#include "game/app/game_threads.h"
+#include "game/app/startup_creators.h"
+#include "game/app/startup_objects.h"
+#include "game/core/allocation.h"
+#include "game/core/heap.h"
+#include "game/core/heap_creation.h"
+#include "game/core/object_registry.h"
+#include "game/core/random.h"
+#include "game/core/region_settings.h"
+#include "game/core/sine_table.h"
+#include "game/core/thread_heap_scope.h"
+#include "game/entity/play_state.h"
+#include "game/render/render_command_queue.h"
+#include "game/system/job_manager.h"
+#include "game/system/language_table.h"
+#include "game/system/work_queue.h"
+#include "runtime/cpu/call.h"
+#include "runtime/cpu/function_registry.h"
+#include "runtime/cpu/stack_frame.h"
+#include "runtime/logging/logging.h"
+
+namespace game {
+
+namespace {
+
+spdlog::logger& Log() { return zix::Logger("app"); }
+
+// Object registry: listeners, then update categories and capacity, draw categories and capacity,
+// and the serial list's capacity.
+constexpr u32 kRegistryListenerCapacity = 32;
+constexpr u32 kRegistryUpdateCategories = 31;
+constexpr u32 kRegistryDrawCategories = 93;
+constexpr u32 kRegistryUpdateCapacity = 256;
+constexpr u32 kRegistryDrawCapacity = 128;
+constexpr u32 kRegistrySerialCapacity = 256;
+
+constexpr u32 kLanguageListCapacity = 9;
+constexpr u32 kJobWorkerCount = 2;
+
+// The render command queue: double-buffered, its buffers in heap 2, 11 lists, 2 recording slots.
+constexpr u32 kRenderQueueHeap = 2;
+constexpr u32 kRenderQueueLists = 11;
+constexpr u32 kRenderQueueSlots = 2;
+constexpr u32 kWholeMiBMask = 0xFFF00000;
+
+}  // namespace
+
+u32 TimeOfDaySeed(u32 systemTime) {
+  const console::sysapi::SystemTime* t = guest::View<console::sysapi::SystemTime>(systemTime);
+  return (static_cast<u32>(t->hour) << 24) | (static_cast<u32>(t->minute) << 16) |
+         (static_cast<u32>(t->second) << 8) | static_cast<u32>(t->milliseconds);
+}
+
+void SeedFromTimeOfDay(u32 systemTime) {
+  const u32 seed = TimeOfDaySeed(systemTime);
+  const u32 milliseconds = guest::View<console::sysapi::SystemTime>(systemTime)->milliseconds;
+  InitRandom(seed, console::sysapi::GetCurrentThreadId());
+  *RandomByteCursor = static_cast<u8>(milliseconds & 0xFF);
+  SeedRandom(milliseconds & 0xFF);
+  console::crt::srand(milliseconds);
+  Log().debug("Engine services: random seeds {:08X} and {}", seed, milliseconds & 0xFF);
+}
+
+void BuildVideoModeRecord(u32 videoMode, u32 record) {
+  const console::sysapi::VideoMode* m = guest::View<console::sysapi::VideoMode>(videoMode);
+  const u32 height = m->displayHeight;
+  const bool interlaced = m->isInterlaced != 0;
+  const bool wideOrHd = m->isWideScreen != 0 || m->isHiDef != 0;
+  u32 flags = 2;
+  if (interlaced && height > 1079) {
+    flags = 32;
+  } else if (height >= 720) {
+    flags = 64;
+  } else if (m->videoStandard == console::sysapi::kVideoStandardPal && height == 576 && interlaced) {
+    flags = 4;
+  }
+  VideoModeRecord* r = guest::View<VideoModeRecord>(record);
+  r->modeFlags = flags;
+  r->wide = (wideOrHd || flags == 32 || flags == 64) ? 1 : 0;
+  r->refreshRate = 60;
+  r->word3 = 0;
+  r->word4 = 70;
+  r->standardDefinition43 = wideOrHd ? 0 : 1;
+  r->word6 = 1;
+  r->word7 = 0;
+}
+
+void InitSystemServices() {
+  ThreadHeapScope heap(0);
+  InitEngineServices();
+  InitVideoAndRenderer();
+  CreateStartupSingletons();
+}
+
+void InitEngineServices() {
+  {
+    guest::StackFrame frame;
+    const u32 now = frame.Alloc(sizeof(console::sysapi::SystemTime));
+    console::sysapi::GetLocalTime(now);
+    SeedFromTimeOfDay(now);
+  }
+
+  CreateObjectRegistry(kRegistryListenerCapacity);
+  RequireStartupObject(*ObjectRegistryInstance, "object registry");
+  SetRegistryDrawArgument(0);
+  ConfigureObjectRegistry(kRegistryUpdateCategories, kRegistryDrawCategories, kRegistryUpdateCapacity,
+                          kRegistryDrawCapacity, kRegistrySerialCapacity);
+  Log().debug("Engine services: object registry");
+
+  const u32 queue = RequireStartupObject(AllocateStartupBlockInHeap0(sizeof(WorkQueue)), "deferred job queue");
+  WorkQueue::Construct(queue, GetThreadHeapIndex());
+  Log().debug("Engine services: deferred job queue");
+
+  BuildSineTable();
+  Log().debug("Engine services: sine table");
+
+  {
+    guest::StackFrame frame;
+    const u32 list = frame.Alloc(4 * kLanguageListCapacity);
+    const u32 count = frame.Alloc(4);
+    std::memset(guest::HostAddress(list), 0, 4 * kLanguageListCapacity);
+    guest::Store32(count, 0);
+    if (const u32 region = GetRegionSettings()) {
+      guest::CallVirtual<void>(region, RegionSettingsBase::kGetCodeListSlot, list, kLanguageListCapacity, count);
+    }
+    const u32 table = RequireStartupObject(AllocateStartupBlock(sizeof(LanguageTable)), "language table");
+    InitLanguageTable(table, list, guest::Load32(count));
+    Log().debug("Engine services: language table of {} languages", guest::Load32(count));
+  }
+
+  RequireStartupObject(CreateJobManager(kJobWorkerCount, guest::FunctionAddress(&RenderCommandQueue::EnterPhase),
+                                        guest::FunctionAddress(&RenderCommandQueue::EndListIfNextPhaseForeign), 1),
+                       "job manager");
+  Log().debug("Engine services: job manager");
+}
+
+void InitVideoAndRenderer() {
+  {
+    guest::StackFrame frame;
+    const u32 mode = frame.Alloc(sizeof(console::sysapi::VideoMode));
+    const u32 record = frame.Alloc(sizeof(VideoModeRecord));
+    console::sysapi::XGetVideoMode(mode);
+    BuildVideoModeRecord(mode, record);
+    const VideoModeRecord* r = guest::View<VideoModeRecord>(record);
+    Log().debug("Video: {}x{}, mode flags {}, wide {}, {} Hz",
+                static_cast<u32>(guest::View<console::sysapi::VideoMode>(mode)->displayWidth),
+                static_cast<u32>(guest::View<console::sysapi::VideoMode>(mode)->displayHeight),
+                static_cast<u32>(r->modeFlags), static_cast<u32>(r->wide), static_cast<u32>(r->refreshRate));
+  }
+
+  u32 largest = 0;
+  {
+    guest::StackFrame frame;
+    const u32 statistics = frame.Alloc(sizeof(HeapStatistics));
+    std::memset(guest::HostAddress(statistics), 0, sizeof(HeapStatistics));
+    GetHeapStatistics(kRenderQueueHeap, statistics);
+    largest = guest::View<HeapStatistics>(statistics)->largestFreeBytes & kWholeMiBMask;
+  }
+  const u32 queue = RequireStartupObject(AllocateStartupBlock(sizeof(RenderCommandQueue)), "render command queue");
+  RenderCommandQueue::Construct(queue, 0, kRenderQueueHeap, kRenderQueueLists, kRenderQueueSlots, largest / 32,
+                                console::sysapi::GetCurrentThreadId(), guest::FunctionAddress(&ResolveStaticRenderHandles),
+                                ThreadDescriptorAddress(kRenderThreadDescriptor));
+  Log().debug("Render: command queue of {} units per buffer, render thread {}", largest / 32,
+              static_cast<u32>(guest::View<RenderCommandQueue>(queue)->thread.threadId));
+}
+
+void ResolveStaticRenderHandles() {
+  // The render side's subsystems bind their static handles here as they arrive.
+}
+
+void ShutdownSubsystems() {
+  ShutdownEngineServices();
+  ShutdownRenderer();
+  ShutdownGameServices();
+}
+
+void ShutdownEngineServices() {
+  if (const u32 manager = *JobManagerInstance) {
+    guest::CallVirtual<void>(manager, 0, 1u);
+    *JobManagerInstance = 0;
+  }
+  DestroyObjectRegistry();
+  if (const u32 queue = *WorkQueueInstance) {
+    WorkQueue::Destruct(queue);
+    FreeHeapBlock(queue, 1);
+  }
+  ShutdownRandom();
+  Log().debug("Shutdown: engine services");
+}
+
+void ShutdownRenderer() {
+  if (const u32 queue = *RenderCommandQueueInstance) {
+    guest::CallVirtual<void>(queue, 0, 1u);
+    *RenderCommandQueueInstance = 0;
+  }
+  Log().debug("Shutdown: render side");
+}
+
+void ShutdownGameServices() {
+  // The start-up singletons are destroyed here as their subsystems arrive.
+  Log().debug("Shutdown: game services");
+}
+
+GUEST_FUNCTION_AUTO(ResolveStaticRenderHandles);
+
+}  // namespace game

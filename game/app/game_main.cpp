@@ -1,0 +1,197 @@
+#include "game/app/game_main.h"
+
+#include <cstddef>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "console/crt/startup.h"
+#include "console/sysapi/sync.h"
+#include "console/sysapi/threads.h"
+#include "console/sysapi/title.h"
+#include "game/app/between_frames.h"
+#include "game/app/engine_services.h"
+#include "game/app/game_instance.h"
+#include "game/app/game_threads.h"
+#include "game/app/memory_categories.h"
+#include "game/app/mode_sequence.h"
+#include "game/app/startup_objects.h"
+#include "game/core/heap.h"
+#include "game/core/object_registry.h"
+#include "game/core/region_settings.h"
+#include "game/render/render_command_queue.h"
+#include "game/system/file_service.h"
+#include "game/system/job_manager.h"
+#include "game/system/mode_list.h"
+#include "game/system/thread_sync.h"
+#include "runtime/cpu/function_registry.h"
+#include "runtime/cpu/stack_frame.h"
+#include "runtime/image/image_data.h"
+#include "runtime/kernel/bug_check.h"
+#include "runtime/logging/logging.h"
+
+namespace game {
+
+GUEST_DATA(char[15], MainGameThreadName, guest::kDataSegment, "MainGameThread");
+GUEST_DATA(char[18], GameCompletionEventName, guest::kDataSegment, "GameCompleteEvent");
+
+namespace {
+
+spdlog::logger& Log() { return zix::Logger("app"); }
+
+constexpr u32 kJobWorkerCount = 2;
+constexpr u32 kWorkerNameBytes = 32;
+// Stop code of a main game thread that could not be started.
+constexpr u32 kMainThreadStopCode = 0x0000001A;
+
+MainGameThread* Self(u32 self) { return guest::View<MainGameThread>(self); }
+
+// Creates the two job workers; the one that runs inline has a thread that is never started.
+void CreateJobWorkers(u32 sync) {
+  const u32 manager = *JobManagerInstance;
+  for (u32 i = 0; i < kJobWorkerCount; ++i) {
+    const u32 inlineFlag = (i == 0 && guest::View<JobManager>(manager)->inlineFlag != 0) ? 1 : 0;
+    const u32 worker = RequireStartupObject(AllocateStartupBlock(sizeof(EngineWorker)), "job worker");
+    EngineWorker::Construct(worker, i, ThreadDescriptorAddress(kJobWorker0Descriptor + i),
+                            guest::FunctionAddress(&DoNothing), 0, 0, inlineFlag, 0);
+    JobManager::SetWorker(manager, worker);
+    guest::StackFrame frame;
+    const u32 name = frame.Alloc(kWorkerNameBytes);
+    *fmt::format_to_n(guest::View<char>(name), kWorkerNameBytes - 1, "JobWorker{}", i).out = '\0';
+    if (inlineFlag == 0) {
+      ThreadSync::RegisterThread(sync, guest::View<EngineWorker>(worker)->thread.threadId, name);
+      Thread::Resume(worker);
+      Log().debug("Main game thread: job worker {} started", i);
+    } else {
+      Log().debug("Main game thread: job worker {} runs inline", i);
+    }
+  }
+}
+
+// After the frame loop: every thread the main game thread started is stopped and joined, newest
+// first, before anything they use is torn down.
+void StopAndJoinThreads(u32 sync, u32 fileService) {
+  if (const u32 manager = *JobManagerInstance) JobManager::StopWorkers(manager);
+  Log().debug("Shutdown: job workers stopped");
+
+  RequestEngineStop();
+  // The render thread finds the request at this meeting, releases everyone and returns.
+  ThreadSync::SignalAndWait(sync);
+  if (const u32 queue = *RenderCommandQueueInstance) {
+    JoinEngineThread(guest::View<RenderCommandQueue>(queue)->thread.handle, "render");
+    guest::View<RenderCommandQueue>(queue)->thread.handle = 0;
+  }
+  if (fileService != 0) {
+    JoinEngineThread(guest::View<FileService>(fileService)->thread.handle, "file service");
+    guest::View<FileService>(fileService)->thread.handle = 0;
+  }
+  Log().debug("Shutdown: render and file service threads stopped");
+}
+
+}  // namespace
+
+void DoNothing(u32) {}
+
+u32 MainGameThread::Run(u32 self) {
+  RegisterMemoryCategories();
+  Log().debug("Main game thread: memory categories");
+  CreateGameInstance();
+  RequireStartupObject(GetGameInstance(), "game instance");
+  Log().debug("Main game thread: game instance");
+  RequireStartupObject(CreateRegionSettings(), "region settings");
+  Log().debug("Main game thread: region settings");
+
+  const u32 fileService = RequireStartupObject(AllocateStartupBlockInHeap0(sizeof(FileService)), "file service");
+  FileService::Construct(fileService, ThreadDescriptorAddress(kFileServiceDescriptor));
+  Thread::Resume(fileService);
+  Log().debug("Main game thread: file service");
+
+  const u32 sync = RequireStartupObject(AllocateStartupBlockInHeap0(sizeof(ThreadSync)), "thread sync manager");
+  ThreadSync::Construct(sync);
+  ThreadSync::RegisterThread(sync, console::sysapi::GetCurrentThreadId(), MainGameThreadName.address());
+  Log().debug("Main game thread: thread sync manager");
+
+  InitSystemServices();
+  Log().debug("Main game thread: system services");
+
+  const u32 queue = *RenderCommandQueueInstance;
+  Thread::Resume(queue);
+  Log().debug("Main game thread: render thread started");
+  RenderCommandQueue::SetNextShareTable(queue, 0);
+
+  CreateJobWorkers(sync);
+
+  ThreadSync::SetCallback(sync, guest::FunctionAddress(&BetweenFramesPass), 0, 0);
+  Log().debug("Main game thread: between-frames pass installed");
+
+  const u32 sequence = RequireStartupObject(AllocateStartupBlockInHeap0(sizeof(ModeSequence)), "mode sequence");
+  *RootModeEntryPtr = ModeSequence::Construct(sequence);
+  Log().debug("Main game thread: mode sequence");
+
+  ThreadSync::SignalAndWait(sync);
+  Log().debug("Main game thread: first meeting with the render thread");
+
+  // The game ends when the mode list is empty, or when the title is asked to exit.
+  auto quit = [] { return IsModeListEmpty() != 0 || console::sysapi::XTitleExitRequested() != 0; };
+  u32 frames = 0;
+  if (!quit()) {
+    Log().info("Main game thread: entering the frame loop");
+    do {
+      UpdateObjectRegistry();
+      ThreadSync::SignalAndWait(sync);
+      ++frames;
+    } while (!quit());
+  }
+  Log().info("Frame loop ended after {} frames ({})", frames,
+             IsModeListEmpty() != 0 ? "the mode list is empty" : "the title was asked to exit");
+
+  StopAndJoinThreads(sync, fileService);
+  ShutdownSubsystems();
+  DestroyRegionSettings();
+  Log().debug("Shutdown: region settings");
+  DestroyGameInstance();
+  ReleaseGlobalCrtBlock();
+  Log().debug("Shutdown: game instance");
+  console::sysapi::SetEvent(Self(self)->completionEvent);
+  console::sysapi::ExitThread(0);
+}
+
+void MainGameThread::Destruct(u32 self) {
+  Self(self)->thread.classTable = MainGameThreadTable.address();
+  Thread::Destruct(self);
+}
+
+void MainGameThread::DeletingDestructor(u32 self, u32 flags) {
+  Destruct(self);
+  if ((flags & 1) != 0) FreeHeapBlock(self, 1);
+}
+
+s32 GameMain(s32, u32) {
+  guest::StackFrame frame;
+  const u32 self = frame.Alloc(sizeof(MainGameThread));
+  Thread::Construct(self, ThreadDescriptorAddress(kMainGameThreadDescriptor));
+  Self(self)->thread.classTable = MainGameThreadTable.address();
+  Self(self)->completionEvent = 0;
+  const u32 event = console::sysapi::CreateEvent(0, 0, 0, GameCompletionEventName.address());
+  if (Self(self)->thread.handle == 0 || event == 0) {
+    Log().critical("Game main: could not make the {}", event == 0 ? "completion event" : "main game thread");
+    zix::kernel::KeBugCheckEx(kMainThreadStopCode, 0, 0, 0, 0);
+  }
+  Self(self)->completionEvent = event;
+  Thread::Resume(self);
+  console::sysapi::WaitForSingleObject(event, console::sysapi::kInfinite);
+  console::sysapi::CloseHandle(event);
+  // The main game thread is ending by itself; it is joined so that no game thread outlives main.
+  JoinEngineThread(Self(self)->thread.handle, "main game");
+  Self(self)->thread.handle = 0;
+  MainGameThread::Destruct(self);
+  return 0;
+}
+
+GUEST_FUNCTION_AUTO(MainGameThread::Run);
+GUEST_FUNCTION_AUTO(MainGameThread::DeletingDestructor);
+GUEST_FUNCTION_AUTO(DoNothing);
+GUEST_CLASS_TABLE(MainGameThreadTable, {MainGameThread::DeletingDestructor});
+GUEST_MAIN(GameMain);
+
+}  // namespace game

@@ -1,0 +1,240 @@
+#include "game/app/game_main.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "console/sysapi/sync.h"
+#include "console/sysapi/threads.h"
+#include "game/app/mode_sequence.h"
+#include "game/core/allocation.h"
+#include "game/core/heap.h"
+#include "game/core/object_registry.h"
+#include "game/core/registered_object.h"
+#include "game/entity/tuning_frame_parity.h"
+#include "game/render/render_thread.h"
+#include "game/system/file_service.h"
+#include "game/system/job_manager.h"
+#include "game/system/mode_list.h"
+#include "game/system/thread_sync.h"
+#include "runtime/cpu/call.h"
+#include "runtime/cpu/function_registry.h"
+#include "runtime/kernel/title_exit.h"
+#include "testing/kernel_fixture.h"
+#include "testing/log_capture.h"
+
+namespace game {
+namespace {
+
+// What the probe saw and what it is to do; written by the main game thread, read by the test after
+// the game has ended.
+struct ProbeScript {
+  std::atomic<u32> updates{0};
+  std::atomic<u32> deleteModeAt{0};    // update that deletes the current mode entry, 0 = never
+  std::atomic<u32> requestExitAt{0};   // update that asks the title to exit, 0 = never
+  std::atomic<u32> syncEntries{0};
+  std::string firstEntry;
+  std::string secondEntry;
+  std::atomic<bool> worker0Registered{false};
+  std::atomic<s32> mainResult{-1};
+};
+ProbeScript* script = nullptr;
+
+std::string EntryName(u32 sync, u32 index) {
+  return guest::View<ThreadSync>(sync)->entries[index].arrivalEventName;
+}
+
+void GameMainTestProbeUpdate(u32) {
+  const u32 n = script->updates.fetch_add(1) + 1;
+  if (n == 1) {
+    const u32 sync = *ThreadSyncInstance;
+    script->syncEntries = guest::View<ThreadSync>(sync)->entryCount;
+    script->firstEntry = EntryName(sync, 0);
+    script->secondEntry = EntryName(sync, 1);
+    const u32 manager = *JobManagerInstance;
+    const u32 worker0 = guest::Load32(guest::View<JobManager>(manager)->workers);
+    script->worker0Registered = ThreadSync::FindEntry(sync, guest::View<EngineWorker>(worker0)->thread.threadId) != 0;
+  }
+  if (n == script->deleteModeAt) {
+    const u32 current = guest::View<ModeList>(*ModeListInstance)->current;
+    guest::CallVirtual<void>(current, 0, 1u);
+  }
+  if (n == script->requestExitAt) zix::kernel::RequestTitleExit();
+}
+
+void GameMainTestWaiterDelete(u32 object, u32 flags) {
+  if ((flags & 1) != 0) FreeHeapBlock(object, 1);
+}
+u32 GameMainTestAnswerZero(u32) { return 0; }
+
+GUEST_FUNCTION_AUTO(GameMainTestProbeUpdate);
+GUEST_FUNCTION_AUTO(GameMainTestWaiterDelete);
+GUEST_FUNCTION_AUTO(GameMainTestAnswerZero);
+GUEST_CLASS_TABLE(GameMainTestProbeTable, {RegisteredObject::DeletingDestructor, GameMainTestProbeUpdate});
+// A step object that never finishes.
+GUEST_CLASS_TABLE(GameMainTestWaiterTable,
+                  {GameMainTestWaiterDelete, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                   GameMainTestAnswerZero, nullptr, nullptr, GameMainTestAnswerZero});
+
+// Step 0 of the sequence: lists the probe in update category 0 and waits for ever.
+u32 GameMainTestFirstStep() {
+  const u32 probe = OperatorNew(sizeof(RegisteredObject));
+  RegisteredObject::Construct(probe, 0, 1);
+  guest::View<RegisteredObject>(probe)->classTable = GameMainTestProbeTable.address();
+  const u32 waiter = OperatorNew(16);
+  guest::Store32(waiter, GameMainTestWaiterTable.address());
+  return waiter;
+}
+
+// Step 0 that leaves the mode list empty before the first frame.
+u32 GameMainTestEmptyingStep() {
+  const u32 entry = OperatorNew(sizeof(NamedListEntry));
+  NamedListEntry::Construct(entry, 9);
+  NamedListEntry::DeletingDestructor(entry, 1);
+  return 0;
+}
+
+u32 GameMainTestRunMain(u32) {
+  script->mainResult = GameMain(0, 0);
+  return 0;
+}
+
+GUEST_FUNCTION_AUTO(GameMainTestFirstStep);
+GUEST_FUNCTION_AUTO(GameMainTestEmptyingStep);
+GUEST_FUNCTION_AUTO(GameMainTestRunMain);
+
+class GameMainTest : public testing_support::KernelTest {
+ protected:
+  void SetUp() override {
+    KernelTest::SetUp();
+    script = &probe_;
+    SetRenderFramePacing(false);
+    zix::kernel::ClearTitleExitRequest();
+  }
+  void TearDown() override {
+    SetRenderFramePacing(true);
+    zix::kernel::ClearTitleExitRequest();
+    script = nullptr;
+    KernelTest::TearDown();
+  }
+
+  void SetFirstStep(u32 (*create)()) { (*ModeSequenceSteps)[0].create = guest::FunctionAddress(create); }
+
+  // Runs the game's main on a console thread of its own until it returns.
+  void RunGameMain() {
+    const u32 handle =
+        console::sysapi::CreateThread(0, 0, guest::FunctionAddress(&GameMainTestRunMain), 0, 0, 0);
+    ASSERT_NE(handle, 0u);
+    ASSERT_EQ(console::sysapi::WaitForSingleObject(handle, 30000), console::sysapi::kWaitObject0);
+    console::sysapi::CloseHandle(handle);
+  }
+
+  std::vector<std::string> AppTrace() const { return log_.Messages("app"); }
+
+  ProbeScript probe_;
+  testing_support::ScopedLogLevel appLevel_{"app", spdlog::level::debug};
+  testing_support::ScopedLogLevel renderLevel_{"render", spdlog::level::debug};
+  testing_support::LogCapture log_;
+};
+
+// Lines whose end depends on the machine (time, heap sizes) are compared up to their colon.
+std::vector<std::string> Normalised(std::vector<std::string> lines) {
+  for (std::string& line : lines) {
+    for (const char* prefix : {"Engine services: random seeds", "Engine services: language table",
+                               "Render: command queue"}) {
+      if (line.rfind(prefix, 0) == 0) line = prefix;
+    }
+  }
+  return lines;
+}
+
+std::vector<std::string> StartUpTrace() {
+  return {"Main game thread: memory categories",
+          "Main game thread: game instance",
+          "Main game thread: region settings",
+          "Main game thread: file service",
+          "Main game thread: thread sync manager",
+          "Engine services: random seeds",
+          "Engine services: object registry",
+          "Engine services: deferred job queue",
+          "Engine services: sine table",
+          "Engine services: language table",
+          "Engine services: job manager",
+          "Video: 1280x720, mode flags 64, wide 1, 60 Hz",
+          "Render: command queue",
+          "Start-up: play state reset",
+          "Start-up: game record defaults",
+          "Main game thread: system services",
+          "Main game thread: render thread started",
+          "Main game thread: job worker 0 runs inline",
+          "Main game thread: job worker 1 started",
+          "Main game thread: between-frames pass installed",
+          "Main game thread: mode sequence",
+          "Main game thread: first meeting with the render thread"};
+}
+
+std::vector<std::string> ShutdownTrace() {
+  return {"Shutdown: job workers stopped", "Shutdown: render and file service threads stopped",
+          "Shutdown: engine services",     "Shutdown: render side",
+          "Shutdown: game services",       "Shutdown: region settings",
+          "Shutdown: game instance"};
+}
+
+std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST_F(GameMainTest, RunsFramesUntilTheModeListIsEmptyThenStopsAndJoinsEveryThread) {
+  SetFirstStep(&GameMainTestFirstStep);
+  probe_.deleteModeAt = 3;
+  RunGameMain();
+
+  EXPECT_EQ(probe_.mainResult.load(), 0);
+  EXPECT_EQ(probe_.updates.load(), 3u);
+  std::vector<std::string> expected = StartUpTrace();
+  expected.push_back("Main game thread: entering the frame loop");
+  expected.push_back("Frame loop ended after 3 frames (the mode list is empty)");
+  EXPECT_EQ(Normalised(AppTrace()), Join(expected, ShutdownTrace()));
+
+  EXPECT_EQ(probe_.syncEntries.load(), 2u);
+  EXPECT_EQ(probe_.firstEntry, "MainGameThread_arrive");
+  EXPECT_EQ(probe_.secondEntry, "JobWorker1_arrive");
+  EXPECT_FALSE(probe_.worker0Registered.load());
+  // The between-frames pass ran at the first meeting and after each of the 3 frames.
+  EXPECT_EQ(*TuningFrameParity, 0u);
+  EXPECT_TRUE(log_.Has(spdlog::level::debug, "render", "Render thread: stopped after 3 frames"));
+  // Everything the shutdown tears down is gone; the threads were joined before it.
+  EXPECT_EQ(*ObjectRegistryInstance, 0u);
+  EXPECT_EQ(*JobManagerInstance, 0u);
+  EXPECT_EQ(guest::View<FileService>(*FileServiceInstance)->thread.handle, 0u);
+}
+
+TEST_F(GameMainTest, ATitleExitRequestEndsTheLoopAtThatFramesQuitTest) {
+  SetFirstStep(&GameMainTestFirstStep);
+  probe_.requestExitAt = 2;
+  RunGameMain();
+
+  EXPECT_EQ(probe_.mainResult.load(), 0);
+  EXPECT_EQ(probe_.updates.load(), 2u);
+  std::vector<std::string> expected = StartUpTrace();
+  expected.push_back("Main game thread: entering the frame loop");
+  expected.push_back("Frame loop ended after 2 frames (the title was asked to exit)");
+  EXPECT_EQ(Normalised(AppTrace()), Join(expected, ShutdownTrace()));
+}
+
+TEST_F(GameMainTest, AnEmptyModeListAtTheFirstQuitTestRunsNoFrame) {
+  SetFirstStep(&GameMainTestEmptyingStep);
+  RunGameMain();
+
+  EXPECT_EQ(probe_.mainResult.load(), 0);
+  std::vector<std::string> expected = StartUpTrace();
+  expected.push_back("Frame loop ended after 0 frames (the mode list is empty)");
+  EXPECT_EQ(Normalised(AppTrace()), Join(expected, ShutdownTrace()));
+  EXPECT_TRUE(log_.Has(spdlog::level::debug, "render", "Render thread: stopped after 0 frames"));
+}
+
+}  // namespace
+}  // namespace game

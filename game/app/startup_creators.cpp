@@ -1,0 +1,60 @@
+#include "game/app/startup_creators.h"
+
+#include "game/app/game_instance.h"
+#include "game/core/thread_heap_scope.h"
+#include "game/entity/play_state.h"
+#include "game/render/entry_record.h"
+#include "game/render/entry_record_banks.h"
+#include "runtime/logging/logging.h"
+
+namespace game {
+
+namespace {
+
+spdlog::logger& Log() { return zix::Logger("app"); }
+
+// Ids of the first two records of the game instance's first bank.
+constexpr u32 kFirstRecordId = 10002;
+constexpr u32 kSecondRecordId = 10102;
+
+// The option bytes of the global game record that differ from their defaults at start-up.
+constexpr u32 kOptionSingle44 = 44;
+constexpr u32 kOptionRangeFirst = 31;
+constexpr u32 kOptionRangeLast = 37;
+constexpr u32 kOptionSingle67 = 67;
+
+}  // namespace
+
+void CreateStartupSingletons() {
+  ThreadHeapScope heap(0);
+  ResetPlayStateGlobals();
+  *RecordStreamReady = 1;
+  Log().debug("Start-up: play state reset");
+  InitGameRecordDefaults();
+  Log().debug("Start-up: game record defaults");
+}
+
+void InitGameRecordDefaults() {
+  for (u32 i = 0; i < kEntryRecordBankSize; ++i) {
+    if (const u32 record = GetGameInstanceRecord(static_cast<s32>(i))) {
+      guest::View<EntryRecord>(record)->id = kEntryRecordNoId;
+    }
+  }
+  const u32 first = GetGameInstanceRecord(0);
+  const u32 second = GetGameInstanceRecord(1);
+  if (first != 0 && second != 0) {
+    guest::View<EntryRecord>(first)->id = kFirstRecordId;
+    guest::View<EntryRecord>(second)->id = kSecondRecordId;
+    guest::View<EntryRecord>(first)->byteH = 0;
+    guest::View<EntryRecord>(second)->byteH = 1;
+    guest::View<EntryRecord>(first)->byteI = 0;
+    guest::View<EntryRecord>(second)->byteI = 1;
+  }
+  GlobalGameRecord* global = guest::View<GlobalGameRecord>(GetGlobalGameRecord());
+  global->drawTableIndex = 1;
+  global->optionRecord[kOptionSingle44] = 1;
+  for (u32 i = kOptionRangeFirst; i <= kOptionRangeLast; ++i) global->optionRecord[i] = 2;
+  global->optionRecord[kOptionSingle67] = 1;
+}
+
+}  // namespace game

@@ -1,0 +1,12 @@
+// The start-up singletons of the other subsystems and the game records' defaults, made in a fixed
+// order on the main game thread before the first frame.
+#pragma once
+
+namespace game {
+
+// Heap 0 current throughout; restores the caller's heap.
+void CreateStartupSingletons();
+// The defaults of the game instance's records and of the global game record.
+void InitGameRecordDefaults();
+
+}  // namespace game
