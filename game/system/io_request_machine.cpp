@@ -50,6 +50,11 @@ Next Begin(u32 queue, u32 request) {
       r.state = kIoComplete;
       return Next::kContinue;
     }
+    if (path == 0) {
+      // Not in the directory (logged at submission): the open has nothing to open.
+      r.state = kIoOpenFailed;
+      return Next::kEnd;
+    }
     if (r.buffer == 0) {
       r.buffer = AllocateIoBuffer(IoRequest::ByteCount(request), r.bufferHeap);
       if (r.buffer == 0) {
@@ -62,9 +67,8 @@ Next Begin(u32 queue, u32 request) {
       }
       r.ownsBuffer = 1;
     }
-    r.file = path == 0 ? 0
-                       : (Queued() ? FileOpenAsync(path, kArchiveOpenFlags, kArchiveOpenIgnored)
-                                   : FileOpen(path, kArchiveOpenFlags, kArchiveOpenIgnored));
+    r.file = Queued() ? FileOpenAsync(path, kArchiveOpenFlags, kArchiveOpenIgnored)
+                      : FileOpen(path, kArchiveOpenFlags, kArchiveOpenIgnored);
   }
   (void)queue;
   if (r.file == 0) {
