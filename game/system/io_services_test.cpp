@@ -12,6 +12,7 @@
 #include "game/system/io_services_test_support.h"
 #include "runtime/cpu/stack_frame.h"
 #include "testing/log_capture.h"
+#include "tools/sample_game_data.h"
 
 namespace game::io_testing {
 namespace {
@@ -650,6 +651,42 @@ TEST_F(IoServicesTest, AfterTheShutdownTheLayerDoesNothingAndSaysSoOnce) {
   u32 said = 0;
   for (const std::string& m : log.Messages("system")) said += m.find("after the shutdown") != std::string::npos;
   EXPECT_EQ(said, 1u);
+}
+
+// ---- The sample game data ----
+
+// Every entry of the sample archive reads back, in both file modes, with the bytes the sample wrote.
+TEST_F(IoServicesTest, EveryEntryOfTheSampleArchiveReadsBack) {
+  for (u32 mode : {0u, 1u}) {
+    SCOPED_TRACE(mode);
+    std::string error;
+    ASSERT_TRUE(sample_data::WriteSampleGameData(folder_.path() / "game-sample", &error)) << error;
+    zix::kernel::FileSystem().UnmountAll();
+    zix::kernel::SetContentRoots(folder_.path() / "game-sample", folder_.path() / "user");
+    if (*IoServiceLock != 0) ShutdownIoServices();
+    if (directory_buffer_ != 0) FreeHeapBlock(directory_buffer_, 0);
+    directory_buffer_ = 0;
+    {
+      std::lock_guard<std::mutex> lock(Deliveries().mutex);
+      Deliveries().deliveries.clear();
+    }
+    Start(mode);
+    const std::string archive = folder_.Read("game-sample/data0.arc");
+    const auto entries = sample_data::SampleArchiveEntries();
+    for (size_t i = 0; i < entries.size(); ++i) Read(entries[i].path, i % 2 == 0 ? 0 : kIoHeapSelector, i);
+    StepUntilDelivered(entries.size(), 20000);
+    const std::vector<Delivery> d = Delivered();
+    ASSERT_EQ(d.size(), entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+      EXPECT_EQ(d[i].context, i);
+      EXPECT_EQ(d[i].data, archive.substr(size_t{entries[i].dataSector} * 2048, entries[i].sizeWord * 256))
+          << entries[i].path;
+      if (i % 2 == 0) FreeHeapBlock(d[i].buffer, 0);
+    }
+    if (mode == 1) {
+      EXPECT_EQ(FreeFileRequests(), kFileRequestCount);
+    }
+  }
 }
 
 }  // namespace
