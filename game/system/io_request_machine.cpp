@@ -20,6 +20,12 @@ constexpr u8 kReadTries = 3;
 
 bool Queued() { return IoServiceSettings->useFileThread != 0; }
 
+// States change under the queue lock too: the pool operations read every record's state under it.
+void SetState(IoRequest& r, u32 state) {
+  MutexHold hold(QueueLock(*IoRequestQueueInstance));
+  r.state = state;
+}
+
 bool CancelRequested(const IoRequest& r) { return r.cancelState == kIoCancelRequested; }
 
 std::string ArchiveName(const IoRequest& r) {
@@ -32,9 +38,9 @@ void EndCurrent(u32 queue) {
   *CurrentIoRequest = 0;
 }
 
-[[noreturn]] void DiscError(const IoRequest& r, u32 retryState, const char* step) {
+[[noreturn]] void DiscError(IoRequest& r, u32 retryState, const char* step) {
   // Only the retry state is kept; the message never returns, so no other error state runs.
-  Request(guest::AddressOf(&r))->state = retryState;
+  SetState(r, retryState);
   console::sysapi::ShowDiscErrorAndExit(0, ArchiveName(r), step);
 }
 
@@ -47,12 +53,12 @@ Next Begin(u32 queue, u32 request) {
   {
     MutexHold cacheHold(cache != 0 ? CacheLock(cache) : request);
     if (cache != 0 && IoResultCache::Lookup(cache, request) != 0) {
-      r.state = kIoComplete;
+      SetState(r, kIoComplete);
       return Next::kContinue;
     }
     if (path == 0) {
       // Not in the directory (logged at submission): the open has nothing to open.
-      r.state = kIoOpenFailed;
+      SetState(r, kIoOpenFailed);
       return Next::kEnd;
     }
     if (r.buffer == 0) {
@@ -62,7 +68,7 @@ Next Begin(u32 queue, u32 request) {
         zix::Logger("system").error("I/O requests: no buffer of {} bytes in heap {} for \"{}\"; the request is cancelled",
                                     IoRequest::ByteCount(request), static_cast<s32>(r.bufferHeap), r.entry.path);
         r.ownsBuffer = 0;
-        r.state = kIoCancelCleanup;
+        SetState(r, kIoCancelCleanup);
         return Next::kContinue;
       }
       r.ownsBuffer = 1;
@@ -72,10 +78,10 @@ Next Begin(u32 queue, u32 request) {
   }
   (void)queue;
   if (r.file == 0) {
-    r.state = kIoOpenFailed;
+    SetState(r, kIoOpenFailed);
     return Next::kEnd;
   }
-  r.state = kIoOpenPending;
+  SetState(r, kIoOpenPending);
   r.cancelState = kIoFileOpen;
   return Next::kContinue;
 }
@@ -109,15 +115,15 @@ Next Run(u32 queue, u32 request, u32 state) {
       if (poll == -1) {
         // A failed queued open is freed by the poll.
         r.file = 0;
-        r.state = kIoOpenFailed;
+        SetState(r, kIoOpenFailed);
         return Next::kEnd;
       }
-      r.state = kIoSeek;
+      SetState(r, kIoSeek);
       return Next::kContinue;
     }
     case kIoSeek:
       if (CancelRequested(r)) {
-        r.state = kIoCancelIo;
+        SetState(r, kIoCancelIo);
         return Next::kEnd;
       }
       if (queued) {
@@ -125,17 +131,17 @@ Next Run(u32 queue, u32 request, u32 state) {
       } else {
         FileSeekSectors(r.file, r.entry.dataPosition, 0, 0);
       }
-      r.state = kIoSeekPending;
+      SetState(r, kIoSeekPending);
       return Next::kContinue;
     case kIoSeekPending: {
       const s32 poll = queued ? FilePoll(r.file) : 0;
       if (poll == 1) return Next::kEnd;
-      r.state = poll == -1 ? kIoSeekFailed : kIoRead;
+      SetState(r, poll == -1 ? kIoSeekFailed : kIoRead);
       return poll == -1 ? Next::kEnd : Next::kContinue;
     }
     case kIoRead:
       if (CancelRequested(r)) {
-        r.state = kIoCancelIo;
+        SetState(r, kIoCancelIo);
         return Next::kEnd;
       }
       if (queued) {
@@ -143,25 +149,25 @@ Next Run(u32 queue, u32 request, u32 state) {
       } else {
         FileReadSectors(r.file, r.buffer, IoRequest::SectorCount(request));
       }
-      r.state = kIoReadPending;
+      SetState(r, kIoReadPending);
       return Next::kContinue;
     case kIoReadPending:
       if (!queued) {
         const u32 phase = FileGetPhase(r.file);
         if (phase == kFilePhaseDone) {
-          r.state = kIoClose;
+          SetState(r, kIoClose);
           return Next::kContinue;
         }
         if (phase == kFilePhaseNoFile) {
           // Issued again in the next step, a bounded number of times.
           r.readTries = static_cast<u8>(r.readTries + 1);
-          r.state = r.readTries >= kReadTries ? kIoReadFailed : kIoRead;
+          SetState(r, r.readTries >= kReadTries ? kIoReadFailed : kIoRead);
         }
         return Next::kEnd;
       } else {
         const s32 poll = FilePoll(r.file);
-        if (poll == 0) r.state = kIoClose;
-        if (poll == -1) r.state = kIoReadFailed;
+        if (poll == 0) SetState(r, kIoClose);
+        if (poll == -1) SetState(r, kIoReadFailed);
         return Next::kEnd;
       }
     case kIoClose:
@@ -172,7 +178,7 @@ Next Run(u32 queue, u32 request, u32 state) {
         FileClose(r.file);
         r.file = 0;
       }
-      r.state = kIoClosePending;
+      SetState(r, kIoClosePending);
       return Next::kEnd;
     case kIoClosePending:
       if (queued) {
@@ -182,26 +188,26 @@ Next Run(u32 queue, u32 request, u32 state) {
         if (poll == 1) return Next::kEnd;
         r.file = 0;
         if (CancelRequested(r)) {
-          r.state = kIoCancelCleanup;
+          SetState(r, kIoCancelCleanup);
           return Next::kEnd;
         }
         if (poll == -1) {
-          r.state = kIoCloseFailed;
+          SetState(r, kIoCloseFailed);
           return Next::kEnd;
         }
       }
-      r.state = kIoComplete;
+      SetState(r, kIoComplete);
       return Next::kContinue;
     case kIoComplete:
       if (CancelRequested(r)) {
-        r.state = kIoCancelIo;
+        SetState(r, kIoCancelIo);
         return Next::kEnd;
       }
       Deliver(queue, request);
       return Next::kEnd;
     case kIoCancelIo: {
       if (r.file == 0) {
-        r.state = kIoCancelCleanup;
+        SetState(r, kIoCancelCleanup);
         return Next::kEnd;
       }
       const u32 phase = FileGetPhase(r.file);
@@ -211,24 +217,24 @@ Next Run(u32 queue, u32 request, u32 state) {
         } else {
           FileCancel(r.file);
         }
-        r.state = kIoCancelPending;
+        SetState(r, kIoCancelPending);
       } else if (phase == kFilePhaseNoFile) {
-        r.state = kIoCancelCleanup;  // the cleanup frees the file request
+        SetState(r, kIoCancelCleanup);  // the cleanup frees the file request
       } else {
-        r.state = kIoClose;
+        SetState(r, kIoClose);
       }
       return Next::kEnd;
     }
     case kIoCancelPending: {
       const u32 phase = FileGetPhase(r.file);
-      if (phase == kFilePhaseNone || phase == kFilePhaseDone) r.state = kIoCancelCleanup;
+      if (phase == kFilePhaseNone || phase == kFilePhaseDone) SetState(r, kIoCancelCleanup);
       return Next::kEnd;
     }
     case kIoCancelCleanup:
       // A file still held here has no operation in flight: close it so its request is freed.
       if (r.file != 0) FileClose(r.file);
       r.file = 0;
-      r.state = kIoCancelled;
+      SetState(r, kIoCancelled);
       if (r.buffer != 0 && r.ownsBuffer != 0) {
         FreeHeapBlock(r.buffer, 0);
         r.buffer = 0;

@@ -201,8 +201,13 @@ u32 RequestIoCancel(u32 request) { return CancelIoRequest(request, 0); }
 
 u32 ReleaseCancelledIoRequest(u32 request) {
   if (request == 0) return 0;
+  const u32 queue = *IoRequestQueueInstance;
+  if (queue == 0) return 0;
   MutexHold hold(request);
-  if (Request(request)->state != kIoCancelled) return 0;
+  {
+    MutexHold queueHold(QueueLock(queue));
+    if (Request(request)->state != kIoCancelled) return 0;
+  }
   CancelIoRequest(request, 1);
   return 1;
 }
