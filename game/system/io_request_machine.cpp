@@ -46,44 +46,40 @@ void EndCurrent(u32 queue) {
 
 enum class Next { kContinue, kEnd };
 
-Next Begin(u32 queue, u32 request) {
+// The whole start holds the cache's lock; the state is set after it is left, as the queue's lock
+// is never taken inside the cache's (a submission takes them the other way round).
+Next Begin(u32 request) {
   IoRequest& r = *Request(request);
   const u32 cache = *IoResultCacheInstance;
   const u32 path = r.entry.node;  // the node's first field is its archive file's name
+  u32 next = kIoOpenPending;
   {
     MutexHold cacheHold(cache != 0 ? CacheLock(cache) : request);
     if (cache != 0 && IoResultCache::Lookup(cache, request) != 0) {
-      SetState(r, kIoComplete);
-      return Next::kContinue;
-    }
-    if (path == 0) {
+      next = kIoComplete;
+    } else if (path == 0) {
       // Not in the directory (logged at submission): the open has nothing to open.
-      SetState(r, kIoOpenFailed);
-      return Next::kEnd;
-    }
-    if (r.buffer == 0) {
-      r.buffer = AllocateIoBuffer(IoRequest::ByteCount(request), r.bufferHeap);
+      next = kIoOpenFailed;
+    } else {
+      if (r.buffer == 0) {
+        r.buffer = AllocateIoBuffer(IoRequest::ByteCount(request), r.bufferHeap);
+        r.ownsBuffer = r.buffer != 0 ? 1 : 0;
+      }
       if (r.buffer == 0) {
         // Nothing to read into: no file is opened, and the owner releases the cancelled request.
         zix::Logger("system").error("I/O requests: no buffer of {} bytes in heap {} for \"{}\"; the request is cancelled",
                                     IoRequest::ByteCount(request), static_cast<s32>(r.bufferHeap), r.entry.path);
-        r.ownsBuffer = 0;
-        SetState(r, kIoCancelCleanup);
-        return Next::kContinue;
+        next = kIoCancelCleanup;
+      } else {
+        r.file = Queued() ? FileOpenAsync(path, kArchiveOpenFlags, kArchiveOpenIgnored)
+                          : FileOpen(path, kArchiveOpenFlags, kArchiveOpenIgnored);
+        next = r.file != 0 ? kIoOpenPending : kIoOpenFailed;
       }
-      r.ownsBuffer = 1;
     }
-    r.file = Queued() ? FileOpenAsync(path, kArchiveOpenFlags, kArchiveOpenIgnored)
-                      : FileOpen(path, kArchiveOpenFlags, kArchiveOpenIgnored);
   }
-  (void)queue;
-  if (r.file == 0) {
-    SetState(r, kIoOpenFailed);
-    return Next::kEnd;
-  }
-  SetState(r, kIoOpenPending);
-  r.cancelState = kIoFileOpen;
-  return Next::kContinue;
+  SetState(r, next);
+  if (next == kIoOpenPending) r.cancelState = kIoFileOpen;
+  return next == kIoOpenFailed ? Next::kEnd : Next::kContinue;
 }
 
 void Deliver(u32 queue, u32 request) {
@@ -108,7 +104,7 @@ Next Run(u32 queue, u32 request, u32 state) {
   const bool queued = Queued();
   switch (state) {
     case kIoQueued:
-      return Begin(queue, request);
+      return Begin(request);
     case kIoOpenPending: {
       const s32 poll = queued ? FilePoll(r.file) : 0;
       if (poll == 1) return Next::kEnd;

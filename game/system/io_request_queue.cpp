@@ -103,6 +103,8 @@ u32 SubmitIoRequest(u32 handleOut, u32 entry, u32 buffer, s32 heap, u32 completi
   if (IoServicesGone("a submission")) return handleOut;
   const u32 queue = *IoRequestQueueInstance;
   if (queue == 0) return handleOut;
+  // Read before the queue's lock is taken: the cache's lock is never taken inside it.
+  const u32 storeInCache = (IsIoResultCacheEnabled() != 0 && heap != GetIoHeapIndex()) ? 1 : 0;
   MutexHold queueHold(QueueLock(queue));
   const u32 r = IoRequestQueue::Allocate(queue);
   if (r == 0) {
@@ -116,7 +118,7 @@ u32 SubmitIoRequest(u32 handleOut, u32 entry, u32 buffer, s32 heap, u32 completi
   q->file = 0;
   q->buffer = buffer;
   q->bufferHeap = heap;
-  q->storeInCache = (IsIoResultCacheEnabled() != 0 && heap != GetIoHeapIndex()) ? 1 : 0;
+  q->storeInCache = storeInCache;
   std::memcpy(&q->entry, guest::HostAddress(entry), sizeof(ArchiveEntryInfo));
   if (completion != 0) {
     std::memcpy(&q->completion, guest::HostAddress(completion), sizeof(IoCompletion));

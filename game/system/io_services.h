@@ -4,7 +4,8 @@
 // routine. One request is worked on at a time, in submission order.
 //
 // Lock order: the I/O service lock, then a request's lock, then the result cache's lock or the
-// request queue's lock. A submission locks the record it has just taken while holding the queue's.
+// request queue's lock, never both at once. A submission locks the record it has just taken while
+// holding the queue's.
 #pragma once
 
 #include "game/core/mutex.h"
