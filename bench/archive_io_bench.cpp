@@ -189,7 +189,16 @@ void BM_CacheHits(benchmark::State& state) {
   }
   double ours = 0;
   double anchor = 0;
-  const u32 source = game::AllocateHeapBlockAligned(kEntryBytes, 64, 0);
+  // The anchor copies the very bytes the hits copy: the cached entries' buffers.
+  std::vector<u32> cached;
+  game::IoRecordPool::FindIf(*game::IoResultCacheInstance, [&](u32 r) {
+    if (game::Request(r)->state == game::kIoCached) cached.push_back(game::Request(r)->buffer);
+    return false;
+  });
+  if (cached.size() != kEntries) {
+    state.SkipWithError("not every entry was cached");
+    return;
+  }
   const u32 target = game::AllocateHeapBlockAligned(kEntryBytes, 64, 0);
   for (auto _ : state) {
     const auto start = Clock::now();
@@ -202,13 +211,12 @@ void BM_CacheHits(benchmark::State& state) {
     state.SetIterationTime(seconds);
     ours += seconds;
     const auto anchorStart = Clock::now();
-    for (u32 i = 0; i < kEntries; ++i) {
+    for (u32 source : cached) {
       std::memcpy(guest::HostAddress(target), guest::HostAddress(source), kEntryBytes);
       benchmark::ClobberMemory();
     }
     anchor += std::chrono::duration<double>(Clock::now() - anchorStart).count();
   }
-  game::FreeHeapBlock(source, 0);
   game::FreeHeapBlock(target, 0);
   Report(state, ours, anchor);
 }

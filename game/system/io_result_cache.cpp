@@ -114,15 +114,17 @@ u32 IoResultCache::Store(u32 cache, u32 request) {
   if (Cache(cache)->config.enabled == 0 || !HasKey(q.entry) || q.buffer == 0) return 0;
   const s32 ioHeap = Cache(cache)->config.ioHeap;
   if (!ValidHeap(ioHeap)) return 0;
+  // An entry already cached (every hit) is only moved to the front; checked before the heap's
+  // statistics, which walk the whole heap.
+  if (const u32 existing = FindEntry(cache, q); existing != 0) {
+    IoRecordPool::MoveToFront(cache, existing);
+    return 0;
+  }
   {
     guest::StackFrame frame;
     const u32 statistics = frame.Alloc(sizeof(HeapStatistics));
     GetHeapStatistics(static_cast<u32>(ioHeap), statistics);
     if (IoRequest::ByteCount(request) >= guest::View<HeapStatistics>(statistics)->totalBytes) return 0;
-  }
-  if (const u32 existing = FindEntry(cache, q); existing != 0) {
-    IoRecordPool::MoveToFront(cache, existing);
-    return 0;
   }
   if (q.ownsBuffer != 0 && q.bufferHeap == kIoHeapSelector) return Adopt(cache, request);
   CopyIn(cache, request);
