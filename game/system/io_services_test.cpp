@@ -500,6 +500,31 @@ TEST_P(IoCancelModes, ACancelAtAnyStepReleasesWhatTheMachineHeldButNotTheCallers
 INSTANTIATE_TEST_SUITE_P(FileModes, IoCancelModes, testing::Values(0u, 1u),
                          [](const testing::TestParamInfo<u32>& info) { return info.param == 0 ? "Immediate" : "Queued"; });
 
+// The roads through CancelIo and CancelPending close the file they leave, so its request is freed.
+TEST_F(IoServicesTest, TheCancelRoadsCloseTheFileTheyLeave) {
+  Start(0);
+  for (u32 entered : {static_cast<u32>(kIoCancelPending), static_cast<u32>(kIoCancelIo)}) {
+    SCOPED_TRACE(entered);
+    const u32 request = FindIoRequest(Read("TEST/TWO", 0, 1));
+    StepIoService();
+    ASSERT_EQ(StateOf(request), kIoClosePending);
+    FreeHeapBlock(Request(request)->buffer, 0);
+    Request(request)->buffer = 0;
+    // An open file with no transfer, as a stopped read leaves it.
+    const u32 file = FileOpen(Text("game:\\DATA0.ARC"), kFileOpenRead, 0);
+    ASSERT_NE(file, 0u);
+    ASSERT_EQ(FreeFileRequests(), kFileRequestCount - 1);
+    Request(request)->file = file;
+    Request(request)->cancelState = kIoCancelRequested;
+    Request(request)->state = entered;
+    for (int s = 0; s < 6 && StateOf(request) != kIoCancelled; ++s) StepIoService();
+    EXPECT_EQ(StateOf(request), kIoCancelled);
+    EXPECT_EQ(FreeFileRequests(), kFileRequestCount);
+    EXPECT_TRUE(Delivered().empty());
+    EXPECT_EQ(ReleaseCancelledIoRequest(request), 1u);
+  }
+}
+
 TEST_F(IoServicesTest, InQueuedModeACancelWhileTheCloseIsPendingNeverDelivers) {
   Start(1);
   const u32 request = FindIoRequest(Read("TEST/ONE", 0, 1));
