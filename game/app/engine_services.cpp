@@ -20,6 +20,7 @@
 #include "game/core/thread_heap_scope.h"
 #include "game/entity/play_state.h"
 #include "game/render/render_command_queue.h"
+#include "game/system/io_services.h"
 #include "game/system/job_manager.h"
 #include "game/system/language_table.h"
 #include "game/system/work_queue.h"
@@ -42,6 +43,15 @@ constexpr u32 kRegistryDrawCategories = 93;
 constexpr u32 kRegistryUpdateCapacity = 256;
 constexpr u32 kRegistryDrawCapacity = 128;
 constexpr u32 kRegistrySerialCapacity = 256;
+
+// The I/O layer's settings: its directory buffer in heap 0, 128 requests, archive data from sector 8,
+// immediate file operations; a result cache of 64 entries in heap 16.
+constexpr u32 kIoBufferSize = 180224;
+constexpr u32 kIoUnusedWord = 512;
+constexpr u32 kIoRequestCount = 128;
+constexpr u32 kIoBaseSectorOffset = 8;
+constexpr u32 kIoCacheRecords = 64;
+constexpr s32 kIoCacheHeap = 16;
 
 constexpr u32 kLanguageListCapacity = 9;
 constexpr u32 kJobWorkerCount = 2;
@@ -107,6 +117,28 @@ void InitEngineServices() {
     const u32 now = frame.Alloc(sizeof(console::sysapi::SystemTime));
     console::sysapi::GetLocalTime(now);
     SeedFromTimeOfDay(now);
+  }
+
+  {
+    guest::StackFrame frame;
+    const u32 buffer = RequireStartupObject(AllocateHeapBlock(kIoBufferSize, 0), "I/O buffer");
+    const u32 config = frame.Alloc(sizeof(IoServiceConfig));
+    IoServiceConfig* c = guest::View<IoServiceConfig>(config);
+    c->unused = kIoUnusedWord;
+    c->requestCount = kIoRequestCount;
+    c->directoryBufferSize = kIoBufferSize;
+    c->directoryBuffer = buffer;
+    c->baseSectorOffset = kIoBaseSectorOffset;
+    c->bufferSupplied = 1;
+    c->useFileThread = 0;
+    const u32 cacheConfig = frame.Alloc(sizeof(IoCacheConfig));
+    IoCacheConfig* cache = guest::View<IoCacheConfig>(cacheConfig);
+    cache->recordCount = kIoCacheRecords;
+    cache->ioHeap = kIoCacheHeap;
+    cache->enabled = 1;
+    cache->carried = 0;
+    InitIoServices(config, cacheConfig);
+    Log().debug("Engine services: I/O services");
   }
 
   CreateObjectRegistry(kRegistryListenerCapacity);
@@ -193,6 +225,7 @@ void ShutdownEngineServices() {
     WorkQueue::Destruct(queue);
     FreeHeapBlock(queue, 1);
   }
+  ShutdownIoServices();
   ShutdownRandom();
   Log().debug("Shutdown: engine services");
 }

@@ -15,7 +15,9 @@
 #include "game/core/registered_object.h"
 #include "game/entity/tuning_frame_parity.h"
 #include "game/render/render_thread.h"
+#include "game/system/archive_index.h"
 #include "game/system/file_service.h"
+#include "game/system/io_services.h"
 #include "game/system/job_manager.h"
 #include "game/system/mode_list.h"
 #include "game/system/thread_sync.h"
@@ -157,6 +159,7 @@ std::vector<std::string> StartUpTrace() {
           "Main game thread: file service",
           "Main game thread: thread sync manager",
           "Engine services: random seeds",
+          "Engine services: I/O services",
           "Engine services: object registry",
           "Engine services: deferred job queue",
           "Engine services: sine table",
@@ -210,6 +213,13 @@ TEST_F(GameMainTest, RunsFramesUntilTheModeListIsEmptyThenStopsAndJoinsEveryThre
   EXPECT_EQ(*ObjectRegistryInstance, 0u);
   EXPECT_EQ(*JobManagerInstance, 0u);
   EXPECT_EQ(guest::View<FileService>(*FileServiceInstance)->thread.handle, 0u);
+  // The I/O layer ran with the start-up's settings and is shut down.
+  EXPECT_EQ(IoServiceSettings->requestCount.get(), 128u);
+  EXPECT_EQ(IoServiceSettings->directoryBufferSize.get(), 180224u);
+  EXPECT_EQ(IoServiceSettings->baseSectorOffset.get(), 8u);
+  EXPECT_EQ(IoServiceSettings->bufferSupplied.get(), 1u);
+  EXPECT_EQ(*IoServiceLock, 0u);
+  EXPECT_EQ(*ArchiveIndexInstance, 0u);
 }
 
 TEST_F(GameMainTest, ATitleExitRequestEndsTheLoopAtThatFramesQuitTest) {
