@@ -15,6 +15,7 @@
 #include "runtime/logging/logging.h"
 #include "runtime/memory/guest_memory.h"
 #include "testing/console_memory_fixture.h"
+#include "testing/fuzz_seeds.h"
 
 namespace {
 
@@ -57,17 +58,7 @@ void Release(u32 out) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  if (const char* folder = std::getenv("FUZZ_WRITE_SEEDS")) {
-    int n = 0;
-    for (const auto& seed : Seeds()) {
-      const std::string path = std::string(folder) + "/seed-" + std::to_string(n++);
-      if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(seed.data(), 1, seed.size(), f);
-        std::fclose(f);
-      }
-    }
-    std::exit(0);
-  }
+  testing_support::WriteFuzzSeedsIfAsked([] { return Seeds(); });
   // Refusals are the expected outcome for most inputs; logging each would drown the fuzzer.
   zix::Logger("gfx").set_level(spdlog::level::off);
   guest::ResetMemory();

@@ -40,8 +40,6 @@ constexpr u32 kKiB = 1024;
 constexpr u32 kMiB = 1024 * 1024;
 // Not enough memory for the title to run.
 constexpr u32 kNotEnoughMemoryStop = 0x7D;
-// The allocator id with a lock but no route of its own.
-constexpr u32 kUnroutedId = 255;
 
 // Page protection by the attribute word's protection code.
 struct ProtectTable {

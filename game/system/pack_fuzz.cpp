@@ -8,19 +8,10 @@
 #include "game/system/pack_fuzz_harness.h"
 #include "runtime/logging/logging.h"
 #include "testing/console_memory_fixture.h"
+#include "testing/fuzz_seeds.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  if (const char* folder = std::getenv("FUZZ_WRITE_SEEDS")) {
-    int n = 0;
-    for (const auto& seed : game::pack_fuzzing::SeedInputs()) {
-      const std::string path = std::string(folder) + "/seed-" + std::to_string(n++);
-      if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(seed.data(), 1, seed.size(), f);
-        std::fclose(f);
-      }
-    }
-    std::exit(0);
-  }
+  testing_support::WriteFuzzSeedsIfAsked([] { return game::pack_fuzzing::SeedInputs(); });
   // Refusals are the expected outcome for most inputs; logging each would drown the fuzzer.
   zix::Logger("system").set_level(spdlog::level::off);
   guest::ResetMemory();
