@@ -240,18 +240,23 @@ std::filesystem::path CurrentLogFile() {
 }
 
 void RegisterLogLevelCallback() {
-  auto reapply = [](std::string_view, std::string_view) {
-    LogState& s = State();
-    std::vector<std::string> warnings;
-    {
-      std::lock_guard lock(s.mutex);
-      s.level = GlobalLevel(s, EffectiveLevelFromFlags(), &warnings);
-      s.ApplyLevels();
-    }
-    for (const std::string& warning : warnings) Logger("core").warn("{}", warning);
-  };
-  cvar::RegisterChangeCallback("log_level", reapply);
-  cvar::RegisterChangeCallback("log_verbose", reapply);
+  // The callbacks stay registered for the process; a second set-up (tests, a relaunch) must not
+  // stack a second pair that re-applies the level twice per change.
+  static std::once_flag registered;
+  std::call_once(registered, [] {
+    auto reapply = [](std::string_view, std::string_view) {
+      LogState& s = State();
+      std::vector<std::string> warnings;
+      {
+        std::lock_guard lock(s.mutex);
+        s.level = GlobalLevel(s, EffectiveLevelFromFlags(), &warnings);
+        s.ApplyLevels();
+      }
+      for (const std::string& warning : warnings) Logger("core").warn("{}", warning);
+    };
+    cvar::RegisterChangeCallback("log_level", reapply);
+    cvar::RegisterChangeCallback("log_verbose", reapply);
+  });
 }
 
 }  // namespace zix
