@@ -93,15 +93,16 @@ u32 AsyncRequest::ConstructStarting(u32 object, u32 name, u32 buffer) {
 }
 
 void AsyncRequest::Destruct(u32 object) {
-  View(object)->classTable = AsyncRequestTable.address();
   const bool ownDelivery = t_delivering == object;
   // Inside its own delivery the request is left to the machine, which ends it when OnDone
-  // returns; anywhere else a delivery in progress is waited for, so it never reaches a freed object.
+  // returns; anywhere else a delivery in progress is waited for, so it never reaches a freed
+  // object. The object's words are written after the wait, not under a running delivery.
   if (!ownDelivery || IsIoRequestInState9(HandleOf(object)) == 0) {
-    View(object)->done = 0;
     WaitAndEndIoRequest(HandleOf(object));
+    View(object)->done = 0;
   }
   EndRequestsCalling(object, ownDelivery);
+  View(object)->classTable = AsyncRequestTable.address();
 }
 
 void AsyncRequest::DeletingDestructor(u32 object, u32 flags) {
@@ -113,8 +114,8 @@ void AsyncRequest::Start(u32 object, u32 name, u32 buffer) {
   if (name == 0) return;
   const u32 handle = HandleOf(object);
   if (IsIoRequestInStates1To5(handle) != 0 || IsIoRequestInState6(handle) != 0) {
-    View(object)->done = 0;
     WaitAndEndIoRequest(handle);
+    View(object)->done = 0;
   } else if (const s32 state = GetIoRequestStateByHandle(handle); state >= static_cast<s32>(kIoCancelIo) &&
                                                                   state <= static_cast<s32>(kIoCancelled)) {
     // Cancelled (or being cancelled): it delivers nothing, and once the handle is overwritten
