@@ -70,6 +70,22 @@ void EndRequestsCalling(u32 object, bool ownDelivery) {
   }
 }
 
+// Holds a request record's lock, when there is a record.
+class RecordBarrier {
+ public:
+  explicit RecordBarrier(u32 request) : request_(request) {
+    if (request_ != 0) Mutex::Lock(request_);
+  }
+  ~RecordBarrier() {
+    if (request_ != 0) Mutex::Unlock(request_);
+  }
+  RecordBarrier(const RecordBarrier&) = delete;
+  RecordBarrier& operator=(const RecordBarrier&) = delete;
+
+ private:
+  u32 request_;
+};
+
 }  // namespace
 
 u32 AsyncRequest::Construct(u32 object) {
@@ -115,15 +131,12 @@ void AsyncRequest::Start(u32 object, u32 name, u32 buffer) {
   const u32 handle = HandleOf(object);
   if (IsIoRequestInStates1To5(handle) != 0 || IsIoRequestInState6(handle) != 0) {
     WaitAndEndIoRequest(handle);
-    View(object)->done = 0;
   } else if (const s32 state = GetIoRequestStateByHandle(handle); state >= static_cast<s32>(kIoCancelIo) &&
                                                                   state <= static_cast<s32>(kIoCancelled)) {
     // Cancelled (or being cancelled): it delivers nothing, and once the handle is overwritten
     // nobody would release its record.
     WaitAndEndIoRequest(handle);
   }
-  StringCopy(object + offsetof(AsyncRequest, name), kName16Size, name);
-
   guest::StackFrame frame;
   const u32 completion = frame.Alloc(sizeof(IoCompletion));
   IoCompletion* c = guest::View<IoCompletion>(completion);
@@ -131,10 +144,15 @@ void AsyncRequest::Start(u32 object, u32 name, u32 buffer) {
   c->context = object;
   c->carried[0] = 0;
   c->carried[1] = 0;
-  // Set before the submission: the machine may deliver before the submission returns, and its
-  // done word and the receiver's view of the buffer must not be overwritten afterwards.
-  View(object)->done = 0;
-  View(object)->ownsData = IsIoResultCacheEnabled() == 0 ? 1 : 0;
+  {
+    // A request of the previous start left to complete may be in its delivery, which holds the
+    // record's lock: the words are written after it, never under its OnData and OnDone. They are
+    // set before the submission, as the new request may be delivered before the submission returns.
+    RecordBarrier barrier(FindIoRequest(handle));
+    StringCopy(object + offsetof(AsyncRequest, name), kName16Size, name);
+    View(object)->done = 0;
+    View(object)->ownsData = IsIoResultCacheEnabled() == 0 ? 1 : 0;
+  }
   if (buffer != 0) {
     SubmitReadInto(handle, name, buffer, completion);
   } else {

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
 #include <chrono>
+#include <map>
 #include <cstring>
 #include <mutex>
 #include <random>
@@ -534,6 +536,143 @@ TEST_F(AsyncRequestTest, EveryEntryOfTheSampleArchiveLoadsThroughAsyncRequests) 
     EXPECT_EQ(BusyRecords(), 0u);
   }
 }
+
+// ---- Owner threads against a stepping thread ----
+
+std::atomic<bool> asyncWorkerStop{false};
+
+// The processor-4 worker's loop: a 2 ms alertable sleep, then one step when there is work.
+u32 AsyncRequestWorkerLoop(u32) {
+  while (!asyncWorkerStop.load()) {
+    console::sysapi::SleepEx(2, 1);
+    if (IsIoServiceBusy() == 1) StepIoService();
+  }
+  return 0;
+}
+GUEST_FUNCTION_AUTO(AsyncRequestWorkerLoop);
+
+struct ThreadsCase {
+  u32 useFileThread;
+  u32 cacheEnabled;
+};
+
+class AsyncRequestThreadsTest : public AsyncRequestTest, public testing::WithParamInterface<ThreadsCase> {
+ protected:
+  void TearDown() override {
+    StopWorker();
+    AsyncRequestTest::TearDown();
+  }
+  void StartWorker() {
+    asyncWorkerStop = false;
+    worker_ = console::sysapi::CreateThread(0, 0, guest::FunctionAddress(AsyncRequestWorkerLoop), 0, 0, 0);
+    ASSERT_NE(worker_, 0u);
+  }
+  void StopWorker() {
+    if (worker_ == 0) return;
+    asyncWorkerStop = true;
+    EXPECT_EQ(console::sysapi::WaitForSingleObject(worker_, 5000), 0u);
+    console::sysapi::CloseHandle(worker_);
+    worker_ = 0;
+  }
+  u32 worker_ = 0;
+};
+
+// Owner threads start, start again and destroy objects while the worker delivers. Every delivery
+// reaches a living object, carries the bytes of an entry that object started, and comes at most
+// once per start; afterwards no request, file request or buffer is left.
+TEST_P(AsyncRequestThreadsTest, OwnersStartRestartAndDestroyWhileTheWorkerDelivers) {
+  const ThreadsCase mode = GetParam();
+  Start(mode.useFileThread, 8, mode.cacheEnabled, kIoHeap, 64);
+  const u32 heap0 = NotAllocated(0);
+  const u32 heap1 = NotAllocated(kIoHeap);
+  StartWorker();
+
+  constexpr u32 kThreads = 4;
+  constexpr u32 kLive = 6;
+  constexpr u32 kRounds = 150;
+  std::mutex startsMutex;
+  std::map<u32, std::vector<std::string>> started;  // id -> the entries it started
+  std::atomic<u32> constructed{0};
+  std::vector<std::thread> owners;
+  for (u32 t = 0; t < kThreads; ++t) {
+    owners.emplace_back([&, t] {
+      SetThreadHeapIndex(0);
+      std::mt19937 random(1234 + t);
+      const u32 scratch = 0x20800000 + t * 0x10000;
+      u32 nextId = (t + 1) << 20;
+      std::vector<u32> live;
+      const auto make = [&] {
+        const u32 probe = NewProbe(nextId++);
+        ++constructed;
+        return probe;
+      };
+      for (u32 i = 0; i < kLive; ++i) live.push_back(make());
+      for (u32 r = 0; r < kRounds; ++r) {
+        const u32 slot = random() % kLive;
+        const u32 probe = live[slot];
+        switch (random() % 10) {
+          case 0:
+          case 1:
+          case 2:
+          case 3:
+          case 4: {
+            const TestEntry& e = Entries()[random() % Entries().size()];
+            const u32 text = scratch + 0x20 * (r % 64);
+            std::memcpy(guest::HostAddress(text), e.path.c_str(), e.path.size() + 1);
+            {
+              std::lock_guard<std::mutex> lock(startsMutex);
+              started[guest::View<Probe>(probe)->id].push_back(Expected(e.path));
+            }
+            AsyncRequest::Start(probe, text, 0);
+            break;
+          }
+          case 5:
+          case 6:
+            DeleteProbe(probe);
+            live[slot] = make();
+            break;
+          default:
+            std::this_thread::sleep_for(std::chrono::milliseconds(random() % 8));
+            break;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      for (u32 probe : live) DeleteProbe(probe);
+    });
+  }
+  for (std::thread& owner : owners) owner.join();
+  StopWorker();
+
+  size_t starts = 0;
+  for (const auto& [id, entries] : started) starts += entries.size();
+  EXPECT_GE(starts, 250u);
+  EXPECT_GE(constructed.load(), 60u);
+  EXPECT_EQ(Probes().callsAfterDestruction, 0u);
+  std::map<u32, size_t> deliveries;
+  size_t total = 0;
+  for (const ProbeEvent& e : ProbeEvents()) {
+    if (e.kind != 'D') continue;
+    ++deliveries[e.id];
+    ++total;
+    const std::vector<std::string>& entries = started[e.id];
+    EXPECT_TRUE(std::find(entries.begin(), entries.end(), e.data) != entries.end()) << "object " << e.id;
+  }
+  for (const auto& [id, count] : deliveries) EXPECT_LE(count, started[id].size()) << "object " << id;
+  // Queued mode serves one file operation per 8 ms: most of its starts are overtaken.
+  EXPECT_GE(total, mode.useFileThread != 0 ? 1u : 20u) << "of " << starts << " starts";
+  EXPECT_EQ(BusyRecords(), 0u);
+  EXPECT_EQ(FreeFileRequests(), kFileRequestCount);
+  SyncIoServices();
+  EXPECT_EQ(NotAllocated(0), heap0) << "objects and buffers of heap 0";
+  EXPECT_EQ(NotAllocated(kIoHeap), heap1) << "buffers of the I/O heap";
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, AsyncRequestThreadsTest,
+                         testing::Values(ThreadsCase{0, 1}, ThreadsCase{0, 0}, ThreadsCase{1, 1}, ThreadsCase{1, 0}),
+                         [](const testing::TestParamInfo<ThreadsCase>& info) {
+                           return std::string(info.param.useFileThread != 0 ? "Queued" : "Immediate") +
+                                  (info.param.cacheEnabled != 0 ? "Cached" : "Uncached");
+                         });
 
 }  // namespace
 }  // namespace game::io_testing
