@@ -6,7 +6,8 @@
 //
 // Once the destructor has returned no delivery reaches the object: a delivery in progress on
 // another thread is waited for, and requests of earlier starts that would still call the object
-// are ended. An object may delete itself from OnDone.
+// are ended. An object may delete itself from OnDone (not from OnData, after which its done word is
+// still written).
 #pragma once
 
 #include "game/system/io_request.h"

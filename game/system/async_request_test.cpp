@@ -20,6 +20,7 @@
 #include "console/sysapi/sync.h"
 #include "console/sysapi/threads.h"
 #include "game/core/allocation.h"
+#include "game/core/allocation_context.h"
 #include "game/core/heap.h"
 #include "game/core/heap_creation.h"
 #include "game/core/io_request_handle.h"
@@ -543,6 +544,7 @@ std::atomic<bool> asyncWorkerStop{false};
 
 // The processor-4 worker's loop: a 2 ms alertable sleep, then one step when there is work.
 u32 AsyncRequestWorkerLoop(u32) {
+  RegisterAllocationThread(console::sysapi::GetCurrentThreadId());
   while (!asyncWorkerStop.load()) {
     console::sysapi::SleepEx(2, 1);
     if (IsIoServiceBusy() == 1) StepIoService();
@@ -596,6 +598,9 @@ TEST_P(AsyncRequestThreadsTest, OwnersStartRestartAndDestroyWhileTheWorkerDelive
   std::vector<std::thread> owners;
   for (u32 t = 0; t < kThreads; ++t) {
     owners.emplace_back([&, t] {
+      // Each thread its own allocation entry, as the game's threads have: the heap it switches to
+      // is its own business.
+      RegisterAllocationThread(console::sysapi::GetCurrentThreadId());
       SetThreadHeapIndex(0);
       std::mt19937 random(1234 + t);
       const u32 scratch = 0x20800000 + t * 0x10000;
