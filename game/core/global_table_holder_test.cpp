@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -170,6 +172,34 @@ TEST_F(GlobalTableHolderTest, MissingShortAndCodedEntries) {
   Create(PackWith(testing_support::ZlibEntry(TableEntry(74, 74))));
   EXPECT_EQ(Count(), 74);
   ExpectRecord(73, 73);
+}
+
+// Entries of random sizes and counts: never more records than the area holds or the entry
+// carries, nothing written past the holder, and every block given back.
+TEST_F(GlobalTableHolderTest, RandomEntriesStayInsideWhatIsThere) {
+  std::mt19937 random(6005);
+  const u32 heap0 = NotAllocated(0);
+  const u32 heap2 = NotAllocated(2);
+  const u32 heap47 = NotAllocated(47);
+  for (int round = 0; round < 200; ++round) {
+    Bytes entry(random() % 2600);
+    for (uint8_t& b : entry) b = static_cast<uint8_t>(random());
+    if (entry.size() >= 8 && round % 2 == 0) {
+      const u32 count = random() % 300;
+      for (int b = 0; b < 4; ++b) entry[4 + b] = static_cast<uint8_t>(count >> (8 * b));
+    }
+    const u32 carried = entry.size() >= 8 ? static_cast<u32>((entry.size() - 8) / 16) : 0;
+    Create(PackWith(entry));
+    const u32 holder = *GlobalTable16HolderPtr;
+    ASSERT_NE(holder, 0u);
+    EXPECT_LE(Count(), std::min<s32>(128, static_cast<s32>(carried))) << round;
+    EXPECT_GE(Count(), 0) << round;
+    DestroyGlobalTable16Holder();
+    ASSERT_TRUE(heap_testing::CheckHeap(2).empty()) << round;
+  }
+  EXPECT_EQ(NotAllocated(0), heap0);
+  EXPECT_EQ(NotAllocated(2), heap2);
+  EXPECT_EQ(NotAllocated(47), heap47);
 }
 
 // The entry is loaded in heap 47: with only the first four heaps it cannot be, and nothing is
