@@ -49,6 +49,15 @@ u32 NotAllocated(u32 heap) {
   return guest::View<HeapStatistics>(statistics)->notAllocatedBytes;
 }
 
+// A block of `size` bytes in heap `heap`.
+u32 AllocateHeapBlockIn(u32 heap, u32 size) {
+  const u32 saved = GetThreadHeapIndex();
+  SetThreadHeapIndex(heap);
+  const u32 block = AllocateHeapBlock(size, 0);
+  SetThreadHeapIndex(saved);
+  return block;
+}
+
 // The game's 48 heaps: 47 of 64 KiB, then heap 47 with the rest of the region.
 class GlobalTableHolderTest : public testing_support::KernelTest {
  protected:
@@ -172,6 +181,22 @@ TEST_F(GlobalTableHolderTest, MissingShortAndCodedEntries) {
   Create(PackWith(testing_support::ZlibEntry(TableEntry(74, 74))));
   EXPECT_EQ(Count(), 74);
   ExpectRecord(73, 73);
+}
+
+TEST_F(GlobalTableHolderTest, AFailedAllocationLeavesNoHolderAndNoTable) {
+  guest::StackFrame frame;
+  const u32 statistics = frame.Alloc(sizeof(HeapStatistics));
+  GetHeapStatistics(3, statistics);
+  const u32 filler = AllocateHeapBlockIn(3, guest::View<HeapStatistics>(statistics)->largestFreeBytes);
+  ASSERT_NE(filler, 0u);
+  const Bytes pack = PackWith(TableEntry(74, 74));
+  const u32 data = Place(pack);
+  CreateGlobalTable16Holder(3, data, static_cast<u32>(pack.size()), 0);
+  EXPECT_EQ(*GlobalTable16HolderPtr, 0u);
+  EXPECT_EQ(GlobalTable16Instance->base, 0u);
+  EXPECT_EQ(GetGlobalTableEntry(0), GlobalTable16DefaultRecord.address());
+  FreeHeapBlock(data, 0);
+  FreeHeapBlock(filler, 0);
 }
 
 // Entries of random sizes and counts: never more records than the area holds or the entry
