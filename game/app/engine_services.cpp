@@ -12,6 +12,7 @@
 #include "game/app/startup_objects.h"
 #include "game/core/allocation.h"
 #include "game/core/heap.h"
+#include "game/core/global_table_holder.h"
 #include "game/core/heap_creation.h"
 #include "game/core/object_registry.h"
 #include "game/core/random.h"
@@ -216,6 +217,7 @@ void ShutdownSubsystems() {
 }
 
 void ShutdownEngineServices() {
+  DestroyGlobalTable16Holder();
   if (const u32 manager = *JobManagerInstance) {
     guest::CallVirtual<void>(manager, 0, 1u);
     *JobManagerInstance = 0;
