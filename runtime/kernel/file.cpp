@@ -132,9 +132,10 @@ OpenedFile OpenFile(std::string_view name, u32 desired_access, u32 disposition, 
 
   // Only plain files and folders are files to the console: a FIFO, socket or device node in a
   // content folder is as if it were not there. Checked before opening, since opening one may block
-  // or act on the device.
+  // or act on the device; an entry the look-up has just seen listed as a plain file needs no check.
   struct stat info {};
-  if (where.exists && stat(where.host_path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+  if (where.exists && !where.plain_file && stat(where.host_path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) &&
+      !S_ISDIR(info.st_mode)) {
     Logger("kernel").warn("Opening \"{}\" refused: {} is not a plain file", name, where.host_path.string());
     return {kStatusObjectNameNotFound, nullptr};
   }
@@ -157,8 +158,8 @@ OpenedFile OpenFile(std::string_view name, u32 desired_access, u32 disposition, 
     close(descriptor);
     return {S_ISDIR(info.st_mode) ? kStatusFileIsADirectory : kStatusObjectNameNotFound, nullptr};
   }
-  const int status_flags = fcntl(descriptor, F_GETFL);
-  if (status_flags < 0 || fcntl(descriptor, F_SETFL, status_flags & ~O_NONBLOCK) != 0) {
+  // Of the flags F_SETFL sets, the open asked for none but O_NONBLOCK: setting none clears it.
+  if (fcntl(descriptor, F_SETFL, 0) != 0) {
     const int error = errno;
     close(descriptor);
     return {StatusOfErrno(error), nullptr};

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <thread>
 
 #include "runtime/kernel/status.h"
 #include "runtime/kernel/virtual_file_system.h"
@@ -173,6 +174,28 @@ TEST_F(FileTest, EntriesThatAreNotPlainFilesAreRefusedLikeMissingOnesWithoutBloc
   close(sock);
   EXPECT_EQ(OpenFile("game:\\data.bin", kGenericRead, kOpenExisting, 0).status, 0u);
   EXPECT_EQ(OpenFile("cache:\\pipe_dir", kGenericRead, kOpenExisting, 0).status, kStatusFileIsADirectory);
+}
+
+TEST_F(FileTest, AFileSwappedForAPipeAfterAKeptLookUpIsRefusedWithoutBlocking) {
+  const std::chrono::nanoseconds saved = FileSystem().settle_time();
+  FileSystem().SetSettleTime(std::chrono::milliseconds(40));
+  std::this_thread::sleep_for(std::chrono::milliseconds(80));
+  EXPECT_EQ(OpenFile("game:\\DATA.BIN", kGenericRead, kOpenExisting, 0).status, 0u);
+  const u64 before = FileSystem().listings_read();
+  EXPECT_EQ(OpenFile("game:\\DATA.BIN", kGenericRead, kOpenExisting, 0).status, 0u);
+  EXPECT_EQ(FileSystem().listings_read(), before) << "opened through the kept listing";
+
+  const std::filesystem::path data = folder_.path() / "game/data.bin";
+  std::filesystem::remove(data);
+  ASSERT_EQ(mkfifo(data.c_str(), 0600), 0);
+  auto opened = std::async(std::launch::async, [] { return OpenFile("game:\\DATA.BIN", kGenericRead, kOpenExisting, 0).status; });
+  if (opened.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    ADD_FAILURE() << "the open blocked";
+    const int writer = open(data.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) close(writer);
+  }
+  EXPECT_EQ(opened.get(), kStatusObjectNameNotFound);
+  FileSystem().SetSettleTime(saved);
 }
 
 }  // namespace
