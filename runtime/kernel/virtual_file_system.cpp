@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 #include <system_error>
 
@@ -95,6 +96,7 @@ struct VirtualFileSystem::FolderListing {
     EntryKind kind;
   };
   FolderStamp stamp;
+  u64 serial = 0;  // set when the listing is kept; unique to it
   std::unordered_map<std::string, std::vector<Entry>> entries;  // by folded name, each list in name order
 
   // The entry named `component`: the exact name when it exists, else the first (in name order)
@@ -127,7 +129,10 @@ std::shared_ptr<VirtualFileSystem::FolderListing> VirtualFileSystem::ReadListing
   }
   auto listing = std::make_shared<VirtualFileSystem::FolderListing>();
   listing->stamp = StampOf(info);
-  while (const dirent* entry = readdir(stream)) {
+  for (;;) {
+    errno = 0;  // readdir's end and its failure differ only in errno
+    const dirent* entry = readdir(stream);
+    if (entry == nullptr) break;
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
     EntryKind kind = EntryKind::kOther;
@@ -146,7 +151,10 @@ std::shared_ptr<VirtualFileSystem::FolderListing> VirtualFileSystem::ReadListing
     }
     listing->entries[Folded(name)].push_back({std::string(name), kind});
   }
+  // A listing cut short by an error is no listing: nothing of it is used or kept.
+  const bool failed = errno != 0;
   closedir(stream);
+  if (failed) return nullptr;
   for (auto& [folded, list] : listing->entries) {
     std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
   }
@@ -184,9 +192,10 @@ std::shared_ptr<const VirtualFileSystem::FolderListing> VirtualFileSystem::Listi
     if (found != listings_.end() && found->second->stamp == stamp) return found->second;
   }
   timespec listed_at{};
-  std::shared_ptr<const FolderListing> listing = ReadListing(folder, &listed_at);
+  const std::shared_ptr<FolderListing> listing = ReadListing(folder, &listed_at);
   std::lock_guard lock(cache_mutex_);
   if (listing && Settled(listing->stamp, listed_at, settle_nanoseconds_.load(std::memory_order_relaxed))) {
+    listing->serial = ++last_listing_serial_;
     if (listings_.size() >= kMaxKeptListings) listings_.clear();
     listings_[folder.native()] = listing;
   } else {
@@ -322,6 +331,7 @@ VirtualFileSystem::Resolution VirtualFileSystem::Resolve(std::string_view name, 
       }
     } else {
       plain_file = entry->kind == EntryKind::kFile;
+      if (plain_file) result.listing_serial = listing->serial;
     }
     current = std::move(path);
   }

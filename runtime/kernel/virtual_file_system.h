@@ -48,6 +48,9 @@ class VirtualFileSystem {
     bool exists = false;                     // false: the last component is new (only when may_create)
     bool writable = false;                   // the device is writable
     bool plain_file = false;                 // the entry was a plain file (not a link) when listed
+    // With plain_file: the kept listing it was found in (0 when that listing is not kept). While
+    // later look-ups give the same serial, the name still names the same file.
+    u64 listing_serial = 0;
   };
 
   // Finds the host file that `name` names. With `may_create`, a missing last component is given
@@ -89,7 +92,8 @@ class VirtualFileSystem {
 
   std::atomic<s64> settle_nanoseconds_{3'000'000'000};
   mutable std::atomic<u64> listings_read_{0};
-  mutable std::mutex cache_mutex_;  // guards the two maps below
+  mutable std::mutex cache_mutex_;  // guards the members below
+  mutable u64 last_listing_serial_ = 0;
   mutable std::unordered_map<std::string, RootIdentity> roots_;  // by device name
   mutable std::unordered_map<std::string, std::shared_ptr<const FolderListing>> listings_;  // by folder
 };
