@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -39,11 +41,20 @@ u32 StatusOfErrno(int error) {
   }
 }
 
+// True when `changed` lies at least `settle` before now.
+bool SettledSince(const timespec& changed, std::chrono::nanoseconds settle) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const s64 limit = static_cast<s64>(now.tv_sec) * 1'000'000'000 + now.tv_nsec - settle.count();
+  return static_cast<s64>(changed.tv_sec) * 1'000'000'000 + changed.tv_nsec < limit;
+}
+
 // Descriptors of files read from read-only devices, kept for the next open of the same file. Each
 // is tied to the kept folder listing its name was found in: a look-up that gives another listing
 // (the folder changed since) drops it. So does any change to the file's own status (its mode,
 // owner or links; a write too), after which the file is opened anew, with the access checks of an
-// open.
+// open. As with folder listings, a file whose status changed too recently for its change time to
+// be trusted is not kept.
 class KeptDescriptors {
  public:
   std::shared_ptr<const HostDescriptor> Find(const std::string& path, u64 listing_serial) {
@@ -239,7 +250,7 @@ OpenedFile OpenFile(std::string_view name, u32 desired_access, u32 disposition, 
     return {StatusOfErrno(error), nullptr};
   }
   auto host = std::make_shared<const HostDescriptor>(descriptor);
-  if (keep) Kept().Keep(where.host_path.native(), where.listing_serial, host, info);
+  if (keep && SettledSince(info.st_ctim, FileSystem().settle_time())) Kept().Keep(where.host_path.native(), where.listing_serial, host, info);
   return {0, std::make_shared<File>(std::move(host), reads, writes, std::string(name),
                                     delete_on_close ? where.host_path : std::filesystem::path())};
 }

@@ -231,6 +231,10 @@ TEST_F(FileTest, AKeptDescriptorServesOnlyWhileTheNameStillNamesTheUnchangedFile
   OpenedFile third = OpenFile("game:\\DATA.BIN", kGenericRead, kOpenExisting, 0);
   ASSERT_EQ(third.status, 0u);
   EXPECT_EQ(OpenHostDescriptors(), descriptors + 1);
+  OpenedFile fourth = OpenFile("game:\\DATA.BIN", kGenericRead, kOpenExisting, 0);
+  ASSERT_EQ(fourth.status, 0u);
+  EXPECT_EQ(OpenHostDescriptors(), descriptors + 2) << "a file whose status changed moments ago is not kept";
+  fourth = {};
   first = {};
   second = {};
   third = {};
