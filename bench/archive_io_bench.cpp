@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/bench_anchor.h"
@@ -58,12 +59,20 @@ std::string EntryName(u32 i) {
   return name;
 }
 
-class Setup {
+// The game data folder, written once for the whole run. An installed game's folder was written long
+// before the game runs, and the file system lists a folder changed in the last few seconds anew on
+// every open (its change times cannot be trusted yet), so the folder is left to settle first.
+class ArchiveFolder {
  public:
-  explicit Setup(u32 cacheEnabled) {
-    bench::PrepareConsoleImage();
-    game::heap_testing::CreateHeapsInRegion({2048, 8192}, 4);
-    game::SetThreadHeapIndex(0);
+  static const ArchiveFolder& Get() {
+    static const ArchiveFolder folder;
+    return folder;
+  }
+  const std::filesystem::path& path() const { return folder_.path(); }
+  const std::filesystem::path& archive() const { return archive_; }
+
+ private:
+  ArchiveFolder() {
     std::vector<sample_data::DirectoryChild> children;
     for (u32 i = 0; i < kEntries; ++i) {
       children.push_back(sample_data::KeyChild(EntryName(i), i * kEntrySectors, kEntryBytes / 256));
@@ -75,8 +84,27 @@ class Setup {
     Write("archive.dir", sample_data::MainDirectory({entries}));
     Write("archive.lst", sample_data::NameList({"DATA0.ARC"}));
     archive_ = Write("data0.arc", sample_data::ArchiveFile(sample_data::FileSection(entries), data));
+    std::filesystem::create_directories(folder_.path() / "user");
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+  }
+  std::filesystem::path Write(const std::string& name, const sample_data::ArchiveBytes& bytes) const {
+    return folder_.Write("game/" + name, std::string(bytes.begin(), bytes.end()));
+  }
+
+  testing_support::TempFolder folder_;
+  std::filesystem::path archive_;
+};
+
+class Setup {
+ public:
+  explicit Setup(u32 cacheEnabled) {
+    bench::PrepareConsoleImage();
+    game::heap_testing::CreateHeapsInRegion({2048, 8192}, 4);
+    game::SetThreadHeapIndex(0);
+    const ArchiveFolder& folder = ArchiveFolder::Get();
+    archive_ = folder.archive();
     zix::kernel::FileSystem().UnmountAll();
-    zix::kernel::SetContentRoots(folder_.path() / "game", folder_.path() / "user");
+    zix::kernel::SetContentRoots(folder.path() / "game", folder.path() / "user");
     service_ = game::OperatorNew(sizeof(game::FileService));
     game::FileService::Construct(service_, game::FileServiceThreadDescriptor.address());
 
@@ -140,11 +168,6 @@ class Setup {
   }
 
  private:
-  std::filesystem::path Write(const std::string& name, const sample_data::ArchiveBytes& bytes) {
-    return folder_.Write("game/" + name, std::string(bytes.begin(), bytes.end()));
-  }
-
-  testing_support::TempFolder folder_;
   std::filesystem::path archive_;
   u32 service_ = 0;
   bool ok_ = false;

@@ -2,11 +2,16 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "runtime/kernel/console_range.h"
 #include "runtime/kernel/status.h"
@@ -36,17 +41,89 @@ u32 StatusOfErrno(int error) {
   }
 }
 
+// True when `changed` lies at least `settle` before now.
+bool SettledSince(const timespec& changed, std::chrono::nanoseconds settle) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const s64 limit = static_cast<s64>(now.tv_sec) * 1'000'000'000 + now.tv_nsec - settle.count();
+  return static_cast<s64>(changed.tv_sec) * 1'000'000'000 + changed.tv_nsec < limit;
+}
+
+// Descriptors of files read from read-only devices, kept for the next open of the same file. Each
+// is tied to the kept folder listing its name was found in: a look-up that gives another listing
+// (the folder changed since) drops it. So does any change to the file's own status (its mode,
+// owner or links; a write too), after which the file is opened anew, with the access checks of an
+// open. As with folder listings, a file whose status changed too recently for its change time to
+// be trusted is not kept.
+class KeptDescriptors {
+ public:
+  std::shared_ptr<const HostDescriptor> Find(const std::string& path, u64 listing_serial) {
+    std::unique_lock lock(mutex_);
+    for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+      if (it->path != path) continue;
+      Kept found = std::move(*it);
+      kept_.erase(it);
+      lock.unlock();
+      struct stat info {};
+      if (found.listing_serial != listing_serial || fstat(found.descriptor->get(), &info) != 0 ||
+          info.st_ctim.tv_sec != found.changed.tv_sec || info.st_ctim.tv_nsec != found.changed.tv_nsec) {
+        return nullptr;
+      }
+      std::shared_ptr<const HostDescriptor> descriptor = found.descriptor;
+      Keep(std::move(found));
+      return descriptor;
+    }
+    return nullptr;
+  }
+
+  // `info` is the descriptor's status as it was opened.
+  void Keep(const std::string& path, u64 listing_serial, std::shared_ptr<const HostDescriptor> descriptor,
+            const struct stat& info) {
+    Keep({path, listing_serial, info.st_ctim, std::move(descriptor)});
+  }
+
+ private:
+  static constexpr size_t kMaxKept = 16;
+  struct Kept {
+    std::string path;
+    u64 listing_serial;
+    timespec changed;
+    std::shared_ptr<const HostDescriptor> descriptor;
+  };
+
+  void Keep(Kept kept) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(kept_, [&](const Kept& k) { return k.path == kept.path; });
+    if (kept_.size() >= kMaxKept) kept_.erase(kept_.begin());
+    kept_.push_back(std::move(kept));
+  }
+
+  std::mutex mutex_;
+  std::vector<Kept> kept_;  // the most recently used last
+};
+
+KeptDescriptors& Kept() {
+  static KeptDescriptors* kept = new KeptDescriptors();
+  return *kept;
+}
+
 }  // namespace
 
+HostDescriptor::~HostDescriptor() { close(descriptor_); }
+
 File::File(int descriptor, bool readable, bool writable, std::string name, std::filesystem::path delete_on_close)
+    : File(std::make_shared<const HostDescriptor>(descriptor), readable, writable, std::move(name),
+           std::move(delete_on_close)) {}
+
+File::File(std::shared_ptr<const HostDescriptor> descriptor, bool readable, bool writable, std::string name,
+           std::filesystem::path delete_on_close)
     : KernelObject(Type::kFile, std::move(name)),
-      descriptor_(descriptor),
+      descriptor_(std::move(descriptor)),
       readable_(readable),
       writable_(writable),
       delete_on_close_(std::move(delete_on_close)) {}
 
 File::~File() {
-  close(descriptor_);
   if (!delete_on_close_.empty()) {
     std::error_code ec;
     std::filesystem::remove(delete_on_close_, ec);
@@ -74,8 +151,8 @@ File::Transfer File::Move(bool write, u32 buffer, u32 size, std::optional<u64> o
   u32 status = 0;
   while (done < size) {
     const off_t at = static_cast<off_t>(start + done);
-    const ssize_t moved = write ? pwrite(descriptor_, host + done, size - done, at)
-                                : pread(descriptor_, host + done, size - done, at);
+    const ssize_t moved = write ? pwrite(descriptor_->get(), host + done, size - done, at)
+                                : pread(descriptor_->get(), host + done, size - done, at);
     if (moved < 0 && errno == EINTR) continue;
     if (moved == 0 && !write) break;  // the end of the file
     if (moved <= 0) {
@@ -109,7 +186,7 @@ u32 File::Seek(s64 distance, u32 method, u64* new_position) {
 
 u32 File::QuerySize(u64* size) const {
   struct stat info {};
-  if (fstat(descriptor_, &info) != 0) return StatusOfErrno(errno);
+  if (fstat(descriptor_->get(), &info) != 0) return StatusOfErrno(errno);
   *size = static_cast<u64>(info.st_size);
   return 0;
 }
@@ -130,11 +207,20 @@ OpenedFile OpenFile(std::string_view name, u32 desired_access, u32 disposition, 
   }
   if (where.exists && disposition == kCreateNew) return {kStatusObjectNameCollision, nullptr};
 
+  // Only reads reach here for a read-only device.
+  const bool keep = !where.writable && where.plain_file && where.listing_serial != 0;
+  if (keep) {
+    if (std::shared_ptr<const HostDescriptor> kept = Kept().Find(where.host_path.native(), where.listing_serial)) {
+      return {0, std::make_shared<File>(std::move(kept), reads, false, std::string(name), std::filesystem::path())};
+    }
+  }
+
   // Only plain files and folders are files to the console: a FIFO, socket or device node in a
   // content folder is as if it were not there. Checked before opening, since opening one may block
-  // or act on the device.
+  // or act on the device; an entry the look-up has just seen listed as a plain file needs no check.
   struct stat info {};
-  if (where.exists && stat(where.host_path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+  if (where.exists && !where.plain_file && stat(where.host_path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) &&
+      !S_ISDIR(info.st_mode)) {
     Logger("kernel").warn("Opening \"{}\" refused: {} is not a plain file", name, where.host_path.string());
     return {kStatusObjectNameNotFound, nullptr};
   }
@@ -157,13 +243,15 @@ OpenedFile OpenFile(std::string_view name, u32 desired_access, u32 disposition, 
     close(descriptor);
     return {S_ISDIR(info.st_mode) ? kStatusFileIsADirectory : kStatusObjectNameNotFound, nullptr};
   }
-  const int status_flags = fcntl(descriptor, F_GETFL);
-  if (status_flags < 0 || fcntl(descriptor, F_SETFL, status_flags & ~O_NONBLOCK) != 0) {
+  // Of the flags F_SETFL sets, the open asked for none but O_NONBLOCK: setting none clears it.
+  if (fcntl(descriptor, F_SETFL, 0) != 0) {
     const int error = errno;
     close(descriptor);
     return {StatusOfErrno(error), nullptr};
   }
-  return {0, std::make_shared<File>(descriptor, reads, writes, std::string(name),
+  auto host = std::make_shared<const HostDescriptor>(descriptor);
+  if (keep && SettledSince(info.st_ctim, FileSystem().settle_time())) Kept().Keep(where.host_path.native(), where.listing_serial, host, info);
+  return {0, std::make_shared<File>(std::move(host), reads, writes, std::string(name),
                                     delete_on_close ? where.host_path : std::filesystem::path())};
 }
 

@@ -44,10 +44,26 @@ inline constexpr u32 kStatusEndOfFile = 0xC000'0011;
 inline constexpr u32 kStatusObjectNameCollision = 0xC000'0035;
 inline constexpr u32 kStatusFileIsADirectory = 0xC000'00BA;
 
+// A host descriptor, closed when its last holder lets it go. Files that share one each keep their
+// own position: transfers always name their offset.
+class HostDescriptor {
+ public:
+  explicit HostDescriptor(int descriptor) : descriptor_(descriptor) {}
+  ~HostDescriptor();
+  HostDescriptor(const HostDescriptor&) = delete;
+  HostDescriptor& operator=(const HostDescriptor&) = delete;
+  int get() const { return descriptor_; }
+
+ private:
+  const int descriptor_;
+};
+
 class File final : public KernelObject {
  public:
   // Takes over the host descriptor; `delete_on_close` (when not empty) is removed when the file closes.
   File(int descriptor, bool readable, bool writable, std::string name, std::filesystem::path delete_on_close);
+  File(std::shared_ptr<const HostDescriptor> descriptor, bool readable, bool writable, std::string name,
+       std::filesystem::path delete_on_close);
   ~File() override;
 
   struct Transfer {
@@ -72,7 +88,7 @@ class File final : public KernelObject {
  private:
   Transfer Move(bool write, u32 buffer, u32 size, std::optional<u64> offset);
 
-  const int descriptor_;
+  const std::shared_ptr<const HostDescriptor> descriptor_;
   const bool readable_;
   const bool writable_;
   const std::filesystem::path delete_on_close_;
@@ -86,6 +102,8 @@ struct OpenedFile {
 };
 
 // Opens the file that console name `name` names (CreateFile's access, disposition and flags).
+// Files opened for reading on a read-only device keep their host descriptor for a later open of the
+// same file, while the look-up shows that the name still names it (its folder is unchanged).
 // Writing, creating, truncating or deleting on a read-only device is refused with
 // kStatusAccessDenied; folders are refused with kStatusFileIsADirectory. Anything else that is not
 // a plain file (a FIFO, socket or device node) is refused, without blocking, as if it were missing

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <thread>
 
 #include "runtime/kernel/status.h"
 #include "runtime/kernel/virtual_file_system.h"
@@ -173,6 +174,94 @@ TEST_F(FileTest, EntriesThatAreNotPlainFilesAreRefusedLikeMissingOnesWithoutBloc
   close(sock);
   EXPECT_EQ(OpenFile("game:\\data.bin", kGenericRead, kOpenExisting, 0).status, 0u);
   EXPECT_EQ(OpenFile("cache:\\pipe_dir", kGenericRead, kOpenExisting, 0).status, kStatusFileIsADirectory);
+}
+
+TEST_F(FileTest, AFileSwappedForAPipeAfterAKeptLookUpIsRefusedWithoutBlocking) {
+  const std::chrono::nanoseconds saved = FileSystem().settle_time();
+  FileSystem().SetSettleTime(std::chrono::milliseconds(40));
+  std::this_thread::sleep_for(std::chrono::milliseconds(80));
+  EXPECT_EQ(OpenFile("game:\\DATA.BIN", kGenericRead, kOpenExisting, 0).status, 0u);
+  const u64 before = FileSystem().listings_read();
+  EXPECT_EQ(OpenFile("game:\\DATA.BIN", kGenericRead, kOpenExisting, 0).status, 0u);
+  EXPECT_EQ(FileSystem().listings_read(), before) << "opened through the kept listing";
+
+  const std::filesystem::path data = folder_.path() / "game/data.bin";
+  std::filesystem::remove(data);
+  ASSERT_EQ(mkfifo(data.c_str(), 0600), 0);
+  auto opened = std::async(std::launch::async, [] { return OpenFile("game:\\DATA.BIN", kGenericRead, kOpenExisting, 0).status; });
+  if (opened.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    ADD_FAILURE() << "the open blocked";
+    const int writer = open(data.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) close(writer);
+  }
+  EXPECT_EQ(opened.get(), kStatusObjectNameNotFound);
+  FileSystem().SetSettleTime(saved);
+}
+
+size_t OpenHostDescriptors() {
+  size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
+TEST_F(FileTest, AKeptDescriptorServesOnlyWhileTheNameStillNamesTheUnchangedFile) {
+  const std::chrono::nanoseconds saved = FileSystem().settle_time();
+  FileSystem().SetSettleTime(std::chrono::milliseconds(40));
+  const auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(80)); };
+  const auto read_all = [&](const char* name) -> std::string {
+    OpenedFile opened = OpenFile(name, kGenericRead, kOpenExisting, 0);
+    if (opened.status != 0) return "status " + std::to_string(opened.status);
+    const File::Transfer t = opened.file->Read(kBuffer, 64, u64{0});
+    return Console(kBuffer, t.bytes);
+  };
+  settle();
+
+  OpenedFile first = OpenFile("game:\\DATA.BIN", kGenericRead, kOpenExisting, 0);
+  ASSERT_EQ(first.status, 0u);
+  const size_t descriptors = OpenHostDescriptors();
+  OpenedFile second = OpenFile("game:\\data.bin", kGenericRead, kOpenExisting, 0);
+  ASSERT_EQ(second.status, 0u);
+  EXPECT_EQ(OpenHostDescriptors(), descriptors) << "the second open shares the first one's descriptor";
+  EXPECT_EQ(second.file->Read(kBuffer, 4, std::nullopt).bytes, 4u);
+  EXPECT_EQ(first.file->Read(kBuffer, 4, std::nullopt).bytes, 4u);
+  EXPECT_EQ(Console(kBuffer, 4), "0123") << "each file keeps its own position";
+
+  // A change to the file's status (here its mode) opens it anew.
+  std::filesystem::permissions(folder_.path() / "game/data.bin", std::filesystem::perms::owner_read);
+  OpenedFile third = OpenFile("game:\\DATA.BIN", kGenericRead, kOpenExisting, 0);
+  ASSERT_EQ(third.status, 0u);
+  EXPECT_EQ(OpenHostDescriptors(), descriptors + 1);
+  OpenedFile fourth = OpenFile("game:\\DATA.BIN", kGenericRead, kOpenExisting, 0);
+  ASSERT_EQ(fourth.status, 0u);
+  EXPECT_EQ(OpenHostDescriptors(), descriptors + 2) << "a file whose status changed moments ago is not kept";
+  fourth = {};
+  first = {};
+  second = {};
+  third = {};
+
+  folder_.Write("game/data.new", "replaced");
+  std::filesystem::rename(folder_.path() / "game/data.new", folder_.path() / "game/data.bin");
+  EXPECT_EQ(read_all("game:\\DATA.BIN"), "replaced");
+  settle();
+  EXPECT_EQ(read_all("game:\\DATA.BIN"), "replaced");
+  EXPECT_EQ(read_all("game:\\DATA.BIN"), "replaced");
+
+  folder_.Write("game/data.bin", "in place");  // the same file, rewritten
+  EXPECT_EQ(read_all("game:\\DATA.BIN"), "in place");
+  settle();
+  EXPECT_EQ(read_all("game:\\DATA.BIN"), "in place");
+  std::filesystem::remove(folder_.path() / "game/data.bin");
+  EXPECT_EQ(read_all("game:\\DATA.BIN"), "status " + std::to_string(kStatusObjectNameNotFound));
+
+  // Files of the writable device are never shared.
+  folder_.Write("user/cache/scratch.bin", "scratch");
+  settle();
+  OpenedFile written = OpenFile("cache:\\scratch.bin", kGenericRead, kOpenExisting, 0);
+  ASSERT_EQ(written.status, 0u);
+  const size_t with_one = OpenHostDescriptors();
+  OpenedFile again = OpenFile("cache:\\scratch.bin", kGenericRead, kOpenExisting, 0);
+  EXPECT_EQ(OpenHostDescriptors(), with_one + 1);
+  FileSystem().SetSettleTime(saved);
 }
 
 }  // namespace
