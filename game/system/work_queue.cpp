@@ -128,6 +128,8 @@ u32 Job::Construct(u32 job) {
   return job;
 }
 
+void Job::Destruct(u32 job) { guest::View<Job>(job)->classTable = JobTable.address(); }
+
 u32 RunJobItem(u32 job) {
   if (guest::CallVirtual<u32>(job, Job::kExecuteSlot) == 0) guest::View<Job>(job)->done = 1;
   return 0;

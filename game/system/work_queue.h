@@ -55,6 +55,8 @@ struct Job {
   static constexpr u32 kExecuteSlot = 1;
 
   static u32 Construct(u32 job);
+  // The end of every derived job's destructor: the object is a Job again.
+  static void Destruct(u32 job);
 };
 GUEST_SIZE(Job, 0x08);
 
