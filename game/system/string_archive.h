@@ -6,7 +6,8 @@
 // ascending by id, then the texts. An entry beginning 0xFF or "sdb" is of kind 0. An entry whose
 // records or texts leave it loads as an empty archive (logged).
 //
-// The document form, which an archive accepts from a request, is a markup text (the names below):
+// The document form, which an archive accepts from a request, is a markup text (names in
+// string_document_names.h):
 //   <strings count="N" size="T">
 //   <string><id>7</id><first>0</first><second>0</second><length>5</length><text>Hello</text></string>
 //   ...
@@ -16,25 +17,13 @@
 #pragma once
 
 #include "game/system/async_request.h"
+#include "game/system/string_document_names.h"
 #include "runtime/base/types.h"
 #include "runtime/cpu/class_table.h"
 #include "runtime/image/image_data.h"
 #include "runtime/memory/be.h"
 
 namespace game {
-
-// The document form's names.
-namespace string_document {
-inline constexpr char kCountAttribute[] = "count";
-inline constexpr char kTextSizeAttribute[] = "size";
-inline constexpr char kRootElement[] = "strings";
-inline constexpr char kRecordElement[] = "string";
-inline constexpr char kIdField[] = "id";
-inline constexpr char kFirstValueField[] = "first";
-inline constexpr char kSecondValueField[] = "second";
-inline constexpr char kLengthField[] = "length";
-inline constexpr char kTextField[] = "text";
-}  // namespace string_document
 
 // AddArchive's answer when the archive cannot be made.
 inline constexpr u32 kNoStringBank = 0xFFFFFFFF;
