@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sample_data {
@@ -65,6 +66,11 @@ DataBytes FontFile(const std::vector<FontPageSpec>& pages, uint32_t version = 10
 std::vector<FontPageSpec> SampleFontPages();
 
 struct VibrationPatternSpec {
+  VibrationPatternSpec() = default;
+  VibrationPatternSpec(int16_t passes_, std::vector<std::array<uint8_t, 2>> steps_,
+                       std::optional<int16_t> declaredSteps_ = std::nullopt)
+      : passes(passes_), steps(std::move(steps_)), declaredSteps(declaredSteps_) {}
+
   int16_t passes = 1;
   std::vector<std::array<uint8_t, 2>> steps;  // {left level, right level}
   // A step count other than the steps' (the bytes written stay the steps given).
