@@ -162,9 +162,10 @@ void LoadDocument(u32 archive, u32 pack) {
   bool haveHeader = false;
   while (TextReader::ReadNode(reader) != 0) {
     if (guest::View<TextReader>(reader)->nodeType != TextNodeType::StartTag) continue;
+    // Each value is converted before the next look-up: both share the reader's value buffer.
     const u32 countValue = TextReader::GetAttribute(reader, StringDocumentCountName.address());
-    const u32 sizeValue = TextReader::GetAttribute(reader, StringDocumentTextSizeName.address());
     count = countValue != 0 ? static_cast<u32>(console::crt::atol(countValue)) : 0;
+    const u32 sizeValue = TextReader::GetAttribute(reader, StringDocumentTextSizeName.address());
     textSize = sizeValue != 0 ? static_cast<u32>(console::crt::atol(sizeValue)) : 0;
     haveHeader = true;
     break;
@@ -188,9 +189,15 @@ void LoadDocument(u32 archive, u32 pack) {
   } else {
     guest::Store32(header, 0);
     guest::Store32(header + 4, count);
-    // Records the document never fills find nothing: id 0 and an empty text at the pool's start.
-    if (records != 0) std::memset(guest::HostAddress(records), 0, size_t{count} * sizeof(StringRecord));
     if (pool != 0) std::memset(guest::HostAddress(pool), 0, static_cast<size_t>(poolSize));
+    // A record without its text (never given, or one that would overrun the pool) has an empty one:
+    // the pool's last byte, which no text reaches (each needs its length and a NUL).
+    const u32 emptyText = poolSize != 0 ? static_cast<u32>(poolSize - 1) : 0;
+    for (u32 i = 0; i < count; ++i) {
+      StringRecord* r = guest::View<StringRecord>(records + i * sizeof(StringRecord));
+      std::memset(guest::HostAddress(records + i * sizeof(StringRecord)), 0, sizeof(StringRecord));
+      r->textOffset = emptyText;
+    }
     u32 record = 0;
     u64 cursor = 0;
     std::string field;
