@@ -142,7 +142,12 @@ class GameMainTest : public testing_support::KernelTest {
 };
 
 // Lines whose end depends on the machine (time, heap sizes) are compared up to their colon.
-std::vector<std::string> Normalised(std::vector<std::string> lines) {
+// The worker and loader threads log at their own pace: their lines are checked on their own.
+std::vector<std::string> Normalised(std::vector<std::string> all) {
+  std::vector<std::string> lines;
+  for (std::string& line : all) {
+    if (line.rfind("Processor-4 worker:", 0) != 0 && line.rfind("Loader thread:", 0) != 0) lines.push_back(line);
+  }
   for (std::string& line : lines) {
     for (const char* prefix : {"Engine services: random seeds", "Engine services: language table",
                                "Render: command queue"}) {
@@ -157,6 +162,7 @@ std::vector<std::string> StartUpTrace() {
           "Main game thread: game instance",
           "Main game thread: region settings",
           "Main game thread: file service",
+          "Main game thread: loader thread",
           "Main game thread: thread sync manager",
           "Engine services: random seeds",
           "Engine services: I/O services",
@@ -170,6 +176,7 @@ std::vector<std::string> StartUpTrace() {
           "Start-up: play state reset",
           "Start-up: game record defaults",
           "Main game thread: system services",
+          "Main game thread: processor-4 worker",
           "Main game thread: render thread started",
           "Main game thread: job worker 0 runs inline",
           "Main game thread: job worker 1 started",
@@ -179,7 +186,10 @@ std::vector<std::string> StartUpTrace() {
 }
 
 std::vector<std::string> ShutdownTrace() {
-  return {"Shutdown: job workers stopped", "Shutdown: render and file service threads stopped",
+  return {"Shutdown: job workers stopped",
+          "Shutdown: processor-4 worker and loader threads stopped",
+          "Shutdown: render and file service threads stopped",
+          "Shutdown: processor-4 worker",
           "Shutdown: engine services",     "Shutdown: render side",
           "Shutdown: game services",       "Shutdown: region settings",
           "Shutdown: game instance"};

@@ -8,6 +8,7 @@
 #include "game/core/object_registry.h"
 #include "game/core/registered_object.h"
 #include "game/core/serial_object.h"
+#include "game/system/thread.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/kernel/critical_section.h"
 
@@ -21,6 +22,9 @@ namespace {
 ThreadRegistryList* List(u32 list) { return guest::View<ThreadRegistryList>(list); }
 u32 LockOf(u32 list) { return list + offsetof(ThreadRegistryList, lock); }
 u32 SectionOf(u32 list) { return LockOf(list) + offsetof(Mutex, section); }
+
+// How often an owner waiting for the flush looks at the engine stop request.
+constexpr u32 kFlushWaitSliceMs = 10;
 
 constexpr u32 kPendingArrays[] = {offsetof(ThreadRegistryList, pendingSerial),
                                   offsetof(ThreadRegistryList, pendingUpdate),
@@ -97,7 +101,11 @@ void ThreadRegistryList::DeletingDestructor(u32 list, u32 flags) {
 u32 ThreadRegistryList::WaitForFlush(u32 list) {
   Mutex::Unlock(LockOf(list));
   List(list)->waiting = 1;
-  console::sysapi::WaitForSingleObject(List(list)->flushedEvent, console::sysapi::kInfinite);
+  // No registry pass comes after the last frame: the engine stop request ends the wait as well.
+  while (console::sysapi::WaitForSingleObject(List(list)->flushedEvent, kFlushWaitSliceMs) ==
+         console::sysapi::kWaitTimeout) {
+    if (IsEngineStopRequested() != 0) break;
+  }
   console::sysapi::ResetEvent(List(list)->flushedEvent);
   Mutex::Lock(LockOf(list));
   List(list)->waiting = 0;

@@ -30,7 +30,8 @@ struct ThreadRegistryList {
   static u32 Construct(u32 list, u32 slot);
   static void Destruct(u32 list);
   static void DeletingDestructor(u32 list, u32 flags);
-  // Run by the owner, which holds the lock: lets the main game thread flush, and waits until it has.
+  // Run by the owner, which holds the lock: lets the main game thread flush, and waits until it has
+  // or until the engine stop request is raised.
   static u32 WaitForFlush(u32 list);
 
   // Queues an object from the owner thread, under the list's lock, so that a flush on the main
