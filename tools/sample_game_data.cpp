@@ -16,9 +16,9 @@ namespace fs = std::filesystem;
 constexpr char kUsage[] =
     "usage: make_sample_data <folder>\n"
     "\n"
-    "Writes the sample game data (default.xex, default.xexp and a small archive directory) into\n"
-    "<folder>, making it first. A file there of one of those names that is not the sample's own is\n"
-    "kept: nothing is then written.\n";
+    "Writes the sample game data (default.xex, default.xexp, a small archive directory and the\n"
+    "start-up file) into <folder>, making it first. A file there of one of those names that is not\n"
+    "the sample's own is kept: nothing is then written.\n";
 
 // Whether `file` may be written: it does not exist, or it holds exactly `bytes` (an earlier sample).
 bool MayReplace(const fs::path& file, const Bytes& bytes) {
@@ -53,6 +53,16 @@ Bytes SampleArchiveData(uint32_t sectors) {
 
 }  // namespace
 
+ArchiveBytes SampleStartupFile() {
+  // A resource pack of one stored entry, key 1: what the loader thread reads at start-up.
+  const std::string payload = "quorlan sample start-up data\n";
+  ArchiveBytes bytes = {'P', 'A', 'C', 'H', 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0};
+  const uint32_t size = static_cast<uint32_t>(payload.size());
+  for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(size >> (8 * i)));
+  bytes.insert(bytes.end(), payload.begin(), payload.end());
+  return bytes;
+}
+
 std::vector<DirectoryEntry> SampleDirectoryEntries() {
   return {Entry("CHAR", ChildKeys::kId, 0, {IdChild(0x0001, 3), IdChild(0x1A2B, 9), IdChild(0x00FF, 8)}),
           Entry("TEXT", ChildKeys::kTag, 0, {KeyChild("MENU", 4, 4), KeyChild("HELP", 5, 16)}),
@@ -73,6 +83,7 @@ bool WriteSampleGameData(const fs::path& folder, std::string* error, std::vector
       {folder / names::kSampleMainDirectoryFile, MainDirectory({entries})},
       {folder / names::kSampleNameListFile, NameList({names::kSampleArchiveName})},
       {folder / names::kSampleArchiveFile, ArchiveFile(FileSection(entries), SampleArchiveData(9))},
+      {folder / kSampleStartupFile, SampleStartupFile()},
   };
   std::vector<fs::path> foreign;
   for (const auto& [file, bytes] : files) {
