@@ -13,6 +13,7 @@
 #include "game/app/engine_services.h"
 #include "game/app/game_instance.h"
 #include "game/app/game_threads.h"
+#include "game/app/launch_data.h"
 #include "game/app/memory_categories.h"
 #include "game/app/mode_sequence.h"
 #include "game/app/processor4_worker.h"
@@ -190,6 +191,7 @@ void MainGameThread::DeletingDestructor(u32 self, u32 flags) {
 }
 
 s32 GameMain(s32, u32) {
+  ReadLaunchData();
   guest::StackFrame frame;
   const u32 self = frame.Alloc(sizeof(MainGameThread));
   Thread::Construct(self, ThreadDescriptorAddress(kMainGameThreadDescriptor));

@@ -175,6 +175,8 @@ std::vector<std::string> StartUpTrace() {
           "Render: command queue",
           "Start-up: play state reset",
           "Start-up: game record defaults",
+          "Start-up: content service",
+          "Start-up: system status listener",
           "Main game thread: system services",
           "Main game thread: processor-4 worker",
           "Main game thread: render thread started",
