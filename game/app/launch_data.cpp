@@ -27,11 +27,11 @@ GUEST_GLOBAL(be<u32>, SystemStatusListenerInstance, guest::kDataSegment);
 // The system's own launch target, started first when the relaunch mode asks for it.
 GUEST_CONST(char[17], SystemLaunchTarget, guest::kDataSegment, "system:\\launcher");
 GUEST_CONST(char[1], EmptyImagePath, guest::kDataSegment, "");
-// A black panel across the screen's middle band, 512x180 at (384, 270); the strip sits on the
-// panel's top edge and is as wide as the panel, 2 screen units per texel of the 256-texel texture,
-// so the 24- and 50-texel bands are drawn 48 and 100 tall.
+// A black panel 256x120 in the middle of the 1280x720 screen; the strip sits on the panel's top
+// edge, as wide as the panel and the 256-texel texture, one screen unit per texel, so the 24- and
+// 50-texel bands are drawn 24 and 50 tall.
 GUEST_CONST(StatusPanelLayout, StatusPanelLayoutConstants, guest::kDataSegment,
-            StatusPanelLayout{384.0f, 270.0f, 512.0f, 180.0f, 270.0f, 512.0f, 48.0f, 100.0f});
+            StatusPanelLayout{512.0f, 300.0f, 256.0f, 120.0f, 300.0f, 256.0f, 24.0f, 50.0f});
 GUEST_CONST(char[10], StatusTextureName, guest::kDataSegment, "sysstatus");
 
 namespace {

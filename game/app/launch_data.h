@@ -93,7 +93,7 @@ StatusBand SelectStatusBand(u32 deviceLost, u32 contentBusy, u32 sessionWord, u3
 // The user whose sign-in state the panel shows: PlatformServices' active user, 0 without it.
 u32 StatusPanelActiveUser();
 
-// The panel's layout, in screen units (a 1280x720 screen): a band across the panel's top.
+// The panel's layout, in screen units (a 1280x720 screen): a strip across the panel's top.
 struct StatusPanelLayout {
   be<f32> panelX, panelY, panelWidth, panelHeight;
   be<f32> stripY, stripWidth, stripHeight, tallStripHeight;
