@@ -1,5 +1,6 @@
 #include "game/app/startup_file_loader.h"
 
+#include <atomic>
 #include <cstddef>
 
 #include "console/sysapi/threads.h"
@@ -24,6 +25,10 @@ spdlog::logger& Log() { return zix::Logger("app"); }
 
 StartupFileLoader* Record(u32 record) { return guest::View<StartupFileLoader>(record); }
 
+// Words other threads publish or poll: read and written whole, in console byte order.
+std::atomic_ref<u32> Word(be<u32>& word) { return std::atomic_ref<u32>(*reinterpret_cast<u32*>(&word)); }
+u32 RendererExists() { return Word(*RendererInstance).load(std::memory_order_acquire) != 0 ? 1 : 0; }
+
 // Open flags of the file service: an existing file, for reading.
 constexpr u32 kOpenExistingForReading = 4;
 constexpr u32 kOpenFailed = 0;
@@ -46,7 +51,7 @@ u32 StartupFileLoader::Construct(u32 record) {
 
 u32 StartupFileLoader::Run(u32 record) {
   RegisterAllocationThread(console::sysapi::GetCurrentThreadId());
-  while (*RendererInstance == 0) {
+  while (RendererExists() == 0) {
     if (IsEngineStopRequested() != 0) {
       Log().debug("Loader thread: stopped while waiting for the renderer");
       return 0;
@@ -54,8 +59,13 @@ u32 StartupFileLoader::Run(u32 record) {
     console::sysapi::Sleep(kStartupFilePollMs);
   }
   LoadStartupFile(record);
-  Record(record)->done = 1;
+  // Readers poll the flag without a lock: it is published after the data and size.
+  Word(Record(record)->done).store(__builtin_bswap32(1), std::memory_order_release);
   return 0;
+}
+
+u32 StartupFileLoader::IsDone(u32 record) {
+  return Word(Record(record)->done).load(std::memory_order_acquire) != 0 ? 1 : 0;
 }
 
 void LoadStartupFile(u32 record) {

@@ -22,6 +22,8 @@ struct StartupFileLoader {
   // The thread body: waits for the renderer (16 ms polls; none when it exists already), loads the
   // file and sets done. Returns without loading when the engine stop request comes first.
   static u32 Run(u32 record);
+  // The done flag as a polling reader must read it: once 1, data and size are complete.
+  static u32 IsDone(u32 record);
 };
 GUEST_SIZE(StartupFileLoader, 0x14);
 

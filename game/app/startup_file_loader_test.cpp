@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -60,7 +61,11 @@ class StartupFileLoaderTest : public io_testing::IoServicesTest {
   }
   static const StartupFileLoader& R(u32 record) { return *guest::View<StartupFileLoader>(record); }
   static bool Done(u32 record) {
-    return testing_support::Eventually([&] { return R(record).done != 0; });
+    return testing_support::Eventually([&] { return StartupFileLoader::IsDone(record) != 0; });
+  }
+  // The renderer word as its publisher writes it, while the loader polls it.
+  static void SetRenderer(u32 renderer) {
+    std::atomic_ref<u32>(*reinterpret_cast<u32*>(&*RendererInstance)).store(__builtin_bswap32(renderer));
   }
 
   std::vector<u32> records_;
@@ -95,13 +100,13 @@ TEST_F(StartupFileLoaderTest, TheThreadWaitsForTheRendererAndStopsOnTheStopReque
   WriteStartupFile(100);
   const u32 waiting = StartLoader();
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
-  EXPECT_EQ(R(waiting).done.get(), 0u);
-  *RendererInstance = kFakeRenderer;
+  EXPECT_EQ(StartupFileLoader::IsDone(waiting), 0u);
+  SetRenderer(kFakeRenderer);
   ASSERT_TRUE(Done(waiting));
   EXPECT_EQ(R(waiting).size.get(), 100u);
 
   // Without a renderer the stop request ends the wait: nothing is loaded and the thread joins.
-  *RendererInstance = 0;
+  SetRenderer(0);
   const u32 stopped = StartLoader();
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   RequestEngineStop();
@@ -109,7 +114,7 @@ TEST_F(StartupFileLoaderTest, TheThreadWaitsForTheRendererAndStopsOnTheStopReque
   JoinEngineThread(R(stopped).threadHandle, "loader");
   guest::View<StartupFileLoader>(stopped)->threadHandle = 0;
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
-  EXPECT_EQ(R(stopped).done.get(), 0u);
+  EXPECT_EQ(StartupFileLoader::IsDone(stopped), 0u);
   EXPECT_EQ(R(stopped).data.get(), 0u);
 }
 

@@ -60,6 +60,8 @@ extern guest::Global<PendingListTable> PendingLists;
 
 // The list published for the thread id, or 0.
 u32 GetThreadRegistryList(u64 threadId);
+// The list published in `slot`, or 0; safe while owner threads publish or withdraw theirs.
+u32 GetPendingListInSlot(u32 slot);
 
 extern guest::ClassTable ThreadRegistryListTable;
 
