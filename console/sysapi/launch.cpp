@@ -108,7 +108,8 @@ u32 XamLoaderSetLaunchData(u32 data, u32 size) {
       ours = in.gcount() == sizeof(head) && std::memcmp(head, kLaunchDataMagic, sizeof(head)) == 0;
     }
     if (!ours) {
-      Log().error("Launch data: {} is not the loader's own file; it is kept and no launch data is stored", file.string());
+      Log().error("Launch data: {} is not the loader's own file; it is kept and no launch data is stored",
+                  file.string());
       return kErrorAccessDenied;
     }
   }

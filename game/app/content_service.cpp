@@ -39,18 +39,33 @@ constexpr u32 kReadyRecordState = 2;
 
 u32 TaskAddress(u32 runner, u32 task) { return runner + 4 + (task - 1) * kAsyncTaskBytes; }
 
+// Gives runner task 1-8 its configuration, even while another task runs.
+void ConfigureRunnerTask(u32 runner, u32 task, u32 a, u32 b, u32 c, u32 d) {
+  AsyncTask* t = guest::View<AsyncTask>(TaskAddress(runner, task));
+  t->configuration[0] = a;
+  t->configuration[1] = b;
+  t->configuration[2] = c;
+  t->configuration[3] = d;
+}
+
 // Starts runner task 1-8 when no task is current: it becomes the current one. 1, else 0 (also
 // without a runner: the runner is made with the platform service clients and may be missing).
-u32 StartRunnerTask(u32 self, u32 task, u32 argument) {
+u32 StartRunnerTask(u32 self, u32 task) {
   const u32 runner = Self(self)->runner;
   if (runner == 0) return 0;
   AsyncTaskRunner* r = guest::View<AsyncTaskRunner>(runner);
   if (r->currentTask != 0) return 0;
   const u32 address = TaskAddress(runner, task);
   guest::View<AsyncTask>(address)->stepWord = 0;
-  (void)argument;
   r->currentTask = address;
   return 1;
+}
+
+u32 ConfigureAndStart(u32 self, u32 task, u32 a, u32 b, u32 c, u32 d) {
+  const u32 runner = Self(self)->runner;
+  if (runner == 0) return 0;
+  ConfigureRunnerTask(runner, task, a, b, c, d);
+  return StartRunnerTask(self, task);
 }
 
 u32 CurrentTask(u32 self) {
@@ -161,9 +176,9 @@ u32 ContentService::Begin(u32 self, u32 argument) {
   s->extraWord = 0;
   u32 started = 0;
   if (s->state == 0) {
-    started = StartRunnerTask(self, 1, 0);
+    started = ConfigureAndStart(self, 1, 0, 0, 0, 0);
   } else if (s->state == 2) {
-    started = StartRunnerTask(self, 2, 0);
+    started = StartRunnerTask(self, 2);
   } else {
     return 0;
   }
@@ -174,7 +189,7 @@ u32 ContentService::Begin(u32 self, u32 argument) {
 
 u32 ContentService::BeginRelease(u32 self) {
   Self(self)->lastResult = 0;
-  if (Self(self)->state != 2 || StartRunnerTask(self, 3, 0) == 0) return 0;
+  if (Self(self)->state != 2 || StartRunnerTask(self, 3) == 0) return 0;
   Self(self)->state = 3;
   return 1;
 }
@@ -187,7 +202,15 @@ u32 ContentService::BeginPolicyTask(u32 self, u32 skipCheck) {
   guest::CallVirtual<u32>(policy, kTaskPolicyPrepareA);
   guest::CallVirtual<u32>(policy, kTaskPolicyPrepareB);
   const u32 argument = guest::CallVirtual<u32>(policy, kTaskPolicyArgument);
-  return StartRunnerTask(self, 5, argument);
+  return ConfigureAndStart(self, 5, argument, 0, 0, 0);
+}
+
+u32 ContentService::StartRunnerTask7(u32 self, u32 a, u32 b, u32 c, u32 d) {
+  return ConfigureAndStart(self, 7, a, b, c, d);
+}
+
+u32 ContentService::StartRunnerTask8(u32 self, u32 a, u32 b, u32 c, u32 d) {
+  return ConfigureAndStart(self, 8, a, b, c, d);
 }
 
 u32 ContentService::QueryCurrentTask(u32 self) {
@@ -213,7 +236,9 @@ void ContentService::SetExtraWord(u32 self, u32 value) { Self(self)->extraWord =
 u32 ContentService::GetExtraWord(u32 self) { return Self(self)->extraWord; }
 u32 ContentService::GetPairObject(u32 self) { return self + offsetof(ContentService, pairObject); }
 
-u32 ContentService::GetItem(u32 self, u32 index) { return index < kContentSlots ? static_cast<u32>(Self(self)->items.items[index]) : 0; }
+u32 ContentService::GetItem(u32 self, u32 index) {
+  return index < kContentSlots ? static_cast<u32>(Self(self)->items.items[index]) : 0;
+}
 
 u32 ContentService::IsKind1RecordReady(u32 self, u32 id) { return RecordReady(self, 1, id); }
 u32 ContentService::IsKind3RecordReady(u32 self, u32 id) { return RecordReady(self, 3, id); }
@@ -314,7 +339,8 @@ u32 ContentService::AnyMemberAccepted(u32 self) {
   for (u32 j = 0; j < kContentSlots; ++j) {
     const u32 member = Self(self)->members[j];
     if (member == 0) continue;
-    if (guest::CallVirtual<u32>(policy, kPolicyQueryMember, member, self + offsetof(ContentService, items)) != 0) any = 1;
+    const u32 items = self + offsetof(ContentService, items);
+    if (guest::CallVirtual<u32>(policy, kPolicyQueryMember, member, items) != 0) any = 1;
   }
   return any;
 }
@@ -386,6 +412,7 @@ GUEST_FUNCTION(0x82115B08, HasDownloadFailed);
 GUEST_FUNCTION_AUTO(ContentService::DeletingDestructor);
 GUEST_FUNCTION_AUTO(ContentService::Update);
 GUEST_FUNCTION_AUTO(ContentService::AddItem);
-GUEST_CLASS_TABLE(ContentServiceTable, {ContentService::DeletingDestructor, ContentService::Update, ContentService::AddItem});
+GUEST_CLASS_TABLE(ContentServiceTable,
+                  {ContentService::DeletingDestructor, ContentService::Update, ContentService::AddItem});
 
 }  // namespace game

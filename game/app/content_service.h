@@ -48,10 +48,12 @@ struct ContentItem {
   /*0x04*/ be<u32> key;
 };
 
-// A runner task: class table (slot 1 finished query, slot 3 run), then its step word.
+// A runner task: class table (slot 1 finished query, slot 3 run), its step word and the
+// configuration it was last given.
 struct AsyncTask {
   /*0x00*/ be<u32> classTable;
   /*0x04*/ be<u32> stepWord;
+  /*0x08*/ be<u32> configuration[4];
 };
 inline constexpr u32 kAsyncTaskBytes = 60;
 // The runner: the current task, then its eight embedded tasks (runner tasks 1-8).
@@ -92,6 +94,9 @@ struct ContentService {
   static u32 Begin(u32 self, u32 argument);
   static u32 BeginRelease(u32 self);
   static u32 BeginPolicyTask(u32 self, u32 skipCheck);
+  // Configure runner task 7 or 8 with the arguments (even while another task runs), then start it.
+  static u32 StartRunnerTask7(u32 self, u32 a, u32 b, u32 c, u32 d);
+  static u32 StartRunnerTask8(u32 self, u32 a, u32 b, u32 c, u32 d);
   static u32 QueryCurrentTask(u32 self);
   static u32 IsCurrentTaskWaiting(u32 self);
   static u32 CallTaskPolicy(u32 self);

@@ -175,6 +175,8 @@ TEST_F(ContentServiceTest, WithoutARunnerNothingStartsAndNoTaskRuns) {
   EXPECT_EQ(ContentService::Begin(service_, 6), 0u);
   EXPECT_EQ(ContentService::BeginRelease(service_), 0u);
   EXPECT_EQ(ContentService::BeginPolicyTask(service_, 1), 0u);
+  EXPECT_EQ(ContentService::StartRunnerTask7(service_, 1, 2, 3, 4), 0u);
+  EXPECT_EQ(ContentService::StartRunnerTask8(service_, 1, 2, 3, 4), 0u);
   EXPECT_EQ(S().state.get(), 2);
   EXPECT_EQ(ContentService::QueryCurrentTask(service_), 1u);
   EXPECT_EQ(ContentService::IsCurrentTaskWaiting(service_), 0u);
@@ -247,9 +249,19 @@ TEST_F(ContentServiceTest, TheStateFollowsItsTableAsTasksStartAndFinish) {
   ASSERT_EQ(ContentService::BeginPolicyTask(service_, 1), 1u);
   EXPECT_EQ(fake.policyChecks, 1u);
   EXPECT_EQ(Current(), Task(5));
+  EXPECT_EQ(guest::View<AsyncTask>(Task(5))->configuration[0].get(), 0x55u);
+  // Tasks 7 and 8 take their configuration even while another task runs, and start only after it.
+  EXPECT_EQ(ContentService::StartRunnerTask7(service_, 1, 2, 3, 4), 0u);
+  EXPECT_EQ(guest::View<AsyncTask>(Task(7))->configuration[3].get(), 4u);
   Finish(0x55);
   EXPECT_EQ(S().state.get(), 2);
   EXPECT_EQ(ContentService::GetLastResult(service_), 0x55u);
+  ASSERT_EQ(ContentService::StartRunnerTask8(service_, 5, 6, 7, 8), 1u);
+  EXPECT_EQ(Current(), Task(8));
+  EXPECT_EQ(guest::View<AsyncTask>(Task(8))->configuration[0].get(), 5u);
+  Finish(0x88);
+  EXPECT_EQ(S().state.get(), 2);  // tasks that are not the service's own leave the state
+  EXPECT_EQ(ContentService::GetLastResult(service_), 0x88u);
 }
 
 TEST_F(ContentServiceTest, MemberKeyMasksAndTheMaximumValue) {
@@ -291,7 +303,8 @@ TEST_F(ContentServiceTest, RebuildingSortsTheMembersByKeyWithoutGaps) {
   EXPECT_EQ(fake.values.size(), 32u);
 
   // Nulls leave no gaps; equal keys keep their input order; a negative key goes first.
-  Inputs({0, Member(0, 1, 0, 5, 1), 0, Member(1, 2, 0, 2, 1), Member(2, 3, 0, 5, 1), 0, Member(3, 4, 0, 0xFFFFFFFF, 1)});
+  Inputs({0, Member(0, 1, 0, 5, 1), 0, Member(1, 2, 0, 2, 1), Member(2, 3, 0, 5, 1), 0,
+          Member(3, 4, 0, 0xFFFFFFFF, 1)});
   ASSERT_EQ(ContentService::RebuildMembers(service_, kInputs), 1u);
   const u32 expectedIds[] = {4, 2, 1, 3};
   for (u32 j = 0; j < 4; ++j) EXPECT_EQ(guest::View<ContentMember>(S().members[j])->id.get(), expectedIds[j]) << j;
@@ -319,7 +332,9 @@ TEST_F(ContentServiceTest, AnItemThatIsNotAddedIsDestroyed) {
   EXPECT_EQ(ContentService::AddItem(service_, 1), 0u);  // no download store
   EXPECT_EQ(fake.deletedItems, (std::vector<u32>{1}));
   PlantStore();
-  for (u32 key = 0; key < 32; ++key) ASSERT_EQ(guest::CallVirtual<u32>(service_, ContentService::kAddItemSlot, 100 + key), 1u);
+  for (u32 key = 0; key < 32; ++key) {
+    ASSERT_EQ(guest::CallVirtual<u32>(service_, ContentService::kAddItemSlot, 100 + key), 1u);
+  }
   EXPECT_EQ(S().items.count.get(), 32u);
   EXPECT_EQ(ContentService::AddItem(service_, 500), 0u);  // full
   S().items.count = 31;

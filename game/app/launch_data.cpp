@@ -72,7 +72,8 @@ void ReadLaunchData() {
   const u32 size = guest::Load32(sizeWord);
   // The record is all that the title ever leaves; launch data of another length is not its own.
   if (size != sizeof(LaunchData)) {
-    Log().warn("Launch data of {} bytes is not a launch record ({} bytes); the defaults stay", size, sizeof(LaunchData));
+    Log().warn("Launch data of {} bytes is not a launch record ({} bytes); the defaults stay", size,
+               sizeof(LaunchData));
     return;
   }
   const u32 buffer = frame.Alloc(sizeof(LaunchData));
@@ -128,7 +129,9 @@ void SystemStatusListener::DeletingDestructor(u32 self, u32 flags) {
   if ((flags & 1) != 0) FreeHeapBlock(self, 1);
 }
 
-void SystemStatusListener::SetBusyBit(u32 self, u32 bit) { Self(self)->busyMask = Self(self)->busyMask | (1u << (bit & 31)); }
+void SystemStatusListener::SetBusyBit(u32 self, u32 bit) {
+  Self(self)->busyMask = Self(self)->busyMask | (1u << (bit & 31));
+}
 
 void SystemStatusListener::ClearBusyBit(u32 self, u32 bit) {
   Self(self)->busyMask = Self(self)->busyMask & ~(1u << (bit & 31));

@@ -112,7 +112,8 @@ TEST_F(Processor4WorkerTest, StorageWorkIsBusyThroughTheSlotTableOnly) {
   struct Case {
     u32 flag, busy;
   };
-  for (const Case& c : {Case{0, 0}, Case{1, 0}, Case{4, 1}, Case{5, 0}, Case{6, 0}, Case{7, 1}, Case{8, 1}, Case{9, 0}}) {
+  const Case flags[] = {{0, 0}, {1, 0}, {4, 1}, {5, 0}, {6, 0}, {7, 1}, {8, 1}, {9, 0}};
+  for (const Case& c : flags) {
     GlobalGameRecordData->gameFlag = c.flag;
     EXPECT_EQ(IsStorageWorkBusy(), c.busy) << "game flag " << c.flag;
   }

@@ -66,7 +66,8 @@ u32 GetPendingListInSlot(u32 slot) { return __builtin_bswap32(ListWord(slot).loa
 
 u32 GetThreadRegistryList(u64 threadId) {
   for (u32 slot = 0; slot < kPendingListSlots; ++slot) {
-    if (__builtin_bswap64(OwnerWord(slot).load(std::memory_order_acquire)) == threadId) return GetPendingListInSlot(slot);
+    const u64 owner = __builtin_bswap64(OwnerWord(slot).load(std::memory_order_acquire));
+    if (owner == threadId) return GetPendingListInSlot(slot);
   }
   return 0;
 }
