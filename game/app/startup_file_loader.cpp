@@ -51,11 +51,13 @@ u32 StartupFileLoader::Construct(u32 record) {
 
 u32 StartupFileLoader::Run(u32 record) {
   RegisterAllocationThread(console::sysapi::GetCurrentThreadId());
-  while (RendererExists() == 0) {
+  // The stop request is read first at every wake: a stopping title loads nothing more.
+  for (;;) {
     if (IsEngineStopRequested() != 0) {
       Log().debug("Loader thread: stopped while waiting for the renderer");
       return 0;
     }
+    if (RendererExists() != 0) break;
     console::sysapi::Sleep(kStartupFilePollMs);
   }
   LoadStartupFile(record);

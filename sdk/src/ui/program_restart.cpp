@@ -1,5 +1,6 @@
 #include "sdk/src/ui/program_restart.h"
 
+#include <linux/close_range.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,6 +23,8 @@ int ExecuteOwnExecutable(const std::vector<std::string>& args) {
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
   FlushLogging();
+  // Nothing this process opened (log files, devices) is handed on to the new one.
+  ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
   ::execv(kOwnExecutable, argv.data());
   const int error = errno;
   CoreLog().error("Cannot start the program again: {}", std::strerror(error));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,18 @@ TEST_F(WindowedAppMainTest, ATitleThatAskedForItsRelaunchIsRestartedWithTheOrigi
   EXPECT_FALSE(zix::kernel::TitleRelaunchRequested());
   zix::ui::SetRestartExecutor(previous);
   EXPECT_EQ(zix::ui::RestartIfRequested(0, {"quorlan"}), 0);
+}
+
+TEST_F(WindowedAppMainTest, TheRestartStartsTheProcessesOwnExecutableWithTheArgumentsGiven) {
+  // In a child: this test program itself starts again, lists its tests and ends with 0; a restart
+  // that did not happen would return 1 instead.
+  EXPECT_EXIT(
+      {
+        zix::kernel::RequestTitleRelaunch();
+        std::exit(zix::ui::RestartIfRequested(0, {"shell_tests", "--gtest_list_tests",
+                                                  "--gtest_filter=WindowedAppMainTest.*"}) + 10);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(WindowedAppMainTest, PositionalArgumentsBindOnlyToDeclaredNames) {
