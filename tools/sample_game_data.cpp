@@ -18,9 +18,9 @@ namespace fs = std::filesystem;
 constexpr char kUsage[] =
     "usage: make_sample_data <folder>\n"
     "\n"
-    "Writes the sample game data (default.xex, default.xexp and a small archive directory) into\n"
-    "<folder>, making it first. A file there of one of those names that is not the sample's own is\n"
-    "kept: nothing is then written.\n";
+    "Writes the sample game data (default.xex, default.xexp, a small archive directory and the\n"
+    "start-up file) into <folder>, making it first. A file there of one of those names that is not\n"
+    "the sample's own is kept: nothing is then written.\n";
 
 // Whether `file` may be written: it does not exist, or it holds exactly `bytes` (an earlier sample).
 bool MayReplace(const fs::path& file, const Bytes& bytes) {
@@ -75,6 +75,12 @@ std::vector<SamplePack> SamplePacks() {
   return packs;
 }
 
+ArchiveBytes SampleStartupFile() {
+  // A resource pack of one stored entry, key 1: what the loader thread reads at start-up.
+  const std::string payload = "quorlan sample start-up data\n";
+  return PackBuilder().Add(1, PackBytes(payload.begin(), payload.end())).Build();
+}
+
 std::vector<DirectoryEntry> SampleDirectoryEntries() {
   std::vector<DirectoryChild> packs;
   for (const SamplePack& pack : SamplePacks()) {
@@ -118,6 +124,7 @@ bool WriteSampleGameData(const fs::path& folder, std::string* error, std::vector
       {folder / names::kSampleMainDirectoryFile, MainDirectory({entries})},
       {folder / names::kSampleNameListFile, NameList({names::kSampleArchiveName})},
       {folder / names::kSampleArchiveFile, ArchiveFile(FileSection(entries), SampleArchiveData())},
+      {folder / kSampleStartupFile, SampleStartupFile()},
   };
   std::vector<fs::path> foreign;
   for (const auto& [file, bytes] : files) {

@@ -24,6 +24,10 @@ struct SampleArchiveEntry {
   uint32_t sizeWord;      // in 256-byte units
 };
 
+// The start-up file that the loader thread reads whole (game:\startup.pak): a small resource pack.
+inline constexpr char kSampleStartupFile[] = "startup.pak";
+ArchiveBytes SampleStartupFile();
+
 // The sample archive's directory: id-keyed, tag-keyed and name-keyed entries.
 std::vector<DirectoryEntry> SampleDirectoryEntries();
 // The entries of filler data the sample directory holds (each sector filled with its number).
@@ -40,7 +44,7 @@ std::vector<SamplePack> SamplePacks();
 // Writes default.xex (version 0.0.0.5, the sample title id) and default.xexp (0.0.0.5 to 0.0.2.5)
 // into `folder`, making it first; then the archive directory: a main directory with one section,
 // the name list naming its archive, and that archive (its own directory, its filler data and its
-// packs). A file of one of those names that is not byte for byte the sample's own (the user's real
+// packs); and the start-up file. A file of one of those names that is not byte for byte the sample's own (the user's real
 // game data, a folder, anything else) is never replaced: then nothing is written, `kept` lists
 // those files, and the result is false with the reason. False too, with the reason, when a file cannot be written.
 bool WriteSampleGameData(const std::filesystem::path& folder, std::string* error,

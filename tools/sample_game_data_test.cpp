@@ -110,7 +110,7 @@ TEST(MakeSampleDataTest, WritesTheSampleAndNeverReplacesAFileThatIsNotItsOwn) {
     testing_support::TempFolder folder;
     c.arrange(folder);
     const fs::path game = folder.path() / "game";
-    const char* names[] = {"default.xex", "default.xexp", "archive.dir", "archive.lst", "data0.arc"};
+    const char* names[] = {"default.xex", "default.xexp", "archive.dir", "archive.lst", "data0.arc", "startup.pak"};
     constexpr int kNames = std::size(names);
     fs::file_type type_before[kNames];
     std::string before[kNames];

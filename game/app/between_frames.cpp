@@ -1,5 +1,7 @@
 #include "game/app/between_frames.h"
 
+#include "game/app/launch_data.h"
+
 #include "game/entity/play_state.h"
 #include "game/entity/tuning_frame_parity.h"
 #include "runtime/cpu/function_registry.h"
@@ -7,6 +9,7 @@
 namespace game {
 
 void BetweenFramesPass(u32) {
+  if (const u32 listener = *SystemStatusListenerInstance) PerformRelaunch(listener);
   // The deferred flag takes a request made during the frame; 0 is a request like any other.
   if (HasDeferredFlagRequest() != 0) {
     PlayState->deferredFlag = static_cast<u32>(GetRequestedDeferredFlag());

@@ -7,7 +7,9 @@
 #include "console/sysapi/threads.h"
 #include "console/sysapi/time.h"
 #include "console/sysapi/video.h"
+#include "game/app/content_service.h"
 #include "game/app/game_threads.h"
+#include "game/app/launch_data.h"
 #include "game/app/startup_creators.h"
 #include "game/app/startup_objects.h"
 #include "game/core/allocation.h"
@@ -248,6 +250,14 @@ void ShutdownRenderer() {
 
 void ShutdownGameServices() {
   // The start-up singletons are destroyed here as their subsystems arrive.
+  if (const u32 listener = *SystemStatusListenerInstance) {
+    guest::CallVirtual<void>(listener, 0, 1u);
+    *SystemStatusListenerInstance = 0;
+  }
+  if (const u32 service = *ContentServiceInstance) {
+    guest::CallVirtual<void>(service, 0, 1u);
+    *ContentServiceInstance = 0;
+  }
   Log().debug("Shutdown: game services");
 }
 

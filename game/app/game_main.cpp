@@ -13,8 +13,11 @@
 #include "game/app/engine_services.h"
 #include "game/app/game_instance.h"
 #include "game/app/game_threads.h"
+#include "game/app/launch_data.h"
 #include "game/app/memory_categories.h"
 #include "game/app/mode_sequence.h"
+#include "game/app/processor4_worker.h"
+#include "game/app/startup_file_loader.h"
 #include "game/app/startup_objects.h"
 #include "game/core/heap.h"
 #include "game/core/object_registry.h"
@@ -24,6 +27,7 @@
 #include "game/system/job_manager.h"
 #include "game/system/mode_list.h"
 #include "game/system/thread_sync.h"
+#include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/cpu/stack_frame.h"
 #include "runtime/image/image_data.h"
@@ -70,7 +74,7 @@ void CreateJobWorkers(u32 sync) {
 
 // After the frame loop: every thread the main game thread started is stopped and joined, newest
 // first, before anything they use is torn down.
-void StopAndJoinThreads(u32 sync, u32 fileService) {
+void StopAndJoinThreads(u32 sync, u32 fileService, u32 loaderThread) {
   if (const u32 manager = *JobManagerInstance) JobManager::StopWorkers(manager);
   Log().debug("Shutdown: job workers stopped");
 
@@ -81,6 +85,10 @@ void StopAndJoinThreads(u32 sync, u32 fileService) {
     JoinEngineThread(guest::View<RenderCommandQueue>(queue)->thread.handle, "render");
     guest::View<RenderCommandQueue>(queue)->thread.handle = 0;
   }
+  // The worker and the loader read through the file service: they end before it.
+  if (const u32 worker = *Processor4WorkerInstance) Processor4Worker::StopAndJoin(worker);
+  if (loaderThread != 0) JoinEngineThread(loaderThread, "loader");
+  Log().debug("Shutdown: processor-4 worker and loader threads stopped");
   if (fileService != 0) {
     JoinEngineThread(guest::View<FileService>(fileService)->thread.handle, "file service");
     guest::View<FileService>(fileService)->thread.handle = 0;
@@ -106,6 +114,12 @@ u32 MainGameThread::Run(u32 self) {
   Thread::Resume(fileService);
   Log().debug("Main game thread: file service");
 
+  const u32 loader = RequireStartupObject(AllocateStartupBlockInHeap0(sizeof(StartupFileLoader)), "loader record");
+  StartupFileLoader::Construct(loader);
+  // The record goes to its consumer once loaded; the shutdown joins the thread by this handle.
+  const u32 loaderThread = guest::View<StartupFileLoader>(loader)->threadHandle;
+  Log().debug("Main game thread: loader thread");
+
   const u32 sync = RequireStartupObject(AllocateStartupBlockInHeap0(sizeof(ThreadSync)), "thread sync manager");
   ThreadSync::Construct(sync);
   ThreadSync::RegisterThread(sync, console::sysapi::GetCurrentThreadId(), MainGameThreadName.address());
@@ -113,6 +127,11 @@ u32 MainGameThread::Run(u32 self) {
 
   InitSystemServices();
   Log().debug("Main game thread: system services");
+
+  const u32 worker = RequireStartupObject(AllocateStartupBlockInHeap0(sizeof(Processor4Worker)), "processor-4 worker");
+  Processor4Worker::Construct(worker);
+  console::sysapi::ResumeThread(guest::View<Processor4Worker>(worker)->threadHandle);
+  Log().debug("Main game thread: processor-4 worker");
 
   const u32 queue = *RenderCommandQueueInstance;
   Thread::Resume(queue);
@@ -145,7 +164,12 @@ u32 MainGameThread::Run(u32 self) {
   Log().info("Frame loop ended after {} frames ({})", frames,
              IsModeListEmpty() != 0 ? "the mode list is empty" : "the title was asked to exit");
 
-  StopAndJoinThreads(sync, fileService);
+  StopAndJoinThreads(sync, fileService, loaderThread);
+  if (const u32 p4 = *Processor4WorkerInstance) {
+    guest::CallVirtual<void>(p4, 0, 1u);
+    *Processor4WorkerInstance = 0;
+  }
+  Log().debug("Shutdown: processor-4 worker");
   ShutdownSubsystems();
   DestroyRegionSettings();
   Log().debug("Shutdown: region settings");
@@ -167,6 +191,7 @@ void MainGameThread::DeletingDestructor(u32 self, u32 flags) {
 }
 
 s32 GameMain(s32, u32) {
+  ReadLaunchData();
   guest::StackFrame frame;
   const u32 self = frame.Alloc(sizeof(MainGameThread));
   Thread::Construct(self, ThreadDescriptorAddress(kMainGameThreadDescriptor));

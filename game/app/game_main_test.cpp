@@ -8,7 +8,11 @@
 
 #include "console/sysapi/sync.h"
 #include "console/sysapi/threads.h"
+#include "console/sysapi/launch.h"
+#include "game/app/game_instance.h"
+#include "game/app/launch_data.h"
 #include "game/app/mode_sequence.h"
+#include "game/app/processor4_worker.h"
 #include "game/core/allocation.h"
 #include "game/core/heap.h"
 #include "game/core/object_registry.h"
@@ -25,9 +29,11 @@
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/kernel/title_exit.h"
+#include "runtime/kernel/virtual_file_system.h"
 #include "testing/kernel_fixture.h"
 #include "testing/log_capture.h"
 #include "testing/recording_input_system.h"
+#include "testing/temp_folder.h"
 
 namespace game {
 namespace {
@@ -38,6 +44,7 @@ struct ProbeScript {
   std::atomic<u32> updates{0};
   std::atomic<u32> deleteModeAt{0};    // update that deletes the current mode entry, 0 = never
   std::atomic<u32> requestExitAt{0};   // update that asks the title to exit, 0 = never
+  std::atomic<u32> activateObjectsAt{0};  // update that marks game objects active (a relaunch reason)
   std::atomic<u32> syncEntries{0};
   std::string firstEntry;
   std::string secondEntry;
@@ -66,6 +73,7 @@ void GameMainTestProbeUpdate(u32) {
     guest::CallVirtual<void>(current, 0, 1u);
   }
   if (n == script->requestExitAt) zix::kernel::RequestTitleExit();
+  if (n == script->activateObjectsAt) guest::View<GameObjectTable>(GetGameObjectTable())->header[2] = 1;
 }
 
 void GameMainTestWaiterDelete(u32 object, u32 flags) {
@@ -120,6 +128,7 @@ class GameMainTest : public testing_support::KernelTest {
   void TearDown() override {
     SetRenderFramePacing(true);
     zix::kernel::ClearTitleExitRequest();
+    zix::kernel::ClearTitleRelaunchRequest();
     script = nullptr;
     KernelTest::TearDown();
   }
@@ -144,7 +153,12 @@ class GameMainTest : public testing_support::KernelTest {
 };
 
 // Lines whose end depends on the machine (time, heap sizes) are compared up to their colon.
-std::vector<std::string> Normalised(std::vector<std::string> lines) {
+// The worker and loader threads log at their own pace: their lines are checked on their own.
+std::vector<std::string> Normalised(std::vector<std::string> all) {
+  std::vector<std::string> lines;
+  for (std::string& line : all) {
+    if (line.rfind("Processor-4 worker:", 0) != 0 && line.rfind("Loader thread:", 0) != 0) lines.push_back(line);
+  }
   for (std::string& line : lines) {
     for (const char* prefix : {"Engine services: random seeds", "Engine services: language table",
                                "Render: command queue"}) {
@@ -159,6 +173,7 @@ std::vector<std::string> StartUpTrace() {
           "Main game thread: game instance",
           "Main game thread: region settings",
           "Main game thread: file service",
+          "Main game thread: loader thread",
           "Main game thread: thread sync manager",
           "Engine services: random seeds",
           "Engine services: I/O services",
@@ -172,7 +187,10 @@ std::vector<std::string> StartUpTrace() {
           "Render: command queue",
           "Start-up: play state reset",
           "Start-up: game record defaults",
+          "Start-up: content service",
+          "Start-up: system status listener",
           "Main game thread: system services",
+          "Main game thread: processor-4 worker",
           "Main game thread: render thread started",
           "Main game thread: job worker 0 runs inline",
           "Main game thread: job worker 1 started",
@@ -182,7 +200,10 @@ std::vector<std::string> StartUpTrace() {
 }
 
 std::vector<std::string> ShutdownTrace() {
-  return {"Shutdown: job workers stopped", "Shutdown: render and file service threads stopped",
+  return {"Shutdown: job workers stopped",
+          "Shutdown: processor-4 worker and loader threads stopped",
+          "Shutdown: render and file service threads stopped",
+          "Shutdown: processor-4 worker",
           "Shutdown: engine services",     "Shutdown: render side",
           "Shutdown: game services",       "Shutdown: region settings",
           "Shutdown: game instance"};
@@ -257,6 +278,40 @@ TEST_F(GameMainTest, AnEmptyModeListAtTheFirstQuitTestRunsNoFrame) {
   expected.push_back("Frame loop ended after 0 frames (the mode list is empty)");
   EXPECT_EQ(Normalised(AppTrace()), Join(expected, ShutdownTrace()));
   EXPECT_TRUE(log_.Has(spdlog::level::debug, "render", "Render thread: stopped after 0 frames"));
+}
+
+TEST_F(GameMainTest, ARelaunchEndsTheTitleInOrderAndTheNextRunReadsAUserRelaunch) {
+  testing_support::TempFolder folder;
+  zix::kernel::SetContentRoots(folder.path() / "game", folder.path() / "user");
+  console::sysapi::ForgetLaunchData();
+  SetFirstStep(&GameMainTestFirstStep);
+  // A reason shows the panel at frame 2; the third between-frames pass after that relaunches.
+  probe_.activateObjectsAt = 2;
+  RunGameMain();
+  EXPECT_EQ(probe_.mainResult.load(), 0);
+  EXPECT_TRUE(zix::kernel::TitleRelaunchRequested());
+  EXPECT_GE(probe_.updates.load(), 4u);
+  EXPECT_TRUE(log_.Has(spdlog::level::info, "app", "Relaunch: launch record of kind 1 stored"));
+  const std::vector<std::string> trace = Normalised(AppTrace());
+  ASSERT_FALSE(trace.empty());
+  EXPECT_EQ(trace.back(), "Shutdown: game instance");
+  EXPECT_EQ(*SystemStatusListenerInstance, 0u);
+  EXPECT_EQ(*Processor4WorkerInstance, 0u);
+
+  // The next start (the shell restarted the program) reads the record back first thing.
+  zix::kernel::ClearTitleRelaunchRequest();
+  zix::kernel::ClearTitleExitRequest();
+  console::sysapi::ForgetLaunchData();
+  ReadLaunchData();
+  EXPECT_EQ(LaunchDataRecord->kind.get(), 1u);
+  EXPECT_EQ(LaunchDataRecord->flagA.get(), 1u);
+  EXPECT_EQ(LaunchDataRecord->flagB.get(), 0u);
+  EXPECT_EQ(LaunchDataRecord->flagC.get(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "user" / "launch-data.bin"));
+
+  console::sysapi::ForgetLaunchData();
+  *StartedByRelaunch = 0;
+  zix::kernel::FileSystem().UnmountAll();
 }
 
 }  // namespace

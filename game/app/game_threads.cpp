@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/app/game_main.h"
+#include "game/app/processor4_worker.h"
 #include "game/render/render_thread.h"
 #include "game/system/file_service.h"
 #include "game/system/job_manager.h"
@@ -28,7 +29,7 @@ struct DescriptorValues {
 // addresses it passes on). The render thread's 128 KiB is the size the render side asks for.
 const DescriptorValues kDescriptors[kGameThreadDescriptorCount] = {
     {0x40000, reinterpret_cast<const void*>(&MainGameThread::Run), 0, 0, "MainGameThread"},
-    {0x10000, nullptr, 4, 0, "Processor4Worker"},
+    {0x20000, reinterpret_cast<const void*>(&Processor4Worker::Run), 4, 0, "Processor4Worker"},
     {0x10000, nullptr, 2, 0, "CtrpService"},
     {0x10000, nullptr, 3, 0, "OnlineSession"},
     {0x10000, nullptr, 4, 0, "SortThread"},

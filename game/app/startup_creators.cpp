@@ -1,6 +1,8 @@
 #include "game/app/startup_creators.h"
 
+#include "game/app/content_service.h"
 #include "game/app/game_instance.h"
+#include "game/app/launch_data.h"
 #include "game/core/thread_heap_scope.h"
 #include "game/entity/play_state.h"
 #include "game/render/entry_record.h"
@@ -32,6 +34,10 @@ void CreateStartupSingletons() {
   Log().debug("Start-up: play state reset");
   InitGameRecordDefaults();
   Log().debug("Start-up: game record defaults");
+  CreateContentService();
+  Log().debug("Start-up: content service");
+  CreateSystemStatusListener();
+  Log().debug("Start-up: system status listener");
 }
 
 void InitGameRecordDefaults() {

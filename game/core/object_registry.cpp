@@ -313,7 +313,7 @@ void ObjectRegistry::RunDrawWorkerPass(u32 registry, u32 slot) {
 
 void UpdateObjectRegistry() {
   for (u32 slot = 0; slot < kPendingListSlots; ++slot) {
-    if (const u32 list = PendingLists->slots[slot]) ObjectRegistry::FlushThreadList(list);
+    if (const u32 list = GetPendingListInSlot(slot)) ObjectRegistry::FlushThreadList(list);
   }
   ObjectRegistry::Process(*ObjectRegistryInstance);
 }

@@ -56,7 +56,7 @@ void Unregister(const TableKind& kind, u32 object) {
     kind.remove(*ObjectRegistryInstance, Object(object)->category, object);
   } else if (thread == *RenderThreadId) {
     for (u32 slot = 0; slot < kPendingListSlots; ++slot) {
-      if (const u32 list = PendingLists->slots[slot]) ObjectList::Remove(list + kind.pendingArray, object);
+      if (const u32 list = GetPendingListInSlot(slot)) ObjectList::Remove(list + kind.pendingArray, object);
     }
   } else if (own != 0) {
     ObjectList::Remove(own + kind.pendingArray, object);

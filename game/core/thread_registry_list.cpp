@@ -1,5 +1,6 @@
 #include "game/core/thread_registry_list.h"
 
+#include <atomic>
 #include <cstddef>
 
 #include "console/sysapi/sync.h"
@@ -8,6 +9,7 @@
 #include "game/core/object_registry.h"
 #include "game/core/registered_object.h"
 #include "game/core/serial_object.h"
+#include "game/system/thread.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/kernel/critical_section.h"
 
@@ -21,6 +23,9 @@ namespace {
 ThreadRegistryList* List(u32 list) { return guest::View<ThreadRegistryList>(list); }
 u32 LockOf(u32 list) { return list + offsetof(ThreadRegistryList, lock); }
 u32 SectionOf(u32 list) { return LockOf(list) + offsetof(Mutex, section); }
+
+// How often an owner waiting for the flush looks at the engine stop request.
+constexpr u32 kFlushWaitSliceMs = 10;
 
 constexpr u32 kPendingArrays[] = {offsetof(ThreadRegistryList, pendingSerial),
                                   offsetof(ThreadRegistryList, pendingUpdate),
@@ -42,11 +47,27 @@ void FlushPendingObjects(u32 registry, u32 pending, void (*add)(u32, u32, u32)) 
   ObjectList::Compact(pending);
 }
 
+// The tables are written by the lists' owner threads and read by the main game thread's registry
+// pass: their words are published and read atomically (each keeps console byte order).
+std::atomic_ref<u32> ListWord(u32 slot) {
+  return std::atomic_ref<u32>(*reinterpret_cast<u32*>(&PendingLists->slots[slot]));
+}
+std::atomic_ref<u64> OwnerWord(u32 slot) {
+  return std::atomic_ref<u64>(*reinterpret_cast<u64*>(&PendingListThreadIds->ids[slot]));
+}
+void PublishSlot(u32 slot, u64 owner, u32 list) {
+  OwnerWord(slot).store(__builtin_bswap64(owner), std::memory_order_release);
+  ListWord(slot).store(__builtin_bswap32(list), std::memory_order_release);
+}
+
 }  // namespace
+
+u32 GetPendingListInSlot(u32 slot) { return __builtin_bswap32(ListWord(slot).load(std::memory_order_acquire)); }
 
 u32 GetThreadRegistryList(u64 threadId) {
   for (u32 slot = 0; slot < kPendingListSlots; ++slot) {
-    if (PendingListThreadIds->ids[slot] == threadId) return PendingLists->slots[slot];
+    const u64 owner = __builtin_bswap64(OwnerWord(slot).load(std::memory_order_acquire));
+    if (owner == threadId) return GetPendingListInSlot(slot);
   }
   return 0;
 }
@@ -68,8 +89,7 @@ u32 ThreadRegistryList::Construct(u32 list, u32 slot) {
   List(list)->waiting = 0;
   // Nobody opens the event by name, so it has none.
   List(list)->flushedEvent = console::sysapi::CreateEvent(0, 1, 0, 0);
-  PendingListThreadIds->ids[slot] = owner;
-  PendingLists->slots[slot] = list;
+  PublishSlot(slot, owner, list);
   return list;
 }
 
@@ -79,9 +99,8 @@ void ThreadRegistryList::Destruct(u32 list) {
   console::sysapi::CloseHandle(List(list)->flushedEvent);
   const u64 owner = List(list)->owner;
   for (u32 slot = 0; slot < kPendingListSlots; ++slot) {
-    if (PendingListThreadIds->ids[slot] == owner) {
-      PendingListThreadIds->ids[slot] = 0;
-      PendingLists->slots[slot] = 0;
+    if (__builtin_bswap64(OwnerWord(slot).load(std::memory_order_acquire)) == owner) {
+      PublishSlot(slot, 0, 0);
       break;
     }
   }
@@ -97,7 +116,11 @@ void ThreadRegistryList::DeletingDestructor(u32 list, u32 flags) {
 u32 ThreadRegistryList::WaitForFlush(u32 list) {
   Mutex::Unlock(LockOf(list));
   List(list)->waiting = 1;
-  console::sysapi::WaitForSingleObject(List(list)->flushedEvent, console::sysapi::kInfinite);
+  // No registry pass comes after the last frame: the engine stop request ends the wait as well.
+  while (console::sysapi::WaitForSingleObject(List(list)->flushedEvent, kFlushWaitSliceMs) ==
+         console::sysapi::kWaitTimeout) {
+    if (IsEngineStopRequested() != 0) break;
+  }
   console::sysapi::ResetEvent(List(list)->flushedEvent);
   Mutex::Lock(LockOf(list));
   List(list)->waiting = 0;

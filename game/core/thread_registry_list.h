@@ -30,7 +30,8 @@ struct ThreadRegistryList {
   static u32 Construct(u32 list, u32 slot);
   static void Destruct(u32 list);
   static void DeletingDestructor(u32 list, u32 flags);
-  // Run by the owner, which holds the lock: lets the main game thread flush, and waits until it has.
+  // Run by the owner, which holds the lock: lets the main game thread flush, and waits until it has
+  // or until the engine stop request is raised.
   static u32 WaitForFlush(u32 list);
 
   // Queues an object from the owner thread, under the list's lock, so that a flush on the main
@@ -59,6 +60,8 @@ extern guest::Global<PendingListTable> PendingLists;
 
 // The list published for the thread id, or 0.
 u32 GetThreadRegistryList(u64 threadId);
+// The list published in `slot`, or 0; safe while owner threads publish or withdraw theirs.
+u32 GetPendingListInSlot(u32 slot);
 
 extern guest::ClassTable ThreadRegistryListTable;
 

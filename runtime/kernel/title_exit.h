@@ -8,4 +8,10 @@ void RequestTitleExit();
 void ClearTitleExitRequest();
 bool TitleExitRequested();
 
+// The title asked to be started again: it is asked to exit, and once it has ended in order the
+// shell starts the program's own executable again with its original arguments.
+void RequestTitleRelaunch();
+void ClearTitleRelaunchRequest();
+bool TitleRelaunchRequested();
+
 }  // namespace zix::kernel

@@ -348,7 +348,24 @@ VirtualFileSystem& FileSystem() {
   return *file_system;
 }
 
+namespace {
+std::mutex userDataMutex;
+fs::path& UserDataRootSlot() {
+  static fs::path* root = new fs::path();
+  return *root;
+}
+}  // namespace
+
+fs::path UserDataRoot() {
+  std::lock_guard lock(userDataMutex);
+  return UserDataRootSlot();
+}
+
 void SetContentRoots(const fs::path& game_data_root, const fs::path& user_data_root, const fs::path& cache_root) {
+  {
+    std::lock_guard lock(userDataMutex);
+    UserDataRootSlot() = user_data_root;
+  }
   VirtualFileSystem& files = FileSystem();
   files.Mount("game:", game_data_root, false);
   files.Mount("d:", game_data_root, false);

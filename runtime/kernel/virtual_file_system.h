@@ -105,4 +105,8 @@ VirtualFileSystem& FileSystem();
 void SetContentRoots(const std::filesystem::path& game_data_root, const std::filesystem::path& user_data_root,
                      const std::filesystem::path& cache_root = {});
 
+// The user data folder the last SetContentRoots named (empty before): where the system keeps what
+// it holds for the title across runs, such as the launch data.
+std::filesystem::path UserDataRoot();
+
 }  // namespace zix::kernel

@@ -5,6 +5,7 @@
 #include "runtime/cvar/flag_sources.h"
 #include "runtime/logging/logging.h"
 #include "runtime/ui/sdl_windowed_app_context.h"
+#include "sdk/src/ui/program_restart.h"
 
 namespace zix::ui {
 
@@ -35,7 +36,8 @@ int RunWindowedAppMain(int argc, char** argv, const WindowedAppCreator& create) 
   app->OnDestroy();
   app.reset();
   FlushLogging();
-  return exit_code;
+  // A title that asked to be launched again has ended in order: the program starts again.
+  return RestartIfRequested(exit_code, std::vector<std::string>(argv, argv + argc));
 }
 
 }  // namespace zix::ui

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "runtime/cvar/flag.h"
+#include "runtime/kernel/title_exit.h"
+#include "sdk/src/ui/program_restart.h"
 #include "runtime/logging/logging_flags.h"
 #include "testing/process_state.h"
 
@@ -20,7 +23,7 @@ struct AppRun {
 
 class ScriptedApp : public zix::ui::WindowedApp {
  public:
-  enum class Start { kFail, kQuitFromLoop };
+  enum class Start { kFail, kQuitFromLoop, kRelaunchFromLoop };
   ScriptedApp(zix::ui::WindowedAppContext& context, AppRun& run, Start start, std::vector<std::string> names)
       : WindowedApp(context, "scripted"), run_(run), start_(start) {
     set_positional_option_names(std::move(names));
@@ -32,11 +35,13 @@ class ScriptedApp : public zix::ui::WindowedApp {
     // Work left for the loop: a deferred launch, and a posted function.
     app_context().CallInUIThreadDeferred([this] {
       run_.events.push_back("deferred ran");
+      // The title asks for its relaunch, as its launch call does, and then ends.
+      if (start_ == Start::kRelaunchFromLoop) zix::kernel::RequestTitleRelaunch();
       app_context().QuitFromUIThread();
     });
     app_context().CallInUIThread([this] { run_.events.push_back("posted ran"); });
     run_.events.push_back("initialized");
-    return start_ == Start::kQuitFromLoop;
+    return start_ != Start::kFail;
   }
   void OnDestroy() override { run_.events.push_back("OnDestroy"); }
 
@@ -83,6 +88,48 @@ TEST_F(WindowedAppMainTest, OtherwiseReturnsTheLoopsResult) {
   EXPECT_EQ(run.events,
             (std::vector<std::string>{"initialized", "posted ran", "deferred ran", "OnDestroy", "destroyed"}));
   EXPECT_EQ(zix::cvars::log_level, "warn");  // the command line was applied first
+}
+
+TEST_F(WindowedAppMainTest, ATitleThatAskedForItsRelaunchIsRestartedWithTheOriginalArgumentsAfterTeardown) {
+  std::vector<std::vector<std::string>> restarts;
+  AppRun* current = nullptr;
+  const zix::ui::RestartExecutor previous = zix::ui::SetRestartExecutor([&](const std::vector<std::string>& args) {
+    restarts.push_back(args);
+    current->events.push_back("restarted");
+    return 0;
+  });
+  AppRun run;
+  current = &run;
+  EXPECT_EQ(Main({"--log_level=warn", "--", "extra"}, run, ScriptedApp::Start::kRelaunchFromLoop), 0);
+  ASSERT_EQ(restarts.size(), 1u);
+  EXPECT_EQ(restarts[0], (std::vector<std::string>{"quorlan", "--log_level=warn", "--", "extra"}));
+  EXPECT_EQ(run.events, (std::vector<std::string>{"initialized", "posted ran", "deferred ran", "OnDestroy", "destroyed",
+                                                  "restarted"}));
+  EXPECT_FALSE(zix::kernel::TitleRelaunchRequested());
+  EXPECT_FALSE(zix::kernel::TitleExitRequested());
+
+  // Without the request, or after a failed start-up, nothing restarts.
+  AppRun plain;
+  current = &plain;
+  EXPECT_EQ(Main({}, plain, ScriptedApp::Start::kQuitFromLoop), 0);
+  zix::kernel::RequestTitleRelaunch();
+  EXPECT_EQ(zix::ui::RestartIfRequested(1, {"quorlan"}), 1);
+  EXPECT_EQ(restarts.size(), 1u);
+  EXPECT_FALSE(zix::kernel::TitleRelaunchRequested());
+  zix::ui::SetRestartExecutor(previous);
+  EXPECT_EQ(zix::ui::RestartIfRequested(0, {"quorlan"}), 0);
+}
+
+TEST_F(WindowedAppMainTest, TheRestartStartsTheProcessesOwnExecutableWithTheArgumentsGiven) {
+  // In a child: this test program itself starts again, lists its tests and ends with 0; a restart
+  // that did not happen would return 1 instead.
+  EXPECT_EXIT(
+      {
+        zix::kernel::RequestTitleRelaunch();
+        std::exit(zix::ui::RestartIfRequested(0, {"shell_tests", "--gtest_list_tests",
+                                                  "--gtest_filter=WindowedAppMainTest.*"}) + 10);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(WindowedAppMainTest, PositionalArgumentsBindOnlyToDeclaredNames) {

@@ -23,6 +23,7 @@
 #include "runtime/ui/settings_dialog.h"
 #include "sdk/src/ui/gpu_plugin_flag.h"
 #include "sdk/src/ui/zix_app.h"
+#include "runtime/kernel/notification.h"
 
 namespace zix {
 
@@ -130,11 +131,20 @@ void ZixApp::ToggleOverlay(std::unique_ptr<ui::ImGuiDialog>& slot,
                            const std::function<std::unique_ptr<ui::ImGuiDialog>()>& create) {
   std::unique_ptr<ui::ImGuiDialog> made = slot ? nullptr : create();
   std::unique_ptr<ui::ImGuiDialog> closed;
+  bool openBefore = false;
+  bool openAfter = false;
   {
     std::lock_guard lock(overlay_mutex_);
+    const auto anyOpen = [this] {
+      return debug_overlay_ || console_dialog_ || settings_dialog_ || achievements_overlay_;
+    };
+    openBefore = anyOpen();
     closed = std::move(slot);
     slot = std::move(made);
+    openAfter = anyOpen();
   }
+  // The title hears of the system interface as the console tells it: shown while any overlay is.
+  if (openBefore != openAfter) kernel::PostNotification(kernel::kNotifySystemUi, openAfter ? 1 : 0);
   // `closed` goes here, outside the lock.
 }
 

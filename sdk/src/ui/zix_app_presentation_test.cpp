@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/cvar/flag.h"
+#include "runtime/kernel/notification.h"
 #include "runtime/system/kernel_state.h"
 #include "runtime/ui/achievement_toast_dialog.h"
 #include "runtime/ui/achievements_overlay_dialog.h"
@@ -179,15 +180,31 @@ TEST_F(PresentationTest, TheNullPluginPresentsAndTheOverlayKeysToggleTheirDialog
       {SDL_SCANCODE_GRAVE, app.console_dialog_, [](ImGuiDialog* d) { return dynamic_cast<zix::ui::ConsoleDialog*>(d); }},
       {SDL_SCANCODE_F4, app.settings_dialog_, [](ImGuiDialog* d) { return dynamic_cast<zix::ui::SettingsDialog*>(d); }},
   };
+  // The title hears of every first overlay opening and last one closing (parameter 1 and 0).
+  const auto listener = zix::kernel::CreateNotificationListener(zix::kernel::kNotifyAreaSystem);
+  const auto next = [&] {
+    u32 id = 0, parameter = 0;
+    return listener->TakeNext(zix::kernel::kNotifySystemUi, &id, &parameter) ? static_cast<int>(parameter) : -1;
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(SDL_GetScancodeName(c.key));
     Press(c.key, /*repeats=*/3);  // held down: one toggle
     ASSERT_NE(c.slot, nullptr);
     EXPECT_TRUE(c.is_right_kind(c.slot.get()));
     EXPECT_EQ(c.slot->drawer(), app.imgui_drawer_.get());
+    EXPECT_EQ(next(), 1);
     Press(c.key);
     EXPECT_EQ(c.slot, nullptr);
+    EXPECT_EQ(next(), 0);
   }
+  Press(SDL_SCANCODE_F3);
+  Press(SDL_SCANCODE_F4);
+  Press(SDL_SCANCODE_F3);
+  EXPECT_EQ(next(), 1);
+  EXPECT_EQ(next(), -1);  // the second overlay and the first one's closing change nothing
+  Press(SDL_SCANCODE_F4);
+  EXPECT_EQ(next(), 0);
+  EXPECT_EQ(listener->pending(), 0u);
 
   // Before the runtime exists there are no achievements to show.
   Press(SDL_SCANCODE_F7);
