@@ -71,17 +71,22 @@ void RebuildIndex(const Heap& heap, FreeBlockIndex& index) {
   }
 }
 
-FreeBlockIndex& IndexFor(u32 h, const Heap& heap) {
+[[gnu::noinline]] void RenewIndex(HeapIndexState& state, const Heap& heap, u64 memory_generation, u64 format_count) {
+  RebuildIndex(heap, state.free_blocks);
+  state.base = heap.base;
+  state.units = heap.units;
+  state.memory_generation = memory_generation;
+  state.format_count = format_count;
+}
+
+// Every operation asks: the check is inline, the rebuild out of line.
+inline FreeBlockIndex& IndexFor(u32 h, const Heap& heap) {
   HeapIndexState& state = g_heap_indexes[h];
   const u64 memory_generation = guest::MemoryGeneration();
   const u64 format_count = g_format_count.load(std::memory_order_acquire);
   if (state.base != heap.base || state.units != heap.units || state.memory_generation != memory_generation ||
-      state.format_count != format_count) {
-    RebuildIndex(heap, state.free_blocks);
-    state.base = heap.base;
-    state.units = heap.units;
-    state.memory_generation = memory_generation;
-    state.format_count = format_count;
+      state.format_count != format_count) [[unlikely]] {
+    RenewIndex(state, heap, memory_generation, format_count);
   }
   return state.free_blocks;
 }
