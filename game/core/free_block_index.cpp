@@ -25,6 +25,15 @@ u32 Above4(const u32* values, __m128i floor) {
   return static_cast<u32>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(Load4(values), floor))));
 }
 
+// A mask with bit k set where values[k] > floor, for 16 values: four comparisons packed into one
+// byte mask, so that a chunk of 64 takes four tests rather than sixteen.
+u32 Above16(const u32* values, __m128i floor) {
+  const __m128i low = _mm_packs_epi32(_mm_cmpgt_epi32(Load4(values), floor), _mm_cmpgt_epi32(Load4(values + 4), floor));
+  const __m128i high =
+      _mm_packs_epi32(_mm_cmpgt_epi32(Load4(values + 8), floor), _mm_cmpgt_epi32(Load4(values + 12), floor));
+  return static_cast<u32>(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
+}
+
 // The first of `count` values that is at least `need`, or `count`.
 u32 FirstAtLeast(const u32* values, u32 count, u64 need) {
   if (need > 0x7FFF'FFFF) return count;
@@ -43,27 +52,37 @@ u32 FirstAtLeast(const u32* values, u32 count, u64 need) {
 // Unused entries hold kNone as their block and 0 as their fit, so the searches go over whole
 // groups of four without looking at the count, and stop at the first group that answers.
 inline u32 FreeBlockIndex::LowerBound(const Chunk& c, u32 block) {
-  if (block == 0) return 0;
+  // The entries below `block` are the ones before it: count them, without a branch on each group.
   // Unsigned order through signed comparisons: flip the top bit of both sides.
   const __m128i bias = _mm_set1_epi32(static_cast<int>(0x8000'0000u));
-  const __m128i floor = _mm_set1_epi32(static_cast<int>((block - 1) ^ 0x8000'0000u));
-  for (u32 k = 0; k < kChunkCapacity; k += 4) {
-    const __m128i blocks = _mm_xor_si128(Load4(c.blocks + k), bias);
-    const u32 bits = static_cast<u32>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(blocks, floor))));
-    if (bits != 0) return k + static_cast<u32>(std::countr_zero(bits));
+  const __m128i limit = _mm_set1_epi32(static_cast<int>(block ^ 0x8000'0000u));
+  u32 below = 0;
+  for (u32 k = 0; k < c.count; k += 16) {
+    const u32* blocks = c.blocks + k;
+    const auto less = [&](u32 at) { return _mm_cmpgt_epi32(limit, _mm_xor_si128(Load4(blocks + at), bias)); };
+    const __m128i low = _mm_packs_epi32(less(0), less(4));
+    const __m128i high = _mm_packs_epi32(less(8), less(12));
+    // The entries below form a prefix: count the ones at the bottom of each group's mask.
+    below += static_cast<u32>(std::countr_one(static_cast<u32>(_mm_movemask_epi8(_mm_packs_epi16(low, high)))));
   }
-  return kChunkCapacity;
+  return below;
 }
 
 inline u64 FreeBlockIndex::FitMask(const Chunk& c, u64 need) {
   const __m128i floor = _mm_set1_epi32(static_cast<int>(need - 1));
   u64 fitting = 0;
-  for (u32 k = 0; k < kChunkCapacity; k += 4) fitting |= u64{Above4(c.fits + k, floor)} << k;
+  for (u32 k = 0; k < kChunkCapacity; k += 16) fitting |= u64{Above16(c.fits + k, floor)} << k;
   return fitting;
 }
 
 inline u32 FreeBlockIndex::FirstFit(const Chunk& c, u64 need) {
-  return std::min(FirstAtLeast(c.fits, (c.count + 3) & ~3u, need), c.count);
+  if (need > 0x7FFF'FFFF) return c.count;
+  const __m128i floor = _mm_set1_epi32(static_cast<int>(need - 1));
+  for (u32 k = 0; k < c.count; k += 16) {
+    const u32 bits = Above16(c.fits + k, floor);
+    if (bits != 0) return std::min(k + static_cast<u32>(std::countr_zero(bits)), c.count);
+  }
+  return c.count;
 }
 
 inline u32 FreeBlockIndex::MaxFit(const Chunk& c) {
