@@ -225,7 +225,6 @@ void FreeBlockIndex::Erase(u32 block) {
   if (place.at == kNone) return;
   --count_;
   Chunk& c = ChunkAt(place.at);
-  const u32 fit = c.fits[place.entry];
   const u32 tail = c.count - place.entry - 1;
   std::memmove(c.blocks + place.entry, c.blocks + place.entry + 1, tail * sizeof(u32));
   std::memmove(c.fits + place.entry, c.fits + place.entry + 1, tail * sizeof(u32));
@@ -234,10 +233,7 @@ void FreeBlockIndex::Erase(u32 block) {
   c.fits[c.count] = 0;
   // The free block below the erased one is often the next one changed (a merge downwards).
   hint_ = place.entry > 0 ? Place{place.at, place.entry - 1} : Place{kNone, 0};
-  if (c.count != 0) {
-    if (place.entry == 0) firsts_[place.at] = c.blocks[0];
-    if (fit == max_fits_[place.at]) max_fits_[place.at] = MaxFit(c);
-  }
+  if (c.count != 0 && place.entry == 0) firsts_[place.at] = c.blocks[0];
   Shrunk(place.at);
 }
 
@@ -245,17 +241,13 @@ u32 FreeBlockIndex::Move(u32 block, u32 new_block, u32 units) {
   const Place place = Find(block);
   if (place.at == kNone) return kNone;
   Chunk& c = ChunkAt(place.at);
-  const u32 old_fit = c.fits[place.entry];
   const u32 fit = units + 1;
   c.blocks[place.entry] = new_block;
   c.fits[place.entry] = fit;
   if (place.entry == 0) firsts_[place.at] = new_block;
+  // A chunk's largest fit may stay above its blocks when one shrinks; searches tighten it.
   u32& max_fit = max_fits_[place.at];
-  if (fit > max_fit) {
-    max_fit = fit;
-  } else if (old_fit == max_fit && fit < old_fit) {
-    max_fit = MaxFit(c);
-  }
+  if (fit > max_fit) max_fit = fit;
   return BelowPlace(place);
 }
 
@@ -269,13 +261,21 @@ u32 FreeBlockIndex::BelowPlace(Place place) const {
 u32 FreeBlockIndex::LowestFit(u32 units, u32* below) {
   const u64 need = u64{units} + 1;
   const u32 chunks = static_cast<u32>(order_.size());
-  const u32 at = FirstAtLeast(max_fits_.data(), chunks, need);
-  if (at == chunks) {
-    *below = kNone;
-    return kNone;
+  u32 at = 0;
+  u32 entry = 0;
+  for (;;) {
+    at += FirstAtLeast(max_fits_.data() + at, chunks - at, need);
+    if (at == chunks) {
+      *below = kNone;
+      return kNone;
+    }
+    entry = FirstFit(ChunkAt(at), need);
+    if (entry < ChunkAt(at).count) break;
+    // The chunk's largest fit was only an upper bound: now it is exact, and the search goes on.
+    max_fits_[at] = MaxFit(ChunkAt(at));
+    ++at;
   }
   const Chunk& c = ChunkAt(at);
-  const u32 entry = FirstFit(c, need);
   if (entry > 0) {
     *below = c.blocks[entry - 1];
   } else if (at > 0) {
@@ -303,6 +303,8 @@ u32 FreeBlockIndex::HighestFit(u32 units, u32 bound) {
       hint_ = Place{at, entry};
       return ChunkAt(at).blocks[entry];
     }
+    // A whole chunk without a fit: its largest fit was only an upper bound.
+    if (limit == kChunkCapacity) max_fits_[at] = MaxFit(ChunkAt(at));
     do {
       if (at == 0) return kNone;
       --at;
@@ -356,8 +358,8 @@ std::string FreeBlockIndex::Fault() const {
       any = true;
       largest = std::max(largest, c.fits[k]);
     }
-    if (max_fits_[at] != largest) {
-      return fmt::format("chunk {} has a largest fit of {}, its summary says {}", at, largest, max_fits_[at]);
+    if (max_fits_[at] < largest) {
+      return fmt::format("chunk {} has a largest fit of {}, its summary says only {}", at, largest, max_fits_[at]);
     }
     for (u32 k = c.count; k < kChunkCapacity; ++k) {
       if (c.blocks[k] != kNone || c.fits[k] != 0) return fmt::format("unused entry {} of chunk {} is not blank", k, at);

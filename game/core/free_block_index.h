@@ -4,7 +4,9 @@
 // headers they write, and rebuild it from the headers whenever the heap was formatted or moved.
 //
 // The free blocks sit in address order in small sorted arrays ("chunks") of at most 64 entries;
-// beside the chunks, in the same order, each chunk's first block and its largest payload. A search
+// beside the chunks, in the same order, each chunk's first block and a bound on its largest payload
+// (never below it; a block that shrinks leaves the bound alone and a search that finds it too high
+// tightens it, so that shrinking costs no rescan). A search
 // for a fitting block scans those summaries and then one chunk: a few contiguous arrays rather
 // than a chase through a tree, which is what makes it cheap on a host.
 #pragma once
@@ -111,7 +113,7 @@ class FreeBlockIndex {
 
   std::vector<Chunk> chunks_;
   std::vector<u32> spare_chunks_;
-  // In address order: each chunk's slot in chunks_, its first block and its largest fit.
+  // In address order: each chunk's slot in chunks_, its first block and a bound on its largest fit.
   std::vector<u32> order_;
   std::vector<u32> firsts_;
   std::vector<u32> max_fits_;
