@@ -109,17 +109,21 @@ u32 FreeBlockIndex::ChunkFor(u32 block) const {
 }
 
 FreeBlockIndex::Place FreeBlockIndex::Find(u32 block) const {
-  if (hint_.at < order_.size()) {
-    const Chunk& c = ChunkAt(hint_.at);
-    if (hint_.entry < c.count && c.blocks[hint_.entry] == block) return hint_;
+  // The hint is read into a local once: returning the member itself would load it back right
+  // after it was stored field by field, which stalls.
+  const Place hint = hint_;
+  if (hint.at < order_.size()) {
+    const Chunk& c = ChunkAt(hint.at);
+    if (hint.entry < c.count && c.blocks[hint.entry] == block) return hint;
   }
   if (order_.empty()) return Place{kNone, 0};
   const u32 at = ChunkFor(block);
   const Chunk& c = ChunkAt(at);
   const u32 entry = LowerBound(c, block);
   if (entry == c.count || c.blocks[entry] != block) return Place{kNone, 0};
-  hint_ = Place{at, entry};
-  return hint_;
+  const Place found{at, entry};
+  hint_ = found;
+  return found;
 }
 
 u32 FreeBlockIndex::NewChunk() {
@@ -315,9 +319,10 @@ u32 FreeBlockIndex::HighestFit(u32 units, u32 bound) {
 
 u32 FreeBlockIndex::Below(u32 block) const {
   if (order_.empty() || block == 0) return kNone;
-  if (hint_.at < order_.size()) {
-    const Chunk& c = ChunkAt(hint_.at);
-    if (hint_.entry < c.count && c.blocks[hint_.entry] == block) return BelowPlace(hint_);
+  const Place hint = hint_;
+  if (hint.at < order_.size()) {
+    const Chunk& c = ChunkAt(hint.at);
+    if (hint.entry < c.count && c.blocks[hint.entry] == block) return BelowPlace(hint);
   }
   u32 at = ChunkFor(block - 1);
   const Chunk& c = ChunkAt(at);
