@@ -104,6 +104,13 @@ void FreeBlockIndex::Clear() {
 }
 
 u32 FreeBlockIndex::ChunkFor(u32 block) const {
+  const u32 chunks = static_cast<u32>(firsts_.size());
+  if (chunks <= 32) {
+    // Few chunks: count the ones that start at or below the block, without a branch on each.
+    u32 at_or_below = 0;
+    for (u32 at = 0; at < chunks; ++at) at_or_below += firsts_[at] <= block ? 1 : 0;
+    return at_or_below == 0 ? 0 : at_or_below - 1;
+  }
   const auto after = std::upper_bound(firsts_.begin(), firsts_.end(), block);
   return after == firsts_.begin() ? 0 : static_cast<u32>(after - firsts_.begin() - 1);
 }
@@ -244,6 +251,18 @@ void FreeBlockIndex::Erase(u32 block) {
 u32 FreeBlockIndex::Move(u32 block, u32 new_block, u32 units) {
   const Place place = Find(block);
   if (place.at == kNone) return kNone;
+  Set(place, new_block, units);
+  return BelowPlace(place);
+}
+
+bool FreeBlockIndex::Relocate(u32 block, u32 new_block, u32 units) {
+  const Place place = Find(block);
+  if (place.at == kNone) return false;
+  Set(place, new_block, units);
+  return true;
+}
+
+void FreeBlockIndex::Set(Place place, u32 new_block, u32 units) {
   Chunk& c = ChunkAt(place.at);
   const u32 fit = units + 1;
   c.blocks[place.entry] = new_block;
@@ -252,7 +271,6 @@ u32 FreeBlockIndex::Move(u32 block, u32 new_block, u32 units) {
   // A chunk's largest fit may stay above its blocks when one shrinks; searches tighten it.
   u32& max_fit = max_fits_[place.at];
   if (fit > max_fit) max_fit = fit;
-  return BelowPlace(place);
 }
 
 u32 FreeBlockIndex::BelowPlace(Place place) const {

@@ -33,7 +33,9 @@ class FreeBlockIndex {
   // block lies between the two positions, so the order stays. Returns the free block below it, or
   // kNone (also when `block` is not in the index).
   u32 Move(u32 block, u32 new_block, u32 units);
-  void Resize(u32 block, u32 units) { Move(block, block, units); }
+  // Move without the answer; false when `block` is not in the index.
+  bool Relocate(u32 block, u32 new_block, u32 units);
+  void Resize(u32 block, u32 units) { Relocate(block, block, units); }
 
   // The lowest free block with at least `units` payload units, or kNone; `*below` gets the free
   // block just before it (kNone when it is the first).
@@ -99,6 +101,8 @@ class FreeBlockIndex {
   u32 ChunkFor(u32 block) const;
   // Where `block` is, or kNone in `at` when it is not in the index.
   Place Find(u32 block) const;
+  // Puts `block` with `units` payload units at `place`, which keeps the order.
+  void Set(Place place, u32 block, u32 units);
   // The block just below the one at `place`, or kNone.
   u32 BelowPlace(Place place) const;
   u32 NewChunk();

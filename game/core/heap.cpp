@@ -168,7 +168,7 @@ u32 AllocateBottomUpLocked(u32 h, u32 units, u32 kind) {
     block.nextFree = 0;
     heap.at(holder).nextFree = n;
     if (next < T) heap.at(next).previous = n;
-    index.Move(i, n, next - n - 1);
+    index.Relocate(i, n, next - n - 1);
   }
   block.heapIndex = h;
   SetKind(block, kind);
