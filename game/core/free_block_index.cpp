@@ -39,6 +39,10 @@ u32 FirstAtLeast(const u32* values, u32 count, u64 need) {
   if (need > 0x7FFF'FFFF) return count;
   const __m128i floor = _mm_set1_epi32(static_cast<int>(need - 1));
   u32 k = 0;
+  for (; k + 16 <= count; k += 16) {
+    const u32 bits = Above16(values + k, floor);
+    if (bits != 0) return k + static_cast<u32>(std::countr_zero(bits));
+  }
   for (; k + 4 <= count; k += 4) {
     const u32 bits = Above4(values + k, floor);
     if (bits != 0) return k + static_cast<u32>(std::countr_zero(bits));
