@@ -4,11 +4,12 @@
 // headers they write, and rebuild it from the headers whenever the heap was formatted or moved.
 //
 // The free blocks sit in address order in small sorted arrays ("chunks") of at most 64 entries;
-// beside the chunks, in the same order, each chunk's first block and a bound on its largest payload
-// (never below it; a block that shrinks leaves the bound alone and a search that finds it too high
-// tightens it, so that shrinking costs no rescan). A search
-// for a fitting block scans those summaries and then one chunk: a few contiguous arrays rather
-// than a chase through a tree, which is what makes it cheap on a host.
+// beside the chunks, in the same order, each chunk's first block and a bound on its largest
+// payload. The bound is never below the largest: a block that shrinks leaves it alone, and a search
+// that finds it too high tightens it, so that shrinking costs no rescan. A search for a fitting
+// block scans those summaries and then one chunk: a few contiguous arrays rather than a chase
+// through a tree, which is what makes it cheap on a host. (A tree of bit words keyed by block
+// index, with the fits in a hash table, was measured slower: more levels and scattered reads.)
 #pragma once
 
 #include <string>
