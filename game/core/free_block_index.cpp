@@ -75,7 +75,7 @@ inline u32 FreeBlockIndex::LowerBound(const Chunk& c, u32 block) {
 inline u64 FreeBlockIndex::FitMask(const Chunk& c, u64 need) {
   const __m128i floor = _mm_set1_epi32(static_cast<int>(need - 1));
   u64 fitting = 0;
-  for (u32 k = 0; k < kChunkCapacity; k += 16) fitting |= u64{Above16(c.fits + k, floor)} << k;
+  for (u32 k = 0; k < c.count; k += 16) fitting |= u64{Above16(c.fits + k, floor)} << k;
   return fitting;
 }
 
