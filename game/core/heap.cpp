@@ -29,14 +29,17 @@ namespace {
 struct Heap {
   u32 base;
   u32 units;  // T: the index just past the heap's end
+  HeapBlockHeader* headers;  // the host view of the headers, by index
 
   explicit Heap(u32 heap) {
     const HeapRecord& record = (*HeapRecords)[heap];
     base = record.base;
     units = (record.end - base) / kHeapUnitSize;
+    headers = guest::View<HeapBlockHeader>(base);
   }
 
-  HeapBlockHeader& at(u32 index) const { return *guest::View<HeapBlockHeader>(base + index * kHeapUnitSize); }
+  // Indices stay inside the heap, whose console range does not wrap.
+  HeapBlockHeader& at(u32 index) const { return headers[index]; }
   u32 next(u32 index) const { return at(index).next & kHeapIndexMask; }
   u32 payload(u32 index) const { return base + (index + 1) * kHeapUnitSize; }
   u32 indexOf(u32 payload) const { return (payload - base) / kHeapUnitSize - 1; }
