@@ -28,14 +28,22 @@ struct RememberedEntry {
 };
 thread_local RememberedEntry t_entry;
 
+[[gnu::noinline]] ThreadAllocEntry& FindEntry(u64 changes, u64 generation);
+
 // The calling thread's entry, or the default entry 0. No lock: each thread touches only its own
-// entry, and ids are written once under the heap table lock.
-ThreadAllocEntry& CurrentEntry() {
+// entry, and ids are written once under the heap table lock. Every allocation asks, so the
+// remembered entry is checked inline and the search is out of line.
+inline ThreadAllocEntry& CurrentEntry() {
   const u64 changes = g_table_changes.load(std::memory_order_acquire);
   const u64 generation = guest::MemoryGeneration();
-  if (t_entry.entry != nullptr && t_entry.table_changes == changes && t_entry.memory_generation == generation) {
+  if (t_entry.entry != nullptr && t_entry.table_changes == changes && t_entry.memory_generation == generation)
+      [[likely]] {
     return *t_entry.entry;
   }
+  return FindEntry(changes, generation);
+}
+
+ThreadAllocEntry& FindEntry(u64 changes, u64 generation) {
   const u64 id = console::sysapi::GetCurrentThreadId();
   ThreadAllocEntry* table = *ThreadAllocTable;
   ThreadAllocEntry* found = &table[0];

@@ -25,11 +25,24 @@ u32 Above4(const u32* values, __m128i floor) {
   return static_cast<u32>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(Load4(values), floor))));
 }
 
+// A mask with bit k set where values[k] > floor, for 16 values: four comparisons packed into one
+// byte mask, so that a chunk of 64 takes four tests rather than sixteen.
+u32 Above16(const u32* values, __m128i floor) {
+  const __m128i low = _mm_packs_epi32(_mm_cmpgt_epi32(Load4(values), floor), _mm_cmpgt_epi32(Load4(values + 4), floor));
+  const __m128i high =
+      _mm_packs_epi32(_mm_cmpgt_epi32(Load4(values + 8), floor), _mm_cmpgt_epi32(Load4(values + 12), floor));
+  return static_cast<u32>(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
+}
+
 // The first of `count` values that is at least `need`, or `count`.
 u32 FirstAtLeast(const u32* values, u32 count, u64 need) {
   if (need > 0x7FFF'FFFF) return count;
   const __m128i floor = _mm_set1_epi32(static_cast<int>(need - 1));
   u32 k = 0;
+  for (; k + 16 <= count; k += 16) {
+    const u32 bits = Above16(values + k, floor);
+    if (bits != 0) return k + static_cast<u32>(std::countr_zero(bits));
+  }
   for (; k + 4 <= count; k += 4) {
     const u32 bits = Above4(values + k, floor);
     if (bits != 0) return k + static_cast<u32>(std::countr_zero(bits));
@@ -43,27 +56,37 @@ u32 FirstAtLeast(const u32* values, u32 count, u64 need) {
 // Unused entries hold kNone as their block and 0 as their fit, so the searches go over whole
 // groups of four without looking at the count, and stop at the first group that answers.
 inline u32 FreeBlockIndex::LowerBound(const Chunk& c, u32 block) {
-  if (block == 0) return 0;
+  // The entries below `block` are the ones before it: count them, without a branch on each group.
   // Unsigned order through signed comparisons: flip the top bit of both sides.
   const __m128i bias = _mm_set1_epi32(static_cast<int>(0x8000'0000u));
-  const __m128i floor = _mm_set1_epi32(static_cast<int>((block - 1) ^ 0x8000'0000u));
-  for (u32 k = 0; k < kChunkCapacity; k += 4) {
-    const __m128i blocks = _mm_xor_si128(Load4(c.blocks + k), bias);
-    const u32 bits = static_cast<u32>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(blocks, floor))));
-    if (bits != 0) return k + static_cast<u32>(std::countr_zero(bits));
+  const __m128i limit = _mm_set1_epi32(static_cast<int>(block ^ 0x8000'0000u));
+  u32 below = 0;
+  for (u32 k = 0; k < c.count; k += 16) {
+    const u32* blocks = c.blocks + k;
+    const auto less = [&](u32 at) { return _mm_cmpgt_epi32(limit, _mm_xor_si128(Load4(blocks + at), bias)); };
+    const __m128i low = _mm_packs_epi32(less(0), less(4));
+    const __m128i high = _mm_packs_epi32(less(8), less(12));
+    // The entries below form a prefix: count the ones at the bottom of each group's mask.
+    below += static_cast<u32>(std::countr_one(static_cast<u32>(_mm_movemask_epi8(_mm_packs_epi16(low, high)))));
   }
-  return kChunkCapacity;
+  return below;
 }
 
 inline u64 FreeBlockIndex::FitMask(const Chunk& c, u64 need) {
   const __m128i floor = _mm_set1_epi32(static_cast<int>(need - 1));
   u64 fitting = 0;
-  for (u32 k = 0; k < kChunkCapacity; k += 4) fitting |= u64{Above4(c.fits + k, floor)} << k;
+  for (u32 k = 0; k < c.count; k += 16) fitting |= u64{Above16(c.fits + k, floor)} << k;
   return fitting;
 }
 
 inline u32 FreeBlockIndex::FirstFit(const Chunk& c, u64 need) {
-  return std::min(FirstAtLeast(c.fits, (c.count + 3) & ~3u, need), c.count);
+  if (need > 0x7FFF'FFFF) return c.count;
+  const __m128i floor = _mm_set1_epi32(static_cast<int>(need - 1));
+  for (u32 k = 0; k < c.count; k += 16) {
+    const u32 bits = Above16(c.fits + k, floor);
+    if (bits != 0) return std::min(k + static_cast<u32>(std::countr_zero(bits)), c.count);
+  }
+  return c.count;
 }
 
 inline u32 FreeBlockIndex::MaxFit(const Chunk& c) {
@@ -85,22 +108,33 @@ void FreeBlockIndex::Clear() {
 }
 
 u32 FreeBlockIndex::ChunkFor(u32 block) const {
+  const u32 chunks = static_cast<u32>(firsts_.size());
+  if (chunks <= 32) {
+    // Few chunks: count the ones that start at or below the block, without a branch on each.
+    u32 at_or_below = 0;
+    for (u32 at = 0; at < chunks; ++at) at_or_below += firsts_[at] <= block ? 1 : 0;
+    return at_or_below == 0 ? 0 : at_or_below - 1;
+  }
   const auto after = std::upper_bound(firsts_.begin(), firsts_.end(), block);
   return after == firsts_.begin() ? 0 : static_cast<u32>(after - firsts_.begin() - 1);
 }
 
 FreeBlockIndex::Place FreeBlockIndex::Find(u32 block) const {
-  if (hint_.at < order_.size()) {
-    const Chunk& c = ChunkAt(hint_.at);
-    if (hint_.entry < c.count && c.blocks[hint_.entry] == block) return hint_;
+  // The hint is read into a local once: returning the member itself would load it back right
+  // after it was stored field by field, which stalls.
+  const Place hint = hint_;
+  if (hint.at < order_.size()) {
+    const Chunk& c = ChunkAt(hint.at);
+    if (hint.entry < c.count && c.blocks[hint.entry] == block) return hint;
   }
   if (order_.empty()) return Place{kNone, 0};
   const u32 at = ChunkFor(block);
   const Chunk& c = ChunkAt(at);
   const u32 entry = LowerBound(c, block);
   if (entry == c.count || c.blocks[entry] != block) return Place{kNone, 0};
-  hint_ = Place{at, entry};
-  return hint_;
+  const Place found{at, entry};
+  hint_ = found;
+  return found;
 }
 
 u32 FreeBlockIndex::NewChunk() {
@@ -206,7 +240,6 @@ void FreeBlockIndex::Erase(u32 block) {
   if (place.at == kNone) return;
   --count_;
   Chunk& c = ChunkAt(place.at);
-  const u32 fit = c.fits[place.entry];
   const u32 tail = c.count - place.entry - 1;
   std::memmove(c.blocks + place.entry, c.blocks + place.entry + 1, tail * sizeof(u32));
   std::memmove(c.fits + place.entry, c.fits + place.entry + 1, tail * sizeof(u32));
@@ -215,29 +248,33 @@ void FreeBlockIndex::Erase(u32 block) {
   c.fits[c.count] = 0;
   // The free block below the erased one is often the next one changed (a merge downwards).
   hint_ = place.entry > 0 ? Place{place.at, place.entry - 1} : Place{kNone, 0};
-  if (c.count != 0) {
-    if (place.entry == 0) firsts_[place.at] = c.blocks[0];
-    if (fit == max_fits_[place.at]) max_fits_[place.at] = MaxFit(c);
-  }
+  if (c.count != 0 && place.entry == 0) firsts_[place.at] = c.blocks[0];
   Shrunk(place.at);
 }
 
 u32 FreeBlockIndex::Move(u32 block, u32 new_block, u32 units) {
   const Place place = Find(block);
   if (place.at == kNone) return kNone;
+  Set(place, new_block, units);
+  return BelowPlace(place);
+}
+
+bool FreeBlockIndex::Relocate(u32 block, u32 new_block, u32 units) {
+  const Place place = Find(block);
+  if (place.at == kNone) return false;
+  Set(place, new_block, units);
+  return true;
+}
+
+void FreeBlockIndex::Set(Place place, u32 new_block, u32 units) {
   Chunk& c = ChunkAt(place.at);
-  const u32 old_fit = c.fits[place.entry];
   const u32 fit = units + 1;
   c.blocks[place.entry] = new_block;
   c.fits[place.entry] = fit;
   if (place.entry == 0) firsts_[place.at] = new_block;
+  // A chunk's largest fit may stay above its blocks when one shrinks; searches tighten it.
   u32& max_fit = max_fits_[place.at];
-  if (fit > max_fit) {
-    max_fit = fit;
-  } else if (old_fit == max_fit && fit < old_fit) {
-    max_fit = MaxFit(c);
-  }
-  return BelowPlace(place);
+  if (fit > max_fit) max_fit = fit;
 }
 
 u32 FreeBlockIndex::BelowPlace(Place place) const {
@@ -250,13 +287,21 @@ u32 FreeBlockIndex::BelowPlace(Place place) const {
 u32 FreeBlockIndex::LowestFit(u32 units, u32* below) {
   const u64 need = u64{units} + 1;
   const u32 chunks = static_cast<u32>(order_.size());
-  const u32 at = FirstAtLeast(max_fits_.data(), chunks, need);
-  if (at == chunks) {
-    *below = kNone;
-    return kNone;
+  u32 at = 0;
+  u32 entry = 0;
+  for (;;) {
+    at += FirstAtLeast(max_fits_.data() + at, chunks - at, need);
+    if (at == chunks) {
+      *below = kNone;
+      return kNone;
+    }
+    entry = FirstFit(ChunkAt(at), need);
+    if (entry < ChunkAt(at).count) break;
+    // The chunk's largest fit was only an upper bound: now it is exact, and the search goes on.
+    max_fits_[at] = MaxFit(ChunkAt(at));
+    ++at;
   }
   const Chunk& c = ChunkAt(at);
-  const u32 entry = FirstFit(c, need);
   if (entry > 0) {
     *below = c.blocks[entry - 1];
   } else if (at > 0) {
@@ -284,6 +329,8 @@ u32 FreeBlockIndex::HighestFit(u32 units, u32 bound) {
       hint_ = Place{at, entry};
       return ChunkAt(at).blocks[entry];
     }
+    // A whole chunk without a fit: its largest fit was only an upper bound.
+    if (limit == kChunkCapacity) max_fits_[at] = MaxFit(ChunkAt(at));
     do {
       if (at == 0) return kNone;
       --at;
@@ -294,9 +341,10 @@ u32 FreeBlockIndex::HighestFit(u32 units, u32 bound) {
 
 u32 FreeBlockIndex::Below(u32 block) const {
   if (order_.empty() || block == 0) return kNone;
-  if (hint_.at < order_.size()) {
-    const Chunk& c = ChunkAt(hint_.at);
-    if (hint_.entry < c.count && c.blocks[hint_.entry] == block) return BelowPlace(hint_);
+  const Place hint = hint_;
+  if (hint.at < order_.size()) {
+    const Chunk& c = ChunkAt(hint.at);
+    if (hint.entry < c.count && c.blocks[hint.entry] == block) return BelowPlace(hint);
   }
   u32 at = ChunkFor(block - 1);
   const Chunk& c = ChunkAt(at);
@@ -337,8 +385,8 @@ std::string FreeBlockIndex::Fault() const {
       any = true;
       largest = std::max(largest, c.fits[k]);
     }
-    if (max_fits_[at] != largest) {
-      return fmt::format("chunk {} has a largest fit of {}, its summary says {}", at, largest, max_fits_[at]);
+    if (max_fits_[at] < largest) {
+      return fmt::format("chunk {} has a largest fit of {}, its summary says only {}", at, largest, max_fits_[at]);
     }
     for (u32 k = c.count; k < kChunkCapacity; ++k) {
       if (c.blocks[k] != kNone || c.fits[k] != 0) return fmt::format("unused entry {} of chunk {} is not blank", k, at);

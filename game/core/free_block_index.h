@@ -4,9 +4,12 @@
 // headers they write, and rebuild it from the headers whenever the heap was formatted or moved.
 //
 // The free blocks sit in address order in small sorted arrays ("chunks") of at most 64 entries;
-// beside the chunks, in the same order, each chunk's first block and its largest payload. A search
-// for a fitting block scans those summaries and then one chunk: a few contiguous arrays rather
-// than a chase through a tree, which is what makes it cheap on a host.
+// beside the chunks, in the same order, each chunk's first block and a bound on its largest
+// payload. The bound is never below the largest: a block that shrinks leaves it alone, and a search
+// that finds it too high tightens it, so that shrinking costs no rescan. A search for a fitting
+// block scans those summaries and then one chunk: a few contiguous arrays rather than a chase
+// through a tree, which is what makes it cheap on a host. (A tree of bit words keyed by block
+// index, with the fits in a hash table, was measured slower: more levels and scattered reads.)
 #pragma once
 
 #include <string>
@@ -31,7 +34,9 @@ class FreeBlockIndex {
   // block lies between the two positions, so the order stays. Returns the free block below it, or
   // kNone (also when `block` is not in the index).
   u32 Move(u32 block, u32 new_block, u32 units);
-  void Resize(u32 block, u32 units) { Move(block, block, units); }
+  // Move without the answer; false when `block` is not in the index.
+  bool Relocate(u32 block, u32 new_block, u32 units);
+  void Resize(u32 block, u32 units) { Relocate(block, block, units); }
 
   // The lowest free block with at least `units` payload units, or kNone; `*below` gets the free
   // block just before it (kNone when it is the first).
@@ -97,6 +102,8 @@ class FreeBlockIndex {
   u32 ChunkFor(u32 block) const;
   // Where `block` is, or kNone in `at` when it is not in the index.
   Place Find(u32 block) const;
+  // Puts `block` with `units` payload units at `place`, which keeps the order.
+  void Set(Place place, u32 block, u32 units);
   // The block just below the one at `place`, or kNone.
   u32 BelowPlace(Place place) const;
   u32 NewChunk();
@@ -111,7 +118,7 @@ class FreeBlockIndex {
 
   std::vector<Chunk> chunks_;
   std::vector<u32> spare_chunks_;
-  // In address order: each chunk's slot in chunks_, its first block and its largest fit.
+  // In address order: each chunk's slot in chunks_, its first block and a bound on its largest fit.
   std::vector<u32> order_;
   std::vector<u32> firsts_;
   std::vector<u32> max_fits_;

@@ -29,14 +29,17 @@ namespace {
 struct Heap {
   u32 base;
   u32 units;  // T: the index just past the heap's end
+  HeapBlockHeader* headers;  // the host view of the headers, by index
 
   explicit Heap(u32 heap) {
     const HeapRecord& record = (*HeapRecords)[heap];
     base = record.base;
     units = (record.end - base) / kHeapUnitSize;
+    headers = guest::View<HeapBlockHeader>(base);
   }
 
-  HeapBlockHeader& at(u32 index) const { return *guest::View<HeapBlockHeader>(base + index * kHeapUnitSize); }
+  // Indices stay inside the heap, whose console range does not wrap.
+  HeapBlockHeader& at(u32 index) const { return headers[index]; }
   u32 next(u32 index) const { return at(index).next & kHeapIndexMask; }
   u32 payload(u32 index) const { return base + (index + 1) * kHeapUnitSize; }
   u32 indexOf(u32 payload) const { return (payload - base) / kHeapUnitSize - 1; }
@@ -71,17 +74,22 @@ void RebuildIndex(const Heap& heap, FreeBlockIndex& index) {
   }
 }
 
-FreeBlockIndex& IndexFor(u32 h, const Heap& heap) {
+[[gnu::noinline]] void RenewIndex(HeapIndexState& state, const Heap& heap, u64 memory_generation, u64 format_count) {
+  RebuildIndex(heap, state.free_blocks);
+  state.base = heap.base;
+  state.units = heap.units;
+  state.memory_generation = memory_generation;
+  state.format_count = format_count;
+}
+
+// Every operation asks: the check is inline, the rebuild out of line.
+inline FreeBlockIndex& IndexFor(u32 h, const Heap& heap) {
   HeapIndexState& state = g_heap_indexes[h];
   const u64 memory_generation = guest::MemoryGeneration();
   const u64 format_count = g_format_count.load(std::memory_order_acquire);
   if (state.base != heap.base || state.units != heap.units || state.memory_generation != memory_generation ||
-      state.format_count != format_count) {
-    RebuildIndex(heap, state.free_blocks);
-    state.base = heap.base;
-    state.units = heap.units;
-    state.memory_generation = memory_generation;
-    state.format_count = format_count;
+      state.format_count != format_count) [[unlikely]] {
+    RenewIndex(state, heap, memory_generation, format_count);
   }
   return state.free_blocks;
 }
@@ -163,7 +171,7 @@ u32 AllocateBottomUpLocked(u32 h, u32 units, u32 kind) {
     block.nextFree = 0;
     heap.at(holder).nextFree = n;
     if (next < T) heap.at(next).previous = n;
-    index.Move(i, n, next - n - 1);
+    index.Relocate(i, n, next - n - 1);
   }
   block.heapIndex = h;
   SetKind(block, kind);

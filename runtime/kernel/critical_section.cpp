@@ -42,11 +42,36 @@ inline void CpuRelax() { __builtin_ia32_pause(); }
 
 bool IsUsableAddress(u32 cs) { return cs % 4 == 0 && IsAccessibleRange(cs, kCriticalSectionSize); }
 
-// The section at `cs`, or null (with the reason logged) when the address cannot hold one.
-CriticalSection* Section(u32 cs, const char* operation) {
-  if (IsUsableAddress(cs)) return guest::View<CriticalSection>(cs);
+[[gnu::cold, gnu::noinline]] void LogUnusableAddress(u32 cs, const char* operation) {
   Logger("kernel").error("{}: {:08X} is not a critical section address", operation, cs);
+}
+
+// The section at `cs`, or null (with the reason logged) when the address cannot hold one.
+inline CriticalSection* Section(u32 cs, const char* operation) {
+  if (IsUsableAddress(cs)) [[likely]] return guest::View<CriticalSection>(cs);
+  LogUnusableAddress(cs, operation);
   return nullptr;
+}
+
+// The calling thread's console id, remembered per host thread for the console-memory generation
+// it was found in (a reset renews adopted threads and their ids). Every enter and leave asks, so
+// the remembered id spares them the kernel thread look-up.
+struct RememberedThreadId {
+  u32 id = 0;
+  u64 memory_generation = ~u64{0};
+};
+constinit thread_local RememberedThreadId t_self;
+
+[[gnu::noinline]] u32 FindSelf(u64 generation) {
+  const u32 id = CurrentThreadId();
+  t_self = RememberedThreadId{id, generation};
+  return id;
+}
+
+inline u32 Self() {
+  const u64 generation = guest::MemoryGeneration();
+  if (t_self.memory_generation == generation) [[likely]] return t_self.id;
+  return FindSelf(generation);
 }
 
 // Fields that threads not holding the section read (and re-initialisation writes) are accessed
@@ -64,7 +89,7 @@ bool TryAcquire(CriticalSection& section) {
 }
 
 // Takes the lock word: spins for the section's spin count, then sleeps until it is handed over.
-void Acquire(CriticalSection& section) {
+[[gnu::noinline]] void Acquire(CriticalSection& section) {
   std::atomic_ref<u32> state = Atomic(section.lock_state);
   for (u32 spins = LoadRelaxed(section.spin_count); spins != 0; --spins) {
     if (state.load(std::memory_order_relaxed) == kFree && TryAcquire(section)) return;
@@ -80,9 +105,14 @@ void Acquire(CriticalSection& section) {
 }
 
 void Release(CriticalSection& section) {
-  if (Atomic(section.lock_state).exchange(kFree, std::memory_order_release) == kHeldContended) {
+  if (Atomic(section.lock_state).exchange(kFree, std::memory_order_release) == kHeldContended) [[unlikely]] {
     FutexWake(section.lock_state, 1);
   }
+}
+
+[[gnu::cold, gnu::noinline]] void LogForeignLeave(u32 cs, u32 owner, u32 self) {
+  Logger("kernel").error("RtlLeaveCriticalSection: section {:08X} is held by thread {:X}, not by the caller {:X}", cs,
+                         owner, self);
 }
 
 }  // namespace
@@ -106,12 +136,13 @@ void RtlEnterCriticalSection(u32 cs) {
   CriticalSection* section = Section(cs, "RtlEnterCriticalSection");
   // The caller would go on as if it held the lock: that cannot be allowed to happen.
   if (section == nullptr) StopTitle("entered a critical section at an unusable address");
-  const u32 self = CurrentThreadId();
+  const u32 self = Self();
   if (Owner(*section) == self) {
     section->recursion_count = section->recursion_count + 1;
     return;
   }
-  Acquire(*section);
+  // Uncontended: one atomic operation; the spinning and sleeping are out of line.
+  if (!TryAcquire(*section)) [[unlikely]] Acquire(*section);
   SetOwner(*section, self);
   section->recursion_count = 1;
 }
@@ -119,7 +150,7 @@ void RtlEnterCriticalSection(u32 cs) {
 u32 RtlTryEnterCriticalSection(u32 cs) {
   CriticalSection* section = Section(cs, "RtlTryEnterCriticalSection");
   if (section == nullptr) return 0;
-  const u32 self = CurrentThreadId();
+  const u32 self = Self();
   if (Owner(*section) == self) {
     section->recursion_count = section->recursion_count + 1;
     return 1;
@@ -133,11 +164,10 @@ u32 RtlTryEnterCriticalSection(u32 cs) {
 void RtlLeaveCriticalSection(u32 cs) {
   CriticalSection* section = Section(cs, "RtlLeaveCriticalSection");
   if (section == nullptr) return;
-  const u32 self = CurrentThreadId();
+  const u32 self = Self();
   const u32 owner = Owner(*section);
-  if (owner != self || section->recursion_count <= 0) {
-    Logger("kernel").error("RtlLeaveCriticalSection: section {:08X} is held by thread {:X}, not by the caller {:X}",
-                           cs, owner, self);
+  if (owner != self || section->recursion_count <= 0) [[unlikely]] {
+    LogForeignLeave(cs, owner, self);
     return;
   }
   const s32 remaining = section->recursion_count - 1;

@@ -127,6 +127,29 @@ TEST_F(CriticalSectionTest, ReinitialisingWakesAThreadWaitingToEnter) {
   EXPECT_TRUE(entered);
 }
 
+// Enter and leave know the caller by an id remembered per host thread: a reset of console memory
+// renews the thread's console identity, and the sections must follow it.
+TEST_F(CriticalSectionTest, TheHolderIsTheCallersCurrentIdAfterAMemoryReset) {
+  RtlInitializeCriticalSection(kSection);
+  RtlEnterCriticalSection(kSection);
+  const u32 before = CurrentThreadId();
+  EXPECT_EQ(guest::View<CriticalSection>(kSection)->owner_thread_id, before);
+  RtlLeaveCriticalSection(kSection);
+
+  guest::ResetMemory();
+  const u32 after = CurrentThreadId();
+  EXPECT_NE(after, before);
+  RtlEnterCriticalSection(kSection);
+  RtlEnterCriticalSection(kSection);
+  EXPECT_EQ(guest::View<CriticalSection>(kSection)->owner_thread_id, after);
+  EXPECT_EQ(guest::View<CriticalSection>(kSection)->recursion_count, 2);
+  EXPECT_EQ(OnOtherThread([] { return RtlTryEnterCriticalSection(kSection); }), 0u);
+  RtlLeaveCriticalSection(kSection);
+  RtlLeaveCriticalSection(kSection);
+  EXPECT_EQ(guest::View<CriticalSection>(kSection)->owner_thread_id, 0u);
+  EXPECT_EQ(OnOtherThread([] { return RtlTryEnterCriticalSection(kSection); }), 1u);
+}
+
 TEST_F(CriticalSectionTest, AZeroedSectionIsFree) {
   EXPECT_EQ(RtlTryEnterCriticalSection(kSection), 1u);
   RtlLeaveCriticalSection(kSection);
