@@ -141,7 +141,7 @@ void RunRenderCommand(u32, u32 command) {
   }
 }
 
-u32 RenderThreadMain(u32 queue) {
+u32 RenderThreadStart(u32 queue) {
   spdlog::logger& log = zix::Logger("render");
   const u32 renderer = *RendererInstance;
   if (renderer != 0) Renderer::Lock(renderer);
@@ -172,46 +172,58 @@ u32 RenderThreadMain(u32 queue) {
   StepJobManager();
   RenderCommandQueue::ResetLists(queue);
   PresentFrameWork(renderer);
+  return 1;
+}
 
-  for (;;) {
+u32 RenderThreadPass(u32 queue) {
+  const u32 renderer = *RendererInstance;
+  const u32 sync = *ThreadSyncInstance;
+  ThreadSync::ReleaseAll(sync);
+  RelaxedStore(*RenderFrameStep, RelaxedLoad(DisplayRecordData->frameStep));
+  UpdateFrameTimingRecord(TimingRecord(kReplayTimingRecord), ReadPerformanceCounter());
+  UpdateFrameTimingRecord(TimingRecord(kFrameWorkTimingRecord), ReadPerformanceCounter());
+  UpdateFrameTimingRecord(LoopRecord(), ReadPerformanceCounter());
+  if (const u32 work = *RenderThreadWorkQueueInstance) RenderThreadWorkQueue::RunFrameCalls(work);
+  BeginFrameWork(renderer);
+  SetThreadHeapIndex(kReplayHeap);
+  RenderCommandQueue::Replay(queue);
+  if (renderer != 0) Renderer::Unlock(renderer);
+  StampEnd(TimingRecord(kReplayTimingRecord));
+
+  ThreadSync::WaitForAll(sync);
+  if (IsEngineStopRequested() != 0) {
     ThreadSync::ReleaseAll(sync);
-    RelaxedStore(*RenderFrameStep, RelaxedLoad(DisplayRecordData->frameStep));
-    UpdateFrameTimingRecord(TimingRecord(kReplayTimingRecord), ReadPerformanceCounter());
-    UpdateFrameTimingRecord(TimingRecord(kFrameWorkTimingRecord), ReadPerformanceCounter());
-    UpdateFrameTimingRecord(LoopRecord(), ReadPerformanceCounter());
-    if (const u32 work = *RenderThreadWorkQueueInstance) RenderThreadWorkQueue::RunFrameCalls(work);
-    BeginFrameWork(renderer);
-    SetThreadHeapIndex(kReplayHeap);
-    RenderCommandQueue::Replay(queue);
-    if (renderer != 0) Renderer::Unlock(renderer);
-    StampEnd(TimingRecord(kReplayTimingRecord));
-
-    ThreadSync::WaitForAll(sync);
-    if (IsEngineStopRequested() != 0) {
-      ThreadSync::ReleaseAll(sync);
-      log.debug("Render thread: stopped after {} frames", static_cast<u32>(guest::View<RenderCommandQueue>(queue)->frameCounter));
-      return 0;
-    }
-    if (renderer != 0) {
-      Renderer::MarkRelockTime(renderer);
-      Renderer::Lock(renderer);
-    }
-    ThreadSync::RunCallbacks(sync);
-    q = guest::View<RenderCommandQueue>(queue);
-    q->previousShareTable = static_cast<u32>(q->currentShareTable);
-    q->currentShareTable = static_cast<u32>(q->nextShareTable);
-    StepJobManager();
-    RenderCommandQueue::ResetLists(queue);
-    if (const u32 release = *LockedWordQueueInstance) {
-      LockedWordQueue::ReleaseSingleLists(release);
-      LockedWordQueue::ReleaseArrayLists(release);
-    }
-    if (const u32 work = *RenderThreadWorkQueueInstance) RenderThreadWorkQueue::RunEndOfPassCalls(work);
-    StampEnd(TimingRecord(kFrameWorkTimingRecord));
-    PresentFrameWork(renderer);
-    StampEnd(LoopRecord());
-    guest::View<RenderCommandQueue>(queue)->frameCounter += 1;
+    zix::Logger("render").debug("Render thread: stopped after {} frames",
+                                static_cast<u32>(guest::View<RenderCommandQueue>(queue)->frameCounter));
+    return 0;
   }
+  if (renderer != 0) {
+    Renderer::MarkRelockTime(renderer);
+    Renderer::Lock(renderer);
+  }
+  ThreadSync::RunCallbacks(sync);
+  RenderCommandQueue* q = guest::View<RenderCommandQueue>(queue);
+  q->previousShareTable = static_cast<u32>(q->currentShareTable);
+  q->currentShareTable = static_cast<u32>(q->nextShareTable);
+  StepJobManager();
+  RenderCommandQueue::ResetLists(queue);
+  if (const u32 release = *LockedWordQueueInstance) {
+    LockedWordQueue::ReleaseSingleLists(release);
+    LockedWordQueue::ReleaseArrayLists(release);
+  }
+  if (const u32 work = *RenderThreadWorkQueueInstance) RenderThreadWorkQueue::RunEndOfPassCalls(work);
+  StampEnd(TimingRecord(kFrameWorkTimingRecord));
+  PresentFrameWork(renderer);
+  StampEnd(LoopRecord());
+  guest::View<RenderCommandQueue>(queue)->frameCounter += 1;
+  return 1;
+}
+
+u32 RenderThreadMain(u32 queue) {
+  if (RenderThreadStart(queue) == 0) return 0;
+  while (RenderThreadPass(queue) != 0) {
+  }
+  return 0;
 }
 
 GUEST_FUNCTION_AUTO(RenderThreadMain);

@@ -14,6 +14,10 @@ namespace game {
 
 // The render thread's start routine; the argument is the RenderCommandQueue.
 u32 RenderThreadMain(u32 queue);
+// Its two parts: the start (the first frame, begun and presented around the first meeting) and one
+// pass of its loop. Each returns 0 once it has met the engine stop request and released everyone.
+u32 RenderThreadStart(u32 queue);
+u32 RenderThreadPass(u32 queue);
 
 // Runs one replayed command (the dispatch table); ids above 66 run nothing.
 void RunRenderCommand(u32 queue, u32 command);
