@@ -52,7 +52,6 @@ constexpr u32 kRingBufferPrimarySize = 0x8000;
 constexpr u32 kRingBufferSecondarySize = 0x2800000;
 constexpr u32 kRingBufferSegmentCount = 32;
 constexpr u32 kClearAllTargetsDepthStencil = 0x3F;
-constexpr u32 kContextBytes = 336;
 // Stop code of a title whose graphics device could not be created.
 constexpr u32 kDeviceCreationStopCode = 0x00000116;
 
