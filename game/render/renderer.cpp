@@ -300,8 +300,8 @@ void Renderer::Present(u32 renderer) {
       gfx::GfxDevice::SetPresentInterval(GetDevice(renderer), PresentationInterval(rate));
     }
     Renderer* r = R(renderer);
-    RelaxedStore(r->presentToRelockTicks,
-                 static_cast<u64>(RelaxedLoad(r->relockCounter)) - static_cast<u64>(RelaxedLoad(r->lastPresentCounter)));
+    const u64 relock = RelaxedLoad(r->relockCounter);
+    RelaxedStore(r->presentToRelockTicks, relock - static_cast<u64>(RelaxedLoad(r->lastPresentCounter)));
     RelaxedStore(r->lastPresentCounter, static_cast<u64>(ReadPerformanceCounter()));
     if (const u32 ramp = R(renderer)->assetState) GammaRamp::Apply(ramp);
     R(renderer)->frameBegun = 0;
