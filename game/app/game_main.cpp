@@ -23,6 +23,8 @@
 #include "game/core/object_registry.h"
 #include "game/core/region_settings.h"
 #include "game/render/render_command_queue.h"
+#include "game/render/renderer.h"
+#include "game/render/sort_thread.h"
 #include "game/system/file_service.h"
 #include "game/system/job_manager.h"
 #include "game/system/mode_list.h"
@@ -38,6 +40,7 @@ namespace game {
 
 GUEST_DATA(char[15], MainGameThreadName, guest::kDataSegment, "MainGameThread");
 GUEST_DATA(char[18], GameCompletionEventName, guest::kDataSegment, "GameCompleteEvent");
+GUEST_DATA(char[11], SortThreadName, guest::kDataSegment, "SortThread");
 
 namespace {
 
@@ -89,11 +92,15 @@ void StopAndJoinThreads(u32 sync, u32 fileService, u32 loaderThread) {
   if (const u32 worker = *Processor4WorkerInstance) Processor4Worker::StopAndJoin(worker);
   if (loaderThread != 0) JoinEngineThread(loaderThread, "loader");
   Log().debug("Shutdown: processor-4 worker and loader threads stopped");
+  if (const u32 sort = *SortThreadInstance) {
+    JoinEngineThread(guest::View<SortThread>(sort)->thread.handle, "sort");
+    guest::View<SortThread>(sort)->thread.handle = 0;
+  }
   if (fileService != 0) {
     JoinEngineThread(guest::View<FileService>(fileService)->thread.handle, "file service");
     guest::View<FileService>(fileService)->thread.handle = 0;
   }
-  Log().debug("Shutdown: render and file service threads stopped");
+  Log().debug("Shutdown: render, sort and file service threads stopped");
 }
 
 }  // namespace
@@ -128,14 +135,23 @@ u32 MainGameThread::Run(u32 self) {
   InitSystemServices();
   Log().debug("Main game thread: system services");
 
+  // The render thread takes the device only once this thread has given it up.
+  const u32 renderer = *RendererInstance;
   const u32 worker = RequireStartupObject(AllocateStartupBlockInHeap0(sizeof(Processor4Worker)), "processor-4 worker");
   Processor4Worker::Construct(worker);
+  Renderer::SetThreadSlot(renderer, 1, guest::View<Processor4Worker>(worker)->threadId);
   console::sysapi::ResumeThread(guest::View<Processor4Worker>(worker)->threadHandle);
   Log().debug("Main game thread: processor-4 worker");
+  Renderer::Unlock(renderer);
 
   const u32 queue = *RenderCommandQueueInstance;
+  Renderer::SetThreadSlot(renderer, 0, guest::View<RenderCommandQueue>(queue)->thread.threadId);
   Thread::Resume(queue);
   Log().debug("Main game thread: render thread started");
+  const u32 sort = *SortThreadInstance;
+  ThreadSync::RegisterThread(sync, guest::View<SortThread>(sort)->thread.threadId, SortThreadName.address());
+  Thread::Resume(sort);
+  Log().debug("Main game thread: sort thread started");
   RenderCommandQueue::SetNextShareTable(queue, 0);
 
   CreateJobWorkers(sync);
