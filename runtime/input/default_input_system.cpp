@@ -81,6 +81,7 @@ void DefaultInputSystem::AttachWindow(ui::Window* window) {
   }
   old.reset();  // the old source detaches its controllers before the new one attaches any
   std::shared_ptr<void> source = window != nullptr && factory ? factory(window, *this) : nullptr;
+  if (source && keyboard_.AnyMapped()) Log().info("Keyboard on port 0");
   std::lock_guard lock(mutex_);
   source_ = std::move(source);
 }
