@@ -18,7 +18,6 @@ class PlayerInputTest : public ControllerTest {
  protected:
   void SetUp() override {
     ControllerTest::SetUp();
-    InitDefaultActionBindings();
     MakeList();
   }
   // Player 0's button word for one update, given as the console's buttons.
