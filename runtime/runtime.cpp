@@ -44,6 +44,7 @@ Runtime::Runtime(fs::path game_data_root, fs::path user_data_root, fs::path upda
       metadata_root_(std::move(metadata_root)) {}
 
 Runtime::~Runtime() {
+  if (input_system_ && system::ActiveInputSystem() == input_system_.get()) system::SetActiveInputSystem(nullptr);
   kernel::ShutdownKernel(kernel_state_.get());
   // The title's threads run console code over the services below; none may outlive them.
   if (launched_) kernel::ShutdownThreads();
@@ -84,6 +85,7 @@ u32 Runtime::Setup(const PPCImageInfo& image_info, RuntimeConfig config) {
   if (config.input_factory) {
     input_system_ = config.input_factory(config.reserved_flag);
     if (!input_system_) CoreLog().warn("Runtime setup: no input system; the title receives no input");
+    system::SetActiveInputSystem(input_system_.get());
   }
   graphics_system_ = std::move(config.graphics_system);
   if (config.kernel_initializer) config.kernel_initializer(this, kernel_state_.get());

@@ -112,6 +112,7 @@ TEST_F(RuntimeTest, SetupBuildsTheKernelStateAndTheSystemsFromTheConfiguration) 
   EXPECT_TRUE(log.Has(spdlog::level::warn, "core", "Runtime setup: no audio output; the title runs without sound"));
   ASSERT_NE(runtime.input_system(), nullptr);
   EXPECT_TRUE(static_cast<FakeInput*>(runtime.input_system())->flag);  // the configuration's final flag
+  EXPECT_EQ(zix::system::ActiveInputSystem(), runtime.input_system()) << "console code reaches the runtime's";
   EXPECT_EQ(runtime.memory(), guest::Base());
 
   EXPECT_EQ(runtime.Setup(image_info, zix::RuntimeConfig{}), zix::kernel::kStatusUnsuccessful);  // once only

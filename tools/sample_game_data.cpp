@@ -5,6 +5,8 @@
 #include <system_error>
 
 #include "game/system/archive_data_names.h"
+#include "tools/pack_builder.h"
+#include "tools/system_data_images.h"
 #include "tools/xex_images.h"
 
 namespace sample_data {
@@ -44,25 +46,68 @@ bool WriteFile(const fs::path& file, const Bytes& bytes, std::string* error) {
   return true;
 }
 
-// The sample data's sectors: each filled with its own number.
-Bytes SampleArchiveData(uint32_t sectors) {
-  Bytes data(size_t{sectors} * kArchiveSector);
-  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i / kArchiveSector + 1);
-  return data;
+// The filler data's sectors; the packs follow them.
+constexpr uint32_t kFillerSectors = 9;
+
+uint32_t Units(size_t bytes) { return static_cast<uint32_t>((bytes + 255) / 256); }
+uint32_t Sectors(size_t bytes) { return static_cast<uint32_t>((bytes + kArchiveSector - 1) / kArchiveSector); }
+
+struct PackImage {
+  const char* tag;
+  std::vector<uint8_t> bytes;
+};
+
+std::vector<PackImage> PackImages() {
+  return {{"FONT", PackBuilder().Add(0, FontFile(SampleFontPages())).Build()},
+          {"VIBR", PackBuilder().Add(0, VibrationBank(SampleVibrationPatterns(), false)).Build()}};
 }
 
 }  // namespace
 
+std::vector<SamplePack> SamplePacks() {
+  std::vector<SamplePack> packs;
+  uint32_t offset = kFillerSectors;
+  for (PackImage& image : PackImages()) {
+    const uint32_t units = Units(image.bytes.size());
+    packs.push_back({{std::string("SYST/") + image.tag, kArchiveDataSector + offset, units}, std::move(image.bytes)});
+    offset += Sectors(size_t{units} * 256);
+  }
+  return packs;
+}
+
 std::vector<DirectoryEntry> SampleDirectoryEntries() {
+  std::vector<DirectoryChild> packs;
+  for (const SamplePack& pack : SamplePacks()) {
+    packs.push_back(KeyChild(pack.entry.path.substr(5), pack.entry.dataSector - kArchiveDataSector, pack.entry.sizeWord));
+  }
   return {Entry("CHAR", ChildKeys::kId, 0, {IdChild(0x0001, 3), IdChild(0x1A2B, 9), IdChild(0x00FF, 8)}),
           Entry("TEXT", ChildKeys::kTag, 0, {KeyChild("MENU", 4, 4), KeyChild("HELP", 5, 16)}),
-          Entry("SCNE", ChildKeys::kName, 0, {KeyChild("TITLE", 7, 8), KeyChild("OPTIONS", 8, 8)})};
+          Entry("SCNE", ChildKeys::kName, 0, {KeyChild("TITLE", 7, 8), KeyChild("OPTIONS", 8, 8)}),
+          Entry("SYST", ChildKeys::kTag, 0, packs)};
 }
 
 std::vector<SampleArchiveEntry> SampleArchiveEntries() {
   return {{"CHAR/0001", 8, 3},  {"CHAR/1A2B", 9, 9},    {"CHAR/00FF", 11, 8},     {"TEXT/MENU", 12, 4},
           {"TEXT/HELP", 13, 16}, {"SCNE/TITLE", 15, 8}, {"SCNE/OPTIONS", 16, 8}};
 }
+
+namespace {
+
+// The sample data: the filler sectors, each filled with its own number, then the packs, each from
+// a sector of its own.
+Bytes SampleArchiveData() {
+  Bytes data(size_t{kFillerSectors} * kArchiveSector);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i / kArchiveSector + 1);
+  for (const SamplePack& pack : SamplePacks()) {
+    const size_t at = size_t{pack.entry.dataSector - kArchiveDataSector} * kArchiveSector;
+    data.resize(at, 0);
+    data.insert(data.end(), pack.bytes.begin(), pack.bytes.end());
+  }
+  data.resize((data.size() + kArchiveSector - 1) / kArchiveSector * kArchiveSector, 0);
+  return data;
+}
+
+}  // namespace
 
 bool WriteSampleGameData(const fs::path& folder, std::string* error, std::vector<fs::path>* kept) {
   namespace names = game::archive_names;
@@ -72,7 +117,7 @@ bool WriteSampleGameData(const fs::path& folder, std::string* error, std::vector
       {folder / "default.xexp", PatchHeader(kSamplePatchTarget, kSampleVersion)},
       {folder / names::kSampleMainDirectoryFile, MainDirectory({entries})},
       {folder / names::kSampleNameListFile, NameList({names::kSampleArchiveName})},
-      {folder / names::kSampleArchiveFile, ArchiveFile(FileSection(entries), SampleArchiveData(9))},
+      {folder / names::kSampleArchiveFile, ArchiveFile(FileSection(entries), SampleArchiveData())},
   };
   std::vector<fs::path> foreign;
   for (const auto& [file, bytes] : files) {

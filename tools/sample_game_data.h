@@ -26,15 +26,23 @@ struct SampleArchiveEntry {
 
 // The sample archive's directory: id-keyed, tag-keyed and name-keyed entries.
 std::vector<DirectoryEntry> SampleDirectoryEntries();
-// Every entry the sample directory holds.
+// The entries of filler data the sample directory holds (each sector filled with its number).
 std::vector<SampleArchiveEntry> SampleArchiveEntries();
+
+// Packs of the sample archive, after the filler data: a bitmap font (key 0, the sample font
+// file) and a vibration bank (key 0).
+struct SamplePack {
+  SampleArchiveEntry entry;
+  std::vector<uint8_t> bytes;  // the pack; the entry's last 256-byte unit is padded with zeros
+};
+std::vector<SamplePack> SamplePacks();
 
 // Writes default.xex (version 0.0.0.5, the sample title id) and default.xexp (0.0.0.5 to 0.0.2.5)
 // into `folder`, making it first; then the archive directory: a main directory with one section,
-// the name list naming its archive, and that archive (its own directory and its data). A file of
-// one of those names that is not byte for byte the sample's own (the user's real game data, a
-// folder, anything else) is never replaced: then nothing is written, `kept` lists those files, and
-// the result is false with the reason. False too, with the reason, when a file cannot be written.
+// the name list naming its archive, and that archive (its own directory, its filler data and its
+// packs). A file of one of those names that is not byte for byte the sample's own (the user's real
+// game data, a folder, anything else) is never replaced: then nothing is written, `kept` lists
+// those files, and the result is false with the reason. False too, with the reason, when a file cannot be written.
 bool WriteSampleGameData(const std::filesystem::path& folder, std::string* error,
                          std::vector<std::filesystem::path>* kept = nullptr);
 

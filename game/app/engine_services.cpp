@@ -24,6 +24,7 @@
 #include "game/system/io_services.h"
 #include "game/system/job_manager.h"
 #include "game/system/language_table.h"
+#include "game/system/vibration_player.h"
 #include "game/system/work_queue.h"
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
@@ -155,6 +156,11 @@ void InitEngineServices() {
 
   BuildSineTable();
   Log().debug("Engine services: sine table");
+
+  const u32 vibration = RequireStartupObject(AllocateStartupBlock(sizeof(VibrationPlayer)), "vibration player");
+  VibrationPlayer::Construct(vibration);
+  for (u32 slot = 0; slot < kVibrationSlots; ++slot) SetSystemSlotWord(slot, 1);
+  Log().debug("Engine services: vibration player");
 
   {
     guest::StackFrame frame;

@@ -21,11 +21,13 @@
 #include "game/system/job_manager.h"
 #include "game/system/mode_list.h"
 #include "game/system/thread_sync.h"
+#include "game/system/vibration_player.h"
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/kernel/title_exit.h"
 #include "testing/kernel_fixture.h"
 #include "testing/log_capture.h"
+#include "testing/recording_input_system.h"
 
 namespace game {
 namespace {
@@ -163,6 +165,7 @@ std::vector<std::string> StartUpTrace() {
           "Engine services: object registry",
           "Engine services: deferred job queue",
           "Engine services: sine table",
+          "Engine services: vibration player",
           "Engine services: language table",
           "Engine services: job manager",
           "Video: 1280x720, mode flags 64, wide 1, 60 Hz",
@@ -193,6 +196,7 @@ std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std:
 TEST_F(GameMainTest, RunsFramesUntilTheModeListIsEmptyThenStopsAndJoinsEveryThread) {
   SetFirstStep(&GameMainTestFirstStep);
   probe_.deleteModeAt = 3;
+  testing_support::RecordingInputSystem input;
   RunGameMain();
 
   EXPECT_EQ(probe_.mainResult.load(), 0);
@@ -220,6 +224,15 @@ TEST_F(GameMainTest, RunsFramesUntilTheModeListIsEmptyThenStopsAndJoinsEveryThre
   EXPECT_EQ(IoServiceSettings->bufferSupplied.get(), 1u);
   EXPECT_EQ(*IoServiceLock, 0u);
   EXPECT_EQ(*ArchiveIndexInstance, 0u);
+  // The vibration player, with every slot enabled, sent controllers 0 to 3 their speeds once a frame;
+  // the registry's teardown deleted it with its other listeners.
+  EXPECT_EQ(*VibrationPlayerInstance, 0u);
+  for (u32 slot = 0; slot < kVibrationSlots; ++slot) EXPECT_EQ(Vibration->enabled[slot], 1u) << slot;
+  const auto sent = input.Take();
+  EXPECT_EQ(sent.size(), 4u * 3u);
+  for (size_t i = 0; i < sent.size(); ++i) {
+    EXPECT_EQ(sent[i], (testing_support::RecordingInputSystem::Vibration{static_cast<u32>(i % 4), 0, 0})) << i;
+  }
 }
 
 TEST_F(GameMainTest, ATitleExitRequestEndsTheLoopAtThatFramesQuitTest) {
