@@ -1,0 +1,15 @@
+#include "game/entity/tables/id_pair_table.h"
+
+#include "runtime/cpu/function_registry.h"
+
+namespace game {
+
+u32 IsIdPairAvailable(u32, u32) {
+  // The id table and its three checks arrive with the record tables; without a table no pair is
+  // accepted.
+  return 0;
+}
+
+GUEST_FUNCTION_AUTO(IsIdPairAvailable);
+
+}  // namespace game
