@@ -296,7 +296,9 @@ TEST_F(RecordTable116Test, MalformedEntriesAreCutOrRefusedWithALogLine) {
          p[4] = 9;  // nine entries announced
          return p;
        }(), 5, 0},
-      {"no room for the records", PackBuilder().Add(0, TableEntry(std::vector<Rec>(600))).Build(), 5, 0},
+      // The entry (35 KB) fits heap 5 (64 KiB), a copy of its records beside it does not.
+      {"no room for the records", PackBuilder().Add(0, TableEntry(std::vector<Rec>(300))).Build(), 5, 0},
+      {"no room for the entry", PackBuilder().Add(0, TableEntry(std::vector<Rec>(600))).Build(), 5, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
