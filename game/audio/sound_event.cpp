@@ -1,7 +1,6 @@
 #include "game/audio/sound_event.h"
 
 #include "game/audio/glms_manager.h"
-#include "runtime/cpu/function_registry.h"
 #include "runtime/logging/logging.h"
 #include "runtime/memory/guest_memory.h"
 
@@ -17,7 +16,5 @@ void TriggerSoundEvent(u32 target, u32 record) {
                              GetGlmsManager() == 0 ? ": no sound manager" : "");
   // Playing belongs to the sound manager, which arrives with the game's audio.
 }
-
-GUEST_FUNCTION_AUTO(TriggerSoundEvent);
 
 }  // namespace game

@@ -119,8 +119,6 @@ GUEST_FUNCTION_AUTO(LocalizedStringTable::GetStringOrEmpty);
 GUEST_FUNCTION_AUTO(LocalizedStringTable::FindString);
 GUEST_FUNCTION_AUTO(LocalizedStringTable::HasString);
 GUEST_FUNCTION_AUTO(LocalizedStringTable::GetStringBankKind);
-GUEST_FUNCTION_AUTO(CreateLocalizedStringTable);
-GUEST_FUNCTION_AUTO(DestroyLocalizedStringTable);
 GUEST_CLASS_TABLE(LocalizedStringTableTable,
                   {LocalizedStringTable::DeletingDestructor, StringTableBase::OnData, AsyncRequest::OnDone,
                    StringTableBase::RequestStringSet, StringTableBase::IsLoaded, LocalizedStringTable::GetString,

@@ -273,8 +273,6 @@ void FireRecordItemsAtFrame(u32 record, s32 frame, u32 target) {
   }
 }
 
-GUEST_FUNCTION_AUTO(LookupRecordCached);
-GUEST_FUNCTION_AUTO(FireRecordItemsAtFrame);
 GUEST_FUNCTION_AUTO(ReloadRecordDirectory);
 
 }  // namespace game

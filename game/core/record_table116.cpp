@@ -214,11 +214,6 @@ void FormatRecordName(u32 recordReference, u32 destination, u32 capacity) {
 
 GUEST_FUNCTION(0x82084758, CollectTableRecord116Links);
 GUEST_FUNCTION(0x82084508, FormatRecordName);
-GUEST_FUNCTION_AUTO(FindTableRecord116);
-GUEST_FUNCTION_AUTO(FindTableRecord116ByKeyByte);
-GUEST_FUNCTION_AUTO(CollectTableRecord116ByKeys);
-GUEST_FUNCTION_AUTO(FindTableRecord116LinkOrdinal);
-GUEST_FUNCTION_AUTO(FindTableRecord116KeyByLink);
 GUEST_FUNCTION_AUTO(ReloadRecordTable116);
 
 }  // namespace game

@@ -1,7 +1,5 @@
 #include "game/entity/cmad/marked_record_id.h"
 
-#include "runtime/cpu/function_registry.h"
-
 namespace game {
 
 GUEST_GLOBAL(be<u32>, CurrentBankSet, 0x8247C7E0);
@@ -19,7 +17,5 @@ u32 IsMarkedRecordId(u32 id) {
   // set can be installed and no id is marked.
   return 0;
 }
-
-GUEST_FUNCTION_AUTO(IsMarkedRecordId);
 
 }  // namespace game

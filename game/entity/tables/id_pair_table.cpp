@@ -1,7 +1,5 @@
 #include "game/entity/tables/id_pair_table.h"
 
-#include "runtime/cpu/function_registry.h"
-
 namespace game {
 
 u32 IsIdPairAvailable(u32, u32) {
@@ -9,7 +7,5 @@ u32 IsIdPairAvailable(u32, u32) {
   // accepted.
   return 0;
 }
-
-GUEST_FUNCTION_AUTO(IsIdPairAvailable);
 
 }  // namespace game
