@@ -296,7 +296,9 @@ TEST_F(LocalizedStringTableTest, UnloadingEmptiesEverySlotAndForgetsTheSet) {
 
 TEST_F(LocalizedStringTableTest, ATableOfNoBanksFindsNothingAndStillForgetsItsSetOnUnloading) {
   const u32 table = OperatorNew(sizeof(LocalizedStringTable));
+  testing_support::LogCapture log;
   StringTableBase::Construct(table, kLocalizedStringHeap, LocalizedStringTableName.address(), 0, 57);
+  EXPECT_TRUE(log.Messages("entity").empty()) << "no slots are needed: nothing is missing";
   guest::View<StringTableBase>(table)->base.classTable = LocalizedStringTableTable.address();
   Deliver(StringPack({{0, {20000}}}));
   EXPECT_EQ(FindString(20000), "(null)");

@@ -33,6 +33,12 @@ StringTableBase* View(u32 table) { return guest::View<StringTableBase>(table); }
 
 u32 SlotAddress(u32 table, u32 slot) { return View(table)->bankSlots + 4 * slot; }
 
+// Whether the table has what its banks need: the archive set, and the slots unless it has none.
+bool HasBanks(u32 table) {
+  const StringTableBase* t = View(table);
+  return t->archiveSet != 0 && (t->bankSlots != 0 || t->bankCount <= 0);
+}
+
 u32 CurrentLanguage() {
   // Before the language table exists the first language serves.
   const u32 languages = *LanguageTablePtr;
@@ -63,7 +69,7 @@ u32 StringTableBase::Construct(u32 table, u32 heapIndex, u32 nameFormat, s32 ban
   if (slots != 0) {
     for (u32 k = 0; k < count; ++k) guest::Store32(SlotAddress(table, k), static_cast<u32>(kEmptySlot));
   }
-  if (set == 0 || slots == 0) {
+  if (!HasBanks(table)) {
     Log().error("String table {}: no room for its {} of {} banks; every text is missing", View(table)->name,
                 set == 0 ? "archive set" : "slots", bankCount);
   }
@@ -111,7 +117,7 @@ void StringTableBase::UnloadBanks(u32 table) {
 
 void StringTableBase::RequestStringSet(u32 table, s32 setId, s32 heap) {
   StringTableBase* t = View(table);
-  if (t->archiveSet == 0 || t->bankSlots == 0) {
+  if (!HasBanks(table)) {
     Log().error("String table {}: set {} not requested; the table has no banks", t->name, setId);
     return;
   }
@@ -141,7 +147,7 @@ void StringTableBase::RequestStringSet(u32 table, s32 setId, s32 heap) {
 s32 StringTableBase::OnData(u32 table, u32 data, u32 size) {
   const bool ownsData = View(table)->base.ownsData != 0;
   const u32 set = View(table)->archiveSet;
-  if (set == 0 || View(table)->bankSlots == 0) {
+  if (!HasBanks(table)) {
     Log().error("String table {}: a pack of {} bytes arrived; the table has no banks to fill", View(table)->name, size);
   } else if (data != 0) {
     guest::StackFrame frame;
