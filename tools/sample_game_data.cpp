@@ -53,7 +53,7 @@ uint32_t Units(size_t bytes) { return static_cast<uint32_t>((bytes + 255) / 256)
 uint32_t Sectors(size_t bytes) { return static_cast<uint32_t>((bytes + kArchiveSector - 1) / kArchiveSector); }
 
 struct PackImage {
-  const char* tag;
+  std::string tag;
   std::vector<uint8_t> bytes;
 };
 
@@ -62,18 +62,19 @@ std::vector<PackImage> PackImages() {
           {"VIBR", PackBuilder().Add(0, VibrationBank(SampleVibrationPatterns(), false)).Build()}};
 }
 
-}  // namespace
-
-std::vector<SamplePack> SamplePacks() {
+// Packs laid out from sector `offset` of the data, each from a sector of its own; the sector after
+// the last one is left in `offset`.
+std::vector<SamplePack> LayOut(const std::string& folder, std::vector<PackImage> images, uint32_t& offset) {
   std::vector<SamplePack> packs;
-  uint32_t offset = kFillerSectors;
-  for (PackImage& image : PackImages()) {
+  for (PackImage& image : images) {
     const uint32_t units = Units(image.bytes.size());
-    packs.push_back({{std::string("SYST/") + image.tag, kArchiveDataSector + offset, units}, std::move(image.bytes)});
+    packs.push_back({{folder + "/" + image.tag, kArchiveDataSector + offset, units}, std::move(image.bytes)});
     offset += Sectors(size_t{units} * 256);
   }
   return packs;
 }
+
+}  // namespace
 
 ArchiveBytes SampleStartupFile() {
   // A resource pack of one stored entry, key 1: what the loader thread reads at start-up.
@@ -81,15 +82,44 @@ ArchiveBytes SampleStartupFile() {
   return PackBuilder().Add(1, PackBytes(payload.begin(), payload.end())).Build();
 }
 
+std::vector<SamplePack> SamplePacks() {
+  uint32_t offset = kFillerSectors;
+  return LayOut("SYST", PackImages(), offset);
+}
+
+std::vector<SampleText> SampleTexts() {
+  return {{0, 20000, "Start"},      {0, 20001, "Options"},   {0, 20002, "Quit"},
+          {1, 30000, "Loading..."}, {1, 30001, "Saving..."}, {2, 25000, "Yes"},
+          {3, 1, "One"},            {4, 2, "Two"},           {5, 3, "Three"}};
+}
+
+std::vector<SamplePack> SampleStringPacks() {
+  PackBuilder pack;
+  for (uint32_t bank = 0; bank < 6; ++bank) {
+    std::vector<StringSpec> strings;
+    for (const SampleText& t : SampleTexts()) {
+      if (t.bank == bank) strings.push_back({static_cast<int32_t>(t.id), t.text});
+    }
+    pack.Add(bank, StringArchiveEntry(strings));
+  }
+  uint32_t offset = kFillerSectors;
+  for (const SamplePack& other : SamplePacks()) offset += Sectors(size_t{other.entry.sizeWord} * 256);
+  return LayOut("LANG", {{"S56L0", pack.Build()}}, offset);
+}
+
 std::vector<DirectoryEntry> SampleDirectoryEntries() {
   std::vector<DirectoryChild> packs;
   for (const SamplePack& pack : SamplePacks()) {
     packs.push_back(KeyChild(pack.entry.path.substr(5), pack.entry.dataSector - kArchiveDataSector, pack.entry.sizeWord));
   }
+  std::vector<DirectoryChild> texts;
+  for (const SamplePack& pack : SampleStringPacks()) {
+    texts.push_back(KeyChild(pack.entry.path.substr(5), pack.entry.dataSector - kArchiveDataSector, pack.entry.sizeWord));
+  }
   return {Entry("CHAR", ChildKeys::kId, 0, {IdChild(0x0001, 3), IdChild(0x1A2B, 9), IdChild(0x00FF, 8)}),
           Entry("TEXT", ChildKeys::kTag, 0, {KeyChild("MENU", 4, 4), KeyChild("HELP", 5, 16)}),
           Entry("SCNE", ChildKeys::kName, 0, {KeyChild("TITLE", 7, 8), KeyChild("OPTIONS", 8, 8)}),
-          Entry("SYST", ChildKeys::kTag, 0, packs)};
+          Entry("SYST", ChildKeys::kTag, 0, packs), Entry("LANG", ChildKeys::kName, 0, texts)};
 }
 
 std::vector<SampleArchiveEntry> SampleArchiveEntries() {
@@ -104,7 +134,9 @@ namespace {
 Bytes SampleArchiveData() {
   Bytes data(size_t{kFillerSectors} * kArchiveSector);
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i / kArchiveSector + 1);
-  for (const SamplePack& pack : SamplePacks()) {
+  std::vector<SamplePack> packs = SamplePacks();
+  for (SamplePack& pack : SampleStringPacks()) packs.push_back(std::move(pack));
+  for (const SamplePack& pack : packs) {
     const size_t at = size_t{pack.entry.dataSector - kArchiveDataSector} * kArchiveSector;
     data.resize(at, 0);
     data.insert(data.end(), pack.bytes.begin(), pack.bytes.end());

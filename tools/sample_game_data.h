@@ -41,6 +41,18 @@ struct SamplePack {
 };
 std::vector<SamplePack> SamplePacks();
 
+// The localized texts of the sample: the string pack of text set 56 in language 0 ("LANG/S56L0"),
+// after the packs above, with a bank for each of the string table's six slots: key 0 texts
+// 20000 to 20002, key 1 texts 30000 and 30001, key 2 text 25000, keys 3 to 5 texts 1, 2 and 3.
+inline constexpr int32_t kSampleStringSet = 56;
+struct SampleText {
+  uint32_t bank;
+  uint32_t id;
+  std::string text;
+};
+std::vector<SampleText> SampleTexts();
+std::vector<SamplePack> SampleStringPacks();
+
 // Writes default.xex (version 0.0.0.5, the sample title id) and default.xexp (0.0.0.5 to 0.0.2.5)
 // into `folder`, making it first; then the archive directory: a main directory with one section,
 // the name list naming its archive, and that archive (its own directory, its filler data and its

@@ -16,8 +16,11 @@
 #include "game/core/heap.h"
 #include "game/core/global_table_holder.h"
 #include "game/core/heap_creation.h"
+#include "game/core/localized_string_table.h"
 #include "game/core/object_registry.h"
 #include "game/core/random.h"
+#include "game/core/record_directory.h"
+#include "game/core/record_table116.h"
 #include "game/core/region_settings.h"
 #include "game/core/sine_table.h"
 #include "game/core/thread_heap_scope.h"
@@ -269,11 +272,22 @@ void ShutdownRenderer() {
 }
 
 void ShutdownGameServices() {
-  // The start-up singletons are destroyed here as their subsystems arrive.
+  // The start-up singletons are destroyed here, in their order, as their subsystems arrive.
+  if (const u32 table = *RecordTable116Ptr) {
+    ClearRecordTable116(table);
+    FreeHeapBlock(table, kHeapBlockObject);
+    *RecordTable116Ptr = 0;
+  }
+  if (const u32 directory = *RecordDirectoryPtr) {
+    ReleaseRecordDirectory(directory);
+    FreeHeapBlock(directory, kHeapBlockObject);
+    *RecordDirectoryPtr = 0;
+  }
   if (const u32 listener = *SystemStatusListenerInstance) {
     guest::CallVirtual<void>(listener, 0, 1u);
     *SystemStatusListenerInstance = 0;
   }
+  DestroyLocalizedStringTable();
   if (const u32 service = *ContentServiceInstance) {
     guest::CallVirtual<void>(service, 0, 1u);
     *ContentServiceInstance = 0;

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "game/app/engine_services.h"
+#include "game/app/startup_creators.h"
+#include "game/core/localized_string_table.h"
+#include "game/core/object_registry.h"
+#include "game/core/record_directory.h"
+#include "game/core/record_table116.h"
 #include "game/core/game_heap_fixture.h"
 #include "game/core/global_table_holder.h"
 #include "game/core/heap.h"
@@ -38,6 +43,48 @@ TEST_F(EngineServicesShutdownTest, TheGlobalRecordTableHolderGoes) {
   EXPECT_EQ(*GlobalTable16HolderPtr, 0u);
   EXPECT_EQ(GetGlobalTableEntry(0), GlobalTable16DefaultRecord.address());
   EXPECT_EQ(free1(), before) << "the holder was freed";
+}
+
+using GameServicesTest = testing_support::GameHeaps48Test;
+
+// The record table, the record directory and the localized string table are made in heap 0 at
+// start-up, whatever heap was current, and the game services' shutdown destroys all three.
+TEST_F(GameServicesTest, TheRecordTablesAndTheStringTableAreMadeAtStartUpAndGoAtShutdown) {
+  guest::StackFrame frame;
+  const u32 statistics = frame.Alloc(sizeof(HeapStatistics));
+  const auto free0 = [&] {
+    GetHeapStatistics(0, statistics);
+    return static_cast<u32>(guest::View<HeapStatistics>(statistics)->notAllocatedBytes);
+  };
+  SetThreadHeapIndex(3);
+  CreateRecordTable116();
+  CreateRecordDirectory();
+  EXPECT_EQ(GetHeapIndexOfBlock(*RecordTable116Ptr), 3) << "a creator uses the current heap";
+  ShutdownGameServices();
+  EXPECT_EQ(*RecordTable116Ptr, 0u);
+  EXPECT_EQ(*RecordDirectoryPtr, 0u);
+
+  // The registry that the listeners among the singletons join.
+  CreateObjectRegistry(8);
+  ConfigureObjectRegistry(3, 1, 4, 4, 4);
+  const u32 before = free0();
+  CreateStartupSingletons();
+  EXPECT_EQ(GetThreadHeapIndex(), 3u);
+  for (u32 singleton : {*RecordTable116Ptr, *RecordDirectoryPtr, *LocalizedStringTablePtr}) {
+    ASSERT_NE(singleton, 0u);
+    EXPECT_EQ(GetHeapIndexOfBlock(singleton), 0);
+  }
+  EXPECT_EQ(guest::View<RecordTable116>(*RecordTable116Ptr)->count, 0u);
+  EXPECT_EQ(guest::View<RecordTable116>(*RecordTable116Ptr)->records, 0u);
+  EXPECT_EQ(LookupRecordCached(1, 0, 0), 0u);
+  ShutdownGameServices();
+  EXPECT_EQ(*RecordTable116Ptr, 0u);
+  EXPECT_EQ(*RecordDirectoryPtr, 0u);
+  EXPECT_EQ(*LocalizedStringTablePtr, 0u);
+  EXPECT_EQ(free0(), before) << "all three were freed";
+  DestroyObjectRegistry();
+  ShutdownGameServices();  // nothing left: every row is skipped
+  SetThreadHeapIndex(0);
 }
 
 }  // namespace

@@ -3,10 +3,15 @@
 #include "game/app/content_service.h"
 #include "game/app/game_instance.h"
 #include "game/app/launch_data.h"
+#include "game/core/allocation.h"
+#include "game/core/localized_string_table.h"
+#include "game/core/record_directory.h"
+#include "game/core/record_table116.h"
 #include "game/core/thread_heap_scope.h"
 #include "game/entity/play_state.h"
 #include "game/render/entry_record.h"
 #include "game/render/entry_record_banks.h"
+#include "game/screens/game_memory_setup.h"
 #include "runtime/logging/logging.h"
 
 namespace game {
@@ -27,13 +32,30 @@ constexpr u32 kOptionSingle67 = 67;
 
 }  // namespace
 
+void CreateRecordTable116() {
+  const u32 table = OperatorNew(sizeof(RecordTable116));
+  if (table != 0) ClearWordPair(table);
+  *RecordTable116Ptr = table;
+}
+
+void CreateRecordDirectory() {
+  const u32 directory = OperatorNew(sizeof(RecordDirectory));
+  if (directory != 0) InitRecordDirectory(directory);
+  *RecordDirectoryPtr = directory;
+}
+
 void CreateStartupSingletons() {
   ThreadHeapScope heap(0);
+  CreateRecordTable116();
+  CreateRecordDirectory();
+  Log().debug("Start-up: record table and record directory");
   ResetPlayStateGlobals();
   *RecordStreamReady = 1;
   Log().debug("Start-up: play state reset");
   InitGameRecordDefaults();
   Log().debug("Start-up: game record defaults");
+  CreateLocalizedStringTable();
+  Log().debug("Start-up: localized string table");
   CreateContentService();
   Log().debug("Start-up: content service");
   CreateSystemStatusListener();

@@ -9,4 +9,8 @@ void CreateStartupSingletons();
 // The defaults of the game instance's records and of the global game record.
 void InitGameRecordDefaults();
 
+// The creators: each makes its singleton in the current heap and publishes it (0 without room).
+void CreateRecordTable116();
+void CreateRecordDirectory();
+
 }  // namespace game

@@ -1,0 +1,31 @@
+// libFuzzer target: arbitrary bytes as record blocks of the record directory and as the keyed
+// 116-byte record table's pack. Built by the fuzz preset and run by scripts/fuzz, which first has it
+// write its seed inputs (FUZZ_WRITE_SEEDS).
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "game/core/record_data_fuzz_harness.h"
+#include "runtime/logging/logging.h"
+#include "testing/console_memory_fixture.h"
+#include "testing/fuzz_seeds.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  testing_support::WriteFuzzSeedsIfAsked([] { return game::record_data_fuzzing::SeedInputs(); });
+  // Refusals are the expected outcome for most inputs; logging each would drown the fuzzer.
+  zix::Logger("core").set_level(spdlog::level::off);
+  zix::Logger("system").set_level(spdlog::level::off);
+  guest::ResetMemory();
+  testing_support::PrepareConsoleImage();
+  game::record_data_fuzzing::PrepareHeaps();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string fault = game::record_data_fuzzing::RunRecordDataInput(data, size);
+  if (!fault.empty()) {
+    std::fprintf(stderr, "record data fuzz: %s\n", fault.c_str());
+    std::abort();
+  }
+  return 0;
+}
