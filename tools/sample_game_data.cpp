@@ -1,6 +1,10 @@
 #include "tools/sample_game_data.h"
 
+#include <cstdio>
 #include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
 #include <iterator>
 #include <system_error>
 
@@ -22,17 +26,49 @@ constexpr char kUsage[] =
     "start-up file) into <folder>, making it first. A file there of one of those names that is not\n"
     "the sample's own is kept: nothing is then written.\n";
 
-// Whether `file` may be written: it does not exist, or it holds exactly `bytes` (an earlier sample).
-bool MayReplace(const fs::path& file, const Bytes& bytes) {
+constexpr char kManifestHeader[] = "quorlan sample data manifest 1";
+
+// The contents of a plain file; nothing for anything else (a FIFO or device would block or answer
+// something else) or a file that cannot be read.
+std::optional<Bytes> ReadPlainFile(const fs::path& file) {
   std::error_code ec;
-  const fs::file_status status = fs::symlink_status(file, ec);
-  if (status.type() == fs::file_type::not_found) return true;
-  // Only a plain file is read: a FIFO or device would block or answer something else.
-  if (!fs::is_regular_file(fs::status(file, ec)) || ec) return false;
-  if (fs::file_size(file, ec) != bytes.size() || ec) return false;
+  if (!fs::is_regular_file(fs::symlink_status(file, ec)) || ec) return std::nullopt;
   std::ifstream in(file, std::ios::binary);
-  const Bytes contents{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  return contents == bytes;
+  Bytes contents{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) return std::nullopt;
+  return contents;
+}
+
+// The manifest an earlier run left: file name -> digest of the bytes it wrote. Empty when there is
+// none; nothing when a file of that name is not a manifest (it is then not ours either).
+std::optional<std::map<std::string, std::string>> ReadManifest(const fs::path& folder) {
+  const fs::path file = folder / kSampleManifestFile;
+  std::error_code ec;
+  if (fs::symlink_status(file, ec).type() == fs::file_type::not_found) return std::map<std::string, std::string>{};
+  const std::optional<Bytes> bytes = ReadPlainFile(file);
+  if (!bytes) return std::nullopt;
+  std::istringstream in(std::string(bytes->begin(), bytes->end()));
+  std::string line;
+  if (!std::getline(in, line) || line != kManifestHeader) return std::nullopt;
+  std::map<std::string, std::string> digests;
+  while (std::getline(in, line)) {
+    const size_t space = line.find(' ');
+    if (space == std::string::npos) return std::nullopt;
+    digests[line.substr(space + 1)] = line.substr(0, space);
+  }
+  return digests;
+}
+
+// Whether `file` may be written: it does not exist, it holds exactly `bytes`, or it holds what an
+// earlier sample wrote there, as its manifest records (a file the user changed since is kept).
+bool MayReplace(const fs::path& file, const Bytes& bytes, const std::map<std::string, std::string>& manifest) {
+  std::error_code ec;
+  if (fs::symlink_status(file, ec).type() == fs::file_type::not_found) return true;
+  const std::optional<Bytes> contents = ReadPlainFile(file);
+  if (!contents) return false;
+  if (*contents == bytes) return true;
+  const auto recorded = manifest.find(file.filename().string());
+  return recorded != manifest.end() && recorded->second == SampleFileDigest(*contents);
 }
 
 bool WriteFile(const fs::path& file, const Bytes& bytes, std::string* error) {
@@ -159,15 +195,17 @@ bool WriteSampleGameData(const fs::path& folder, std::string* error, std::vector
       {folder / kSampleStartupFile, SampleStartupFile()},
   };
   std::vector<fs::path> foreign;
+  const std::optional<std::map<std::string, std::string>> manifest = ReadManifest(folder);
+  if (!manifest) foreign.push_back(folder / kSampleManifestFile);
   for (const auto& [file, bytes] : files) {
-    if (!MayReplace(file, bytes)) foreign.push_back(file);
+    if (!MayReplace(file, bytes, manifest.value_or(std::map<std::string, std::string>{}))) foreign.push_back(file);
   }
   if (kept != nullptr) *kept = foreign;
   if (!foreign.empty()) {
     *error = "kept " + foreign[0].string();
     for (size_t i = 1; i < foreign.size(); ++i) *error += (i + 1 == foreign.size() ? " and " : ", ") + foreign[i].string();
     *error += foreign.size() > 1 ? " (not the sample's own files)" : " (not the sample's own file)";
-    *error += "; nothing was written (give an empty folder or one that holds an earlier sample)";
+    *error += "; nothing was written (give an empty folder or one that holds a sample this tool wrote)";
     return false;
   }
 
@@ -177,10 +215,23 @@ bool WriteSampleGameData(const fs::path& folder, std::string* error, std::vector
     *error = "cannot make " + folder.string() + ": " + ec.message();
     return false;
   }
+  // The manifest goes first: a run cut short leaves files it records, never files it does not.
+  std::string listing = std::string(kManifestHeader) + "\n";
+  for (const auto& [file, bytes] : files) listing += SampleFileDigest(bytes) + " " + file.filename().string() + "\n";
+  if (!WriteFile(folder / kSampleManifestFile, Bytes(listing.begin(), listing.end()), error)) return false;
   for (const auto& [file, bytes] : files) {
     if (!WriteFile(file, bytes, error)) return false;
   }
   return true;
+}
+
+std::string SampleFileDigest(const std::vector<uint8_t>& bytes) {
+  // FNV-1a over the bytes, with the size: enough to tell a file the tool wrote from one changed since.
+  uint64_t hash = 0xCBF29CE484222325ull;
+  for (uint8_t byte : bytes) hash = (hash ^ byte) * 0x100000001B3ull;
+  char hex[17];
+  std::snprintf(hex, sizeof(hex), "%016llx", static_cast<unsigned long long>(hash));
+  return std::to_string(bytes.size()) + ":" + hex;
 }
 
 int MakeSampleDataMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {

@@ -59,6 +59,12 @@ std::vector<SamplePack> SampleStringPacks();
 // packs); and the start-up file. A file of one of those names that is not byte for byte the sample's own (the user's real
 // game data, a folder, anything else) is never replaced: then nothing is written, `kept` lists
 // those files, and the result is false with the reason. False too, with the reason, when a file cannot be written.
+// The file in the sample folder that records what the tool wrote, so that a later, different sample
+// may replace an earlier one while a file changed since is kept.
+inline constexpr char kSampleManifestFile[] = "sample-manifest.txt";
+// The manifest's digest of a file's bytes: its size and a 64-bit hash.
+std::string SampleFileDigest(const std::vector<uint8_t>& bytes);
+
 bool WriteSampleGameData(const std::filesystem::path& folder, std::string* error,
                          std::vector<std::filesystem::path>* kept = nullptr);
 

@@ -99,6 +99,26 @@ TEST(MakeSampleDataTest, WritesTheSampleAndNeverReplacesAFileThatIsNotItsOwn) {
        {"default.xex"}},
       {"a real archive directory", [](const auto& f) { f.Write("game/archive.dir", "the game's own directory"); }, 1,
        {"archive.dir"}},
+      {"an earlier, different sample",
+       [](const auto& f) {
+         const std::string old_dir = "an earlier sample's directory";
+         f.Write("game/archive.dir", old_dir);
+         f.Write("game/sample-manifest.txt", "quorlan sample data manifest 1\n" +
+                                                 sample_data::SampleFileDigest({old_dir.begin(), old_dir.end()}) +
+                                                 " archive.dir\n");
+       },
+       0, {}},
+      {"an earlier sample changed since",
+       [](const auto& f) {
+         const std::string old_dir = "an earlier sample's directory";
+         f.Write("game/archive.dir", old_dir + " that the user edited");
+         f.Write("game/sample-manifest.txt", "quorlan sample data manifest 1\n" +
+                                                 sample_data::SampleFileDigest({old_dir.begin(), old_dir.end()}) +
+                                                 " archive.dir\n");
+       },
+       1, {"archive.dir"}},
+      {"a file named like the manifest", [](const auto& f) { f.Write("game/sample-manifest.txt", "my notes"); }, 1,
+       {"sample-manifest.txt"}},
       {"a FIFO of that name",
        [](const auto& f) {
          fs::create_directories(f.path() / "game");
@@ -110,7 +130,8 @@ TEST(MakeSampleDataTest, WritesTheSampleAndNeverReplacesAFileThatIsNotItsOwn) {
     testing_support::TempFolder folder;
     c.arrange(folder);
     const fs::path game = folder.path() / "game";
-    const char* names[] = {"default.xex", "default.xexp", "archive.dir", "archive.lst", "data0.arc", "startup.pak"};
+    const char* names[] = {"default.xex", "default.xexp", "archive.dir", "archive.lst", "data0.arc", "startup.pak",
+                           "sample-manifest.txt"};
     constexpr int kNames = std::size(names);
     fs::file_type type_before[kNames];
     std::string before[kNames];
@@ -125,6 +146,10 @@ TEST(MakeSampleDataTest, WritesTheSampleAndNeverReplacesAFileThatIsNotItsOwn) {
       EXPECT_EQ(run.err, "") << c.name;
       EXPECT_EQ(folder.Read("game/default.xex"), xex) << c.name;
       EXPECT_EQ(folder.Read("game/default.xexp"), xexp) << c.name;
+      EXPECT_NE(folder.Read("game/archive.dir"), "an earlier sample's directory") << c.name;
+      // What it wrote is recorded: a second run over it writes again.
+      EXPECT_TRUE(folder.Read("game/sample-manifest.txt").starts_with("quorlan sample data manifest 1\n")) << c.name;
+      EXPECT_EQ(MakeSampleData({game.string()}).status, 0) << c.name;
       continue;
     }
     for (const std::string& name : c.kept) {
