@@ -1,5 +1,6 @@
 #include "tools/sample_game_data.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -39,36 +40,37 @@ std::optional<Bytes> ReadPlainFile(const fs::path& file) {
   return contents;
 }
 
-// The manifest an earlier run left: file name -> digest of the bytes it wrote. Empty when there is
+// The manifest an earlier run left: file name -> digests of the bytes it wrote. Empty when there is
 // none; nothing when a file of that name is not a manifest (it is then not ours either).
-std::optional<std::map<std::string, std::string>> ReadManifest(const fs::path& folder) {
+std::optional<std::multimap<std::string, std::string>> ReadManifest(const fs::path& folder) {
   const fs::path file = folder / kSampleManifestFile;
   std::error_code ec;
-  if (fs::symlink_status(file, ec).type() == fs::file_type::not_found) return std::map<std::string, std::string>{};
+  if (fs::symlink_status(file, ec).type() == fs::file_type::not_found) return std::multimap<std::string, std::string>{};
   const std::optional<Bytes> bytes = ReadPlainFile(file);
   if (!bytes) return std::nullopt;
   std::istringstream in(std::string(bytes->begin(), bytes->end()));
   std::string line;
   if (!std::getline(in, line) || line != kManifestHeader) return std::nullopt;
-  std::map<std::string, std::string> digests;
+  std::multimap<std::string, std::string> digests;
   while (std::getline(in, line)) {
     const size_t space = line.find(' ');
     if (space == std::string::npos) return std::nullopt;
-    digests[line.substr(space + 1)] = line.substr(0, space);
+    digests.emplace(line.substr(space + 1), line.substr(0, space));
   }
   return digests;
 }
 
 // Whether `file` may be written: it does not exist, it holds exactly `bytes`, or it holds what an
 // earlier sample wrote there, as its manifest records (a file the user changed since is kept).
-bool MayReplace(const fs::path& file, const Bytes& bytes, const std::map<std::string, std::string>& manifest) {
+bool MayReplace(const fs::path& file, const Bytes& bytes, const std::multimap<std::string, std::string>& manifest) {
   std::error_code ec;
   if (fs::symlink_status(file, ec).type() == fs::file_type::not_found) return true;
   const std::optional<Bytes> contents = ReadPlainFile(file);
   if (!contents) return false;
   if (*contents == bytes) return true;
-  const auto recorded = manifest.find(file.filename().string());
-  return recorded != manifest.end() && recorded->second == SampleFileDigest(*contents);
+  const std::string digest = SampleFileDigest(*contents);
+  const auto [first, last] = manifest.equal_range(file.filename().string());
+  return std::any_of(first, last, [&](const auto& recorded) { return recorded.second == digest; });
 }
 
 bool WriteFile(const fs::path& file, const Bytes& bytes, std::string* error) {
@@ -195,10 +197,10 @@ bool WriteSampleGameData(const fs::path& folder, std::string* error, std::vector
       {folder / kSampleStartupFile, SampleStartupFile()},
   };
   std::vector<fs::path> foreign;
-  const std::optional<std::map<std::string, std::string>> manifest = ReadManifest(folder);
+  const std::optional<std::multimap<std::string, std::string>> manifest = ReadManifest(folder);
   if (!manifest) foreign.push_back(folder / kSampleManifestFile);
   for (const auto& [file, bytes] : files) {
-    if (!MayReplace(file, bytes, manifest.value_or(std::map<std::string, std::string>{}))) foreign.push_back(file);
+    if (!MayReplace(file, bytes, manifest.value_or(std::multimap<std::string, std::string>{}))) foreign.push_back(file);
   }
   if (kept != nullptr) *kept = foreign;
   if (!foreign.empty()) {
@@ -215,14 +217,17 @@ bool WriteSampleGameData(const fs::path& folder, std::string* error, std::vector
     *error = "cannot make " + folder.string() + ": " + ec.message();
     return false;
   }
-  // The manifest goes first: a run cut short leaves files it records, never files it does not.
+  // While the files are written the manifest records both their earlier and their new bytes, so a
+  // run cut short leaves nothing that a later run would take for the user's own.
   std::string listing = std::string(kManifestHeader) + "\n";
   for (const auto& [file, bytes] : files) listing += SampleFileDigest(bytes) + " " + file.filename().string() + "\n";
-  if (!WriteFile(folder / kSampleManifestFile, Bytes(listing.begin(), listing.end()), error)) return false;
+  std::string during = listing;
+  for (const auto& [name, digest] : *manifest) during += digest + " " + name + "\n";
+  if (!WriteFile(folder / kSampleManifestFile, Bytes(during.begin(), during.end()), error)) return false;
   for (const auto& [file, bytes] : files) {
     if (!WriteFile(file, bytes, error)) return false;
   }
-  return true;
+  return WriteFile(folder / kSampleManifestFile, Bytes(listing.begin(), listing.end()), error);
 }
 
 std::string SampleFileDigest(const std::vector<uint8_t>& bytes) {
