@@ -179,7 +179,7 @@ void BM_RecordFrame(benchmark::State& state) {
     AnchorRecordFrame(s, anchor);
     benchmark::DoNotOptimize(anchor.data());
   });
-  ReportCommandRate(state, ours, theirs, "rate_ratio_to_vector");
+  ReportCommandRate(state, ours, theirs, "rate_to_vector");
 }
 BENCHMARK(BM_RecordFrame)->Unit(benchmark::kMicrosecond);
 
@@ -200,7 +200,7 @@ void BM_ReplayFrame(benchmark::State& state) {
   anchor.reserve(static_cast<size_t>(kUnits) * 16);
   AnchorRecordFrame(s, anchor);
   const double theirs = bench::NanosPerRun(state.iterations(), [&] { AnchorReplay(s.queue, anchor); });
-  ReportCommandRate(state, ours, theirs, "rate_ratio_to_vector");
+  ReportCommandRate(state, ours, theirs, "rate_to_vector");
 }
 BENCHMARK(BM_ReplayFrame)->Unit(benchmark::kMicrosecond);
 
