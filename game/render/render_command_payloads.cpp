@@ -9,6 +9,7 @@
 #include "console/graphics/device.h"
 #include "console/graphics/formats.h"
 #include "console/graphics/resource.h"
+#include "game/app/game_main.h"
 #include "game/render/relaxed_word.h"
 #include "game/render/render_command_queue.h"
 #include "game/render/renderer.h"
@@ -107,6 +108,7 @@ void RecordFloatConstants(u32 id, u32 first, u32 source, u32 count) {
   if (count == 0) return;
   const u32 p = Begin(id, u64{count} + 1);
   if (p == 0) return;
+  DoNothing(0);
   guest::Store32(p + 16, first);
   guest::Store32(p + 20, count);
   std::memcpy(guest::HostAddress(p + 32), guest::HostAddress(source), size_t{count} * 16);
@@ -118,6 +120,7 @@ void RecordBooleanConstants(u32 id, u32 first, u32 words, u32 count) {
   if (count == 0) return;
   const u32 p = Begin(id, u64{count} + 1);
   if (p == 0) return;
+  DoNothing(0);
   guest::Store32(p + 16, first);
   guest::Store32(p + 20, count);
   std::memcpy(guest::HostAddress(p + 32), guest::HostAddress(words), size_t{count} * 4);
@@ -257,7 +260,16 @@ void RenderCommandQueue::Push56(u32, u32 routine, u32 source, u32 size) {
 }
 
 void RenderCommandQueue::Push60(u32, u32 a, u32 b, u32 c) { Record(60, 1, {a, b, c}); }
-void RenderCommandQueue::Push63(u32, u32 a, u32 b) { Record(63, 1, {a, b}); }
+void RenderCommandQueue::Push63(u32, u32 a, u32 b) {
+  const u32 p = Begin(63, 1);
+  if (p == 0) return;
+  DoNothing(0);
+  guest::Store32(p + 16, a);
+  guest::Store32(p + 20, b);
+  End(p);
+}
+
+void RecordSetVertexDeclaration(u32 handle) { RenderCommandQueue::Push5(0, handle); }
 
 void RenderCommandQueue::Push64(u32, u32 rect) {
   Record(64, 1, {guest::Load32(rect), guest::Load32(rect + 4), guest::Load32(rect + 8), guest::Load32(rect + 12)});
