@@ -206,6 +206,7 @@ std::vector<std::string> StartUpTrace() {
           "Render: command queue",
           "Render: renderer",
           "Render: sort thread",
+          "Render: set-up state",
           "Start-up: record table and record directory",
           "Start-up: play state reset",
           "Start-up: game record defaults",
