@@ -150,7 +150,8 @@ u32 Renderer::Initialize(u32 renderer) {
   r->clearAlpha = 255;
   r->optionWord = 1;
   r->spareWord0 = 1;
-  *RendererInstance = renderer;
+  // Published whole: the loader thread polls the word while this thread builds the renderer.
+  RelaxedStore(*RendererInstance, renderer);
 
   for (u32 i = 0; i < kContextCount; ++i) {
     const u32 context = OperatorNew(sizeof(RenderContext));
