@@ -20,7 +20,10 @@
 #include "game/core/sine_table.h"
 #include "game/core/thread_heap_scope.h"
 #include "game/entity/play_state.h"
+#include "game/render/display_modes.h"
 #include "game/render/render_command_queue.h"
+#include "game/render/renderer.h"
+#include "game/render/sort_thread.h"
 #include "game/system/io_services.h"
 #include "game/system/job_manager.h"
 #include "game/system/language_table.h"
@@ -63,6 +66,9 @@ constexpr u32 kRenderQueueHeap = 2;
 constexpr u32 kRenderQueueLists = 11;
 constexpr u32 kRenderQueueSlots = 2;
 constexpr u32 kWholeMiBMask = 0xFFF00000;
+// The sort thread's client slots; the middle word of its constructor is not used.
+constexpr u32 kSortThreadSlots = 32;
+constexpr u32 kSortThreadUnusedWord = 0x20000;
 
 }  // namespace
 
@@ -194,6 +200,9 @@ void InitVideoAndRenderer() {
                 static_cast<u32>(guest::View<console::sysapi::VideoMode>(mode)->displayWidth),
                 static_cast<u32>(guest::View<console::sysapi::VideoMode>(mode)->displayHeight),
                 static_cast<u32>(r->modeFlags), static_cast<u32>(r->wide), static_cast<u32>(r->refreshRate));
+    InitDisplayRecord(record);
+    Log().debug("Video: display record, output {}x{}", static_cast<u32>(DisplayRecordData->outputWidth),
+                static_cast<u32>(DisplayRecordData->outputHeight));
   }
 
   u32 largest = 0;
@@ -210,6 +219,13 @@ void InitVideoAndRenderer() {
                                 ThreadDescriptorAddress(kRenderThreadDescriptor));
   Log().debug("Render: command queue of {} units per buffer, render thread {}", largest / 32,
               static_cast<u32>(guest::View<RenderCommandQueue>(queue)->thread.threadId));
+
+  RequireStartupObject(CreateRenderer(), "renderer");
+  Log().debug("Render: renderer");
+
+  const u32 sort = RequireStartupObject(AllocateStartupBlock(sizeof(SortThread)), "sort thread");
+  SortThread::Construct(sort, kSortThreadSlots, kSortThreadUnusedWord, ThreadDescriptorAddress(kSortThreadDescriptor));
+  Log().debug("Render: sort thread");
 }
 
 void ResolveStaticRenderHandles() {
@@ -242,6 +258,10 @@ void ShutdownRenderer() {
   if (const u32 queue = *RenderCommandQueueInstance) {
     guest::CallVirtual<void>(queue, 0, 1u);
     *RenderCommandQueueInstance = 0;
+  }
+  if (const u32 sort = *SortThreadInstance) {
+    guest::CallVirtual<void>(sort, 0, 1u);
+    *SortThreadInstance = 0;
   }
   Log().debug("Shutdown: render side");
 }

@@ -14,7 +14,10 @@
 #include "game/core/random.h"
 #include "game/entity/play_state.h"
 #include "game/render/entry_record.h"
+#include "game/render/display_modes.h"
 #include "game/render/render_command_queue.h"
+#include "game/render/renderer.h"
+#include "game/render/sort_thread.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/cpu/stack_frame.h"
 #include "testing/console_memory_fixture.h"
@@ -135,9 +138,26 @@ TEST_F(EngineServicesMemoryTest, TheRenderQueueTakesHeap2sLargestBlockAndTheRend
   EXPECT_EQ(RenderCommandQueue::GetShareTable(queue), 0x1000u);
   RenderCommandQueue::SetNextShareTable(queue, 0);
 
-  // The thread never started: resuming it for the teardown is the kernel fixture's job.
+  // The display record came from the video mode, then the renderer, held by this thread, and the
+  // sort thread with its 32 client slots, suspended.
+  EXPECT_EQ(*DisplayRecordInitialised, 1u);
+  EXPECT_EQ(DisplayRecordData->outputFlags, 64u);
+  EXPECT_EQ(DisplayRecordData->refreshRate, 60u);
+  EXPECT_EQ(DisplayRecordData->outputWidth, 1280u);
+  const u32 renderer = *RendererInstance;
+  ASSERT_NE(renderer, 0u);
+  EXPECT_EQ(guest::View<Renderer>(renderer)->ownerThread, u64{console::sysapi::GetCurrentThreadId()});
+  const u32 sort = *SortThreadInstance;
+  ASSERT_NE(sort, 0u);
+  EXPECT_EQ(guest::View<SortThread>(sort)->slotCount, 32u);
+  EXPECT_NE(guest::View<SortThread>(sort)->thread.handle, 0u);
+  Renderer::Unlock(renderer);
+
+  // The threads never started: resuming them for the teardown is the kernel fixture's job.
   ShutdownRenderer();
   EXPECT_EQ(*RenderCommandQueueInstance, 0u);
+  EXPECT_EQ(*SortThreadInstance, 0u);
+  EXPECT_EQ(*RendererInstance, renderer);  // the renderer lives on
 }
 
 TEST_F(EngineServicesMemoryTest, GameRecordDefaults) {

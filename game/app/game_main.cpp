@@ -20,6 +20,8 @@
 #include "game/core/object_registry.h"
 #include "game/core/region_settings.h"
 #include "game/render/render_command_queue.h"
+#include "game/render/renderer.h"
+#include "game/render/sort_thread.h"
 #include "game/system/file_service.h"
 #include "game/system/job_manager.h"
 #include "game/system/mode_list.h"
@@ -34,6 +36,7 @@ namespace game {
 
 GUEST_DATA(char[15], MainGameThreadName, guest::kDataSegment, "MainGameThread");
 GUEST_DATA(char[18], GameCompletionEventName, guest::kDataSegment, "GameCompleteEvent");
+GUEST_DATA(char[11], SortThreadName, guest::kDataSegment, "SortThread");
 
 namespace {
 
@@ -81,11 +84,15 @@ void StopAndJoinThreads(u32 sync, u32 fileService) {
     JoinEngineThread(guest::View<RenderCommandQueue>(queue)->thread.handle, "render");
     guest::View<RenderCommandQueue>(queue)->thread.handle = 0;
   }
+  if (const u32 sort = *SortThreadInstance) {
+    JoinEngineThread(guest::View<SortThread>(sort)->thread.handle, "sort");
+    guest::View<SortThread>(sort)->thread.handle = 0;
+  }
   if (fileService != 0) {
     JoinEngineThread(guest::View<FileService>(fileService)->thread.handle, "file service");
     guest::View<FileService>(fileService)->thread.handle = 0;
   }
-  Log().debug("Shutdown: render and file service threads stopped");
+  Log().debug("Shutdown: render, sort and file service threads stopped");
 }
 
 }  // namespace
@@ -114,9 +121,17 @@ u32 MainGameThread::Run(u32 self) {
   InitSystemServices();
   Log().debug("Main game thread: system services");
 
+  // The render thread takes the device only once this thread has given it up.
+  const u32 renderer = *RendererInstance;
+  Renderer::Unlock(renderer);
   const u32 queue = *RenderCommandQueueInstance;
+  Renderer::SetThreadSlot(renderer, 0, guest::View<RenderCommandQueue>(queue)->thread.threadId);
   Thread::Resume(queue);
   Log().debug("Main game thread: render thread started");
+  const u32 sort = *SortThreadInstance;
+  ThreadSync::RegisterThread(sync, guest::View<SortThread>(sort)->thread.threadId, SortThreadName.address());
+  Thread::Resume(sort);
+  Log().debug("Main game thread: sort thread started");
   RenderCommandQueue::SetNextShareTable(queue, 0);
 
   CreateJobWorkers(sync);

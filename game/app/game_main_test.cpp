@@ -14,7 +14,10 @@
 #include "game/core/object_registry.h"
 #include "game/core/registered_object.h"
 #include "game/entity/tuning_frame_parity.h"
+#include "game/render/render_command_queue.h"
 #include "game/render/render_thread.h"
+#include "game/render/renderer.h"
+#include "game/render/sort_thread.h"
 #include "game/system/archive_index.h"
 #include "game/system/file_service.h"
 #include "game/system/io_services.h"
@@ -41,6 +44,10 @@ struct ProbeScript {
   std::atomic<u32> syncEntries{0};
   std::string firstEntry;
   std::string secondEntry;
+  std::string thirdEntry;
+  std::atomic<bool> renderThreadInSlot0{false};
+  std::atomic<u64> deviceOwnerInFrame{0};
+  std::atomic<u64> mainThreadId{0};
   std::atomic<bool> worker0Registered{false};
   std::atomic<s32> mainResult{-1};
 };
@@ -57,6 +64,13 @@ void GameMainTestProbeUpdate(u32) {
     script->syncEntries = guest::View<ThreadSync>(sync)->entryCount;
     script->firstEntry = EntryName(sync, 0);
     script->secondEntry = EntryName(sync, 1);
+    script->thirdEntry = EntryName(sync, 2);
+    const Renderer* renderer = guest::View<Renderer>(*RendererInstance);
+    const u32 queue = *RenderCommandQueueInstance;
+    script->renderThreadInSlot0 =
+        renderer->threadSlots[0] == guest::View<RenderCommandQueue>(queue)->thread.threadId.get();
+    script->deviceOwnerInFrame = renderer->ownerThread.get();
+    script->mainThreadId = console::sysapi::GetCurrentThreadId();
     const u32 manager = *JobManagerInstance;
     const u32 worker0 = guest::Load32(guest::View<JobManager>(manager)->workers);
     script->worker0Registered = ThreadSync::FindEntry(sync, guest::View<EngineWorker>(worker0)->thread.threadId) != 0;
@@ -169,11 +183,15 @@ std::vector<std::string> StartUpTrace() {
           "Engine services: language table",
           "Engine services: job manager",
           "Video: 1280x720, mode flags 64, wide 1, 60 Hz",
+          "Video: display record, output 1280x720",
           "Render: command queue",
+          "Render: renderer",
+          "Render: sort thread",
           "Start-up: play state reset",
           "Start-up: game record defaults",
           "Main game thread: system services",
           "Main game thread: render thread started",
+          "Main game thread: sort thread started",
           "Main game thread: job worker 0 runs inline",
           "Main game thread: job worker 1 started",
           "Main game thread: between-frames pass installed",
@@ -182,7 +200,7 @@ std::vector<std::string> StartUpTrace() {
 }
 
 std::vector<std::string> ShutdownTrace() {
-  return {"Shutdown: job workers stopped", "Shutdown: render and file service threads stopped",
+  return {"Shutdown: job workers stopped", "Shutdown: render, sort and file service threads stopped",
           "Shutdown: engine services",     "Shutdown: render side",
           "Shutdown: game services",       "Shutdown: region settings",
           "Shutdown: game instance"};
@@ -206,9 +224,14 @@ TEST_F(GameMainTest, RunsFramesUntilTheModeListIsEmptyThenStopsAndJoinsEveryThre
   expected.push_back("Frame loop ended after 3 frames (the mode list is empty)");
   EXPECT_EQ(Normalised(AppTrace()), Join(expected, ShutdownTrace()));
 
-  EXPECT_EQ(probe_.syncEntries.load(), 2u);
+  EXPECT_EQ(probe_.syncEntries.load(), 3u);
   EXPECT_EQ(probe_.firstEntry, "MainGameThread_arrive");
-  EXPECT_EQ(probe_.secondEntry, "JobWorker1_arrive");
+  EXPECT_EQ(probe_.secondEntry, "SortThread_arrive");
+  EXPECT_EQ(probe_.thirdEntry, "JobWorker1_arrive");
+  // During the frames the renderer existed, unlocked by the main game thread, with the render
+  // thread in slot 0.
+  EXPECT_TRUE(probe_.renderThreadInSlot0.load());
+  EXPECT_NE(probe_.deviceOwnerInFrame.load(), probe_.mainThreadId.load());
   EXPECT_FALSE(probe_.worker0Registered.load());
   // The between-frames pass ran at the first meeting and after each of the 3 frames.
   EXPECT_EQ(*TuningFrameParity, 0u);
@@ -217,6 +240,8 @@ TEST_F(GameMainTest, RunsFramesUntilTheModeListIsEmptyThenStopsAndJoinsEveryThre
   EXPECT_EQ(*ObjectRegistryInstance, 0u);
   EXPECT_EQ(*JobManagerInstance, 0u);
   EXPECT_EQ(guest::View<FileService>(*FileServiceInstance)->thread.handle, 0u);
+  EXPECT_EQ(*SortThreadInstance, 0u);
+  EXPECT_EQ(*RenderCommandQueueInstance, 0u);
   // The I/O layer ran with the start-up's settings and is shut down.
   EXPECT_EQ(IoServiceSettings->requestCount.get(), 128u);
   EXPECT_EQ(IoServiceSettings->directoryBufferSize.get(), 180224u);

@@ -5,6 +5,7 @@
 
 #include "game/app/game_main.h"
 #include "game/render/render_thread.h"
+#include "game/render/sort_thread.h"
 #include "game/system/file_service.h"
 #include "game/system/job_manager.h"
 #include "game/system/thread.h"
@@ -31,7 +32,7 @@ const DescriptorValues kDescriptors[kGameThreadDescriptorCount] = {
     {0x10000, nullptr, 4, 0, "Processor4Worker"},
     {0x10000, nullptr, 2, 0, "CtrpService"},
     {0x10000, nullptr, 3, 0, "OnlineSession"},
-    {0x10000, nullptr, 4, 0, "SortThread"},
+    {0x10000, reinterpret_cast<const void*>(&SortThreadMain), 4, 0, "SortThread"},
     {0x20000, reinterpret_cast<const void*>(&RenderThreadMain), 1, 0, "RenderThread"},
     {0x10000, reinterpret_cast<const void*>(&EngineWorker::Run), 2, 0, "JobWorker0"},
     {0x10000, reinterpret_cast<const void*>(&EngineWorker::Run), 3, 0, "JobWorker1"},

@@ -1,5 +1,6 @@
 #include "game/render/render_command_queue.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 
@@ -7,8 +8,12 @@
 #include "game/core/allocation_context.h"
 #include "game/core/heap.h"
 #include "game/system/job_manager.h"
+#include "game/render/render_thread.h"
+#include "game/render/render_thread_work_queue.h"
 #include "game/system/thread.h"
 #include "runtime/cpu/function_registry.h"
+#include "runtime/cpu/stack_frame.h"
+#include "runtime/logging/logging.h"
 
 namespace game {
 
@@ -21,6 +26,21 @@ RenderShareRecord* Record(u32 table, u32 index) {
   return guest::View<RenderShareRecord>(table + index * sizeof(RenderShareRecord));
 }
 u32 BufferCount(u32 queue) { return Queue(queue)->tripleBuffer != 0 ? 3 : 2; }
+
+// The last share table refused, so that a bad table is reported once rather than every frame.
+std::atomic<u32> refusedShareTable{0};
+
+// Commands 61, 62 and 67: a header without payload, dropped when there is no room.
+void RecordBare(u32 buffer, u32 id) {
+  guest::Store32(buffer, id);
+  guest::Store32(buffer + 4, 0);
+  guest::Store32(buffer + 8, 0);
+  const u32 queue = *RenderCommandQueueInstance;
+  const u32 space = RenderCommandQueue::BeginCommand(queue, buffer);
+  if (space == 0) return;
+  std::memcpy(guest::HostAddress(space), guest::HostAddress(buffer), kCommandUnitBytes);
+  RenderCommandQueue::EndCommand(queue, buffer);
+}
 
 // An array block with its element count in front, as the array form of operator new lays it
 // out; a size that does not fit in 32 bits asks for the size that always fails.
@@ -124,11 +144,13 @@ void RenderCommandQueue::SetNextShareTable(u32 queue, u32 table) { Queue(queue)-
 u32 RenderCommandQueue::EnterPhase(u32 phase, u32 slot) {
   const u32 queue = *RenderCommandQueueInstance;
   const u32 table = queue != 0 ? static_cast<u32>(Queue(queue)->currentShareTable) : 0;
-  if (table == 0) return slot == 0 ? 1 : 0;
-  if (Record(table, 0)->list == -1) return 0;
-  for (u32 k = 0; Record(table, k + 1)->list != -1; ++k) {
-    const RenderShareRecord* r = Record(table, k);
-    if (r->slot != slot || phase < r->firstPhase || phase >= Record(table, k + 1)->firstPhase) continue;
+  const s32 count = ShareTableRecordCount(table);
+  if (table == 0 || count < 0) return slot == 0 ? 1 : 0;
+  // Every range, the last one too: the end record's first phase bounds it.
+  for (s32 k = 0; k < count; ++k) {
+    const RenderShareRecord* r = Record(table, static_cast<u32>(k));
+    const u32 next = Record(table, static_cast<u32>(k + 1))->firstPhase;
+    if (r->slot != slot || phase < r->firstPhase || phase >= next) continue;
     if (phase == r->firstPhase) {
       // The calling worker's slot switches to the share's list; a thread without a worker is
       // slot 0, as for recording.
@@ -142,10 +164,192 @@ u32 RenderCommandQueue::EnterPhase(u32 phase, u32 slot) {
   return 0;
 }
 
-u32 RenderCommandQueue::EndListIfNextPhaseForeign(u32, u32) {
-  // Without a share table every phase records into slot 0's one list: nothing ends. Ending a
-  // list between shares comes with the command recording.
+u32 RenderCommandQueue::EndListIfNextPhaseForeign(u32 phase, u32 slot) {
+  const u32 queue = *RenderCommandQueueInstance;
+  const u32 table = queue != 0 ? static_cast<u32>(Queue(queue)->currentShareTable) : 0;
+  const s32 count = ShareTableRecordCount(table);
+  if (table == 0 || count < 0) return 0;
+  // The records after the first, the end record included.
+  for (s32 k = 1; k <= count; ++k) {
+    const RenderShareRecord* r = Record(table, static_cast<u32>(k));
+    if (r->slot != slot && r->firstPhase == phase + 1) {
+      EndThreadList(queue);
+      return 0;
+    }
+  }
   return 0;
+}
+
+s32 RenderCommandQueue::ShareTableRecordCount(u32 table) {
+  if (table == 0) return -1;
+  for (u32 k = 0; k <= kMaxShareRecords; ++k) {
+    if (Record(table, k)->list == -1) return static_cast<s32>(k);
+  }
+  if (refusedShareTable.exchange(table) != table) {
+    zix::Logger("render").error("Render command queue: share table {:08X} has no end record within {} records; refused",
+                                table, kMaxShareRecords + 1);
+  }
+  return -1;
+}
+
+u32 RenderCommandQueue::ThreadList(u32 queue) {
+  if (queue == 0) return 0;
+  const RenderCommandQueue* q = Queue(queue);
+  const u32 worker = GetCurrentEngineThread();
+  const u32 slot = worker != 0 ? static_cast<u32>(guest::View<EngineWorker>(worker)->workerIndex) : 0;
+  if (q->slotLists == 0 || q->recordLists == 0 || slot >= q->slotCount) return 0;
+  const s32 index = static_cast<s32>(guest::Load32(q->slotLists + 4 * slot));
+  if (index < 0 || static_cast<u32>(index) >= q->listCount) return 0;
+  return q->recordLists + static_cast<u32>(index) * sizeof(RenderCommandList);
+}
+
+u32 RenderCommandQueue::BeginCommand(u32 queue, u32 header) {
+  const u32 list = ThreadList(queue);
+  if (list == 0) return 0;
+  const RenderCommandList* l = guest::View<RenderCommandList>(list);
+  if (l->base == 0) return 0;
+  if (header != 0) {
+    const u64 payload = guest::Load32(header + 8);
+    if (u64{l->writePosition} + payload >= l->end) return 0;
+  }
+  return l->base + l->writePosition * kCommandUnitBytes;
+}
+
+void RenderCommandQueue::EndCommand(u32 queue, u32 header) {
+  const u32 list = ThreadList(queue);
+  if (list == 0) return;
+  RenderCommandList* l = guest::View<RenderCommandList>(list);
+  const u32 r = Queue(queue)->recordIndex;
+  if (r < 3) l->commandCounts[r] += 1;
+  l->writePosition += guest::Load32(header + 8) + 1;
+}
+
+void RenderCommandQueue::Push61(u32 buffer) { RecordBare(buffer, 61); }
+void RenderCommandQueue::Push62(u32 buffer) { RecordBare(buffer, 62); }
+void RenderCommandQueue::Push67(u32 buffer) { RecordBare(buffer, kCommandEndOfFrame); }
+
+u32 RenderCommandQueue::Push66(u32 buffer, u32 payloadUnits) {
+  guest::Store32(buffer, kCommandEndOfList);
+  guest::Store32(buffer + 4, 0);
+  guest::Store32(buffer + 8, payloadUnits);
+  const u32 queue = *RenderCommandQueueInstance;
+  const u32 space = BeginCommand(queue, buffer);
+  if (space != 0) std::memcpy(guest::HostAddress(space), guest::HostAddress(buffer), kCommandUnitBytes);
+  return space;
+}
+
+void RenderCommandQueue::EndThreadList(u32 queue) {
+  const u32 list = ThreadList(queue);
+  // A thread without a list has nothing to end.
+  if (list == 0) return;
+  guest::StackFrame frame;
+  const u32 buffer = frame.Alloc(2 * kCommandUnitBytes, kCommandUnitBytes);
+  Push66(buffer, 1);
+  const u32 r = Queue(queue)->recordIndex;
+  if (r < 3) guest::View<RenderCommandList>(list)->commandCounts[r] += 1;
+}
+
+void RenderCommandQueue::AdvanceFrame(u32 queue) {
+  RenderCommandQueue* q = Queue(queue);
+  const u32 n = q->tripleBuffer == 1 ? 3 : 2;
+  q->recordIndex = (q->recordIndex + 1) % n;
+  q->replayIndex = (q->replayIndex + 1) % n;
+  if (const u32 work = *RenderThreadWorkQueueInstance) RenderThreadWorkQueue::SwapFrameCallSides(work);
+  Queue(queue)->bufferWords[Queue(queue)->recordIndex] = 0;
+  if (const u32 manager = *JobManagerInstance) JobManager::RunFrameHooks(manager);
+  ResetLists(queue);
+}
+
+void RenderCommandQueue::ResetLists(u32 queue) {
+  RenderCommandQueue* q = Queue(queue);
+  const u32 lists = q->listCount;
+  const u32 units = q->unitsPerBuffer;
+  const u32 r = q->recordIndex;
+  const u32 base = r < 3 ? static_cast<u32>(q->frameBuffers[r]) : 0;
+  if (q->slotLists != 0) {
+    for (u32 j = 0; j < q->slotCount; ++j) guest::Store32(q->slotLists + 4 * j, 0xFFFFFFFFu);
+  }
+  if (q->recordLists == 0 || q->replayLists == 0) return;
+  std::memcpy(guest::HostAddress(q->replayLists), guest::HostAddress(q->recordLists),
+              static_cast<size_t>(lists) * sizeof(RenderCommandList));
+
+  auto lay = [&](u32 index, u32 start, u32 end, u32 listBase) {
+    RenderCommandList* l = guest::View<RenderCommandList>(q->recordLists + index * sizeof(RenderCommandList));
+    l->recordedEnd = static_cast<u32>(l->writePosition);
+    l->recordedStart = static_cast<u32>(l->start);
+    l->base = listBase;
+    l->writePosition = start;
+    l->start = start;
+    l->end = end;
+    if (r < 3) l->commandCounts[r] = 0;
+  };
+
+  const u32 table = q->currentShareTable;
+  const s32 count = ShareTableRecordCount(table);
+  if (table != 0 && count >= 0) {
+    u32 weights[kMaxShareRecords] = {};
+    for (s32 i = 0; i < count; ++i) weights[i] = Record(table, static_cast<u32>(i))->weight;
+    // Regions are clamped to the buffer: weights that ask for more than it holds leave the later
+    // lists without room instead of beyond the buffer.
+    u64 total = 0;
+    for (u32 i = 0; i < lists; ++i) {
+      const s64 weight = i < kMaxShareRecords ? static_cast<s32>(weights[i]) : 0;
+      const u64 region = weight > 0 ? static_cast<u64>(weight) * q->unitsPerWeight : 0;
+      const u32 start = static_cast<u32>(total < units ? total : units);
+      total += region;
+      const u32 end = i + 1 == lists ? units : static_cast<u32>(total < units ? total : units);
+      lay(i, start, end, base);
+    }
+    for (u32 j = 0; q->slotLists != 0 && j < q->slotCount; ++j) {
+      for (s32 k = 0; k < count; ++k) {
+        if (Record(table, static_cast<u32>(k))->slot == j) {
+          guest::Store32(q->slotLists + 4 * j, static_cast<u32>(Record(table, static_cast<u32>(k))->list));
+          break;
+        }
+      }
+    }
+    return;
+  }
+  for (u32 i = 0; i < lists; ++i) {
+    if (i == 0) {
+      lay(0, 0, units, base);
+    } else {
+      lay(i, 0, 0, 0);
+    }
+  }
+  if (q->slotLists != 0 && q->slotCount != 0) guest::Store32(q->slotLists, 0);
+}
+
+void RenderCommandQueue::Replay(u32 queue) {
+  const RenderCommandQueue* q = Queue(queue);
+  const u32 p = q->replayIndex;
+  const u32 buffer = p < 3 ? static_cast<u32>(q->frameBuffers[p]) : 0;
+  if (buffer == 0 || q->replayLists == 0) return;
+  const u32 units = q->unitsPerBuffer;
+  for (u32 k = 0; k < Queue(queue)->listCount; ++k) {
+    const RenderCommandList* l =
+        guest::View<RenderCommandList>(Queue(queue)->replayLists + k * sizeof(RenderCommandList));
+    const u32 start = l->start;
+    if (l->recordedEnd == start) continue;
+    // The replay stops at the recorded end: a list that filled up before its end command was
+    // written ends there, and a command that crosses the end is not run.
+    const u32 end = l->recordedEnd < units ? static_cast<u32>(l->recordedEnd) : units;
+    for (u32 cursor = start; cursor < end;) {
+      Queue(queue)->replayCursor = cursor;
+      const u32 command = buffer + cursor * kCommandUnitBytes;
+      const u32 id = guest::Load32(command);
+      if (id == kCommandEndOfFrame) return;
+      if (id == kCommandEndOfList) break;
+      const u64 next = u64{cursor} + guest::Load32(command + 8) + 1;
+      if (next > end) {
+        zix::Logger("render").error("Render replay: command {} at unit {} of list {} crosses the list's end {}; dropped",
+                                    id, cursor, k, end);
+        break;
+      }
+      RunRenderCommand(queue, command);
+      cursor = static_cast<u32>(next);
+    }
+  }
 }
 
 GUEST_FUNCTION_AUTO(RenderCommandQueue::DeletingDestructor);

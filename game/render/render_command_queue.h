@@ -32,6 +32,20 @@ struct RenderShareRecord {
 };
 GUEST_SIZE(RenderShareRecord, 16);
 
+// The first unit of every command; P payload units follow it.
+struct RenderCommandHeader {
+  /*0x00*/ be<u32> id;
+  /*0x04*/ be<u32> zero;
+  /*0x08*/ be<u32> payloadUnits;
+  /*0x0C*/ be<u32> unused;
+};
+GUEST_SIZE(RenderCommandHeader, 16);
+
+// Command ids the stream itself gives a meaning: 66 ends a list, 67 ends the frame's replay.
+inline constexpr u32 kCommandEndOfList = 66;
+inline constexpr u32 kCommandEndOfFrame = 67;
+inline constexpr u32 kCommandUnitBytes = 16;
+
 struct RenderCommandQueue {
   /*0x00*/ Thread thread;
   /*0x10*/ be<u32> startupCallback;
@@ -57,6 +71,8 @@ struct RenderCommandQueue {
   /*0x74*/ be<u32> slotLists;  // s32[slotCount]: the record list of each thread slot, -1 = none
 
   static constexpr u32 kUnitsPerWeight = 640;
+  // Records a share table may hold before its end record.
+  static constexpr u32 kMaxShareRecords = 128;
   static constexpr u32 kFrameBufferAlignment = 0x10000;
 
   // Creates the render thread suspended from `descriptor`, allocates the buffers and lists in heap
@@ -74,6 +90,35 @@ struct RenderCommandQueue {
   // The job manager's end-of-phase routine: ends the calling thread's list when the next phase
   // belongs to another slot's share.
   static u32 EndListIfNextPhaseForeign(u32 phase, u32 slot);
+
+  // Recording, on the calling thread's list (the list of its thread slot). BeginCommand gives the
+  // space for the command `header` describes (no room check without a header), or 0 when the
+  // thread has no list or the command does not fit; EndCommand commits it.
+  static u32 BeginCommand(u32 queue, u32 header);
+  static void EndCommand(u32 queue, u32 header);
+  // The calling thread's record list, or 0.
+  static u32 ThreadList(u32 queue);
+  // Recorders without payload; `buffer` is the caller's 16-byte-aligned header buffer.
+  static void Push61(u32 buffer);
+  static void Push62(u32 buffer);
+  static void Push67(u32 buffer);
+  // Writes the end-of-list command at the write position without committing it; its address or 0.
+  static u32 Push66(u32 buffer, u32 payloadUnits);
+  // Ends the calling thread's list and counts the end command.
+  static void EndThreadList(u32 queue);
+
+  // Render thread, every registered thread parked: advance the buffer indices, swap the frame-call
+  // sides, step the job manager and reset the lists.
+  static void AdvanceFrame(u32 queue);
+  // Snapshot of the record lists into the replay lists, and the record lists laid out afresh in the
+  // record buffer by the current share table.
+  static void ResetLists(u32 queue);
+  // Runs the replay lists' commands from the replay buffer, list by list.
+  static void Replay(u32 queue);
+
+  // The records of `table` before its end record, or -1 when it has none within
+  // kMaxShareRecords + 1 records (such a table is refused).
+  static s32 ShareTableRecordCount(u32 table);
 };
 GUEST_OFFSET(RenderCommandQueue, startupCallback, 0x10);
 GUEST_OFFSET(RenderCommandQueue, ownerThread, 0x50);

@@ -3,101 +3,227 @@
 #include <atomic>
 #include <cstddef>
 
+#include "console/graphics/device.h"
+#include "console/graphics/resource.h"
 #include "console/sysapi/threads.h"
 #include "game/app/frame_timing.h"
 #include "game/core/allocation_context.h"
+#include "game/render/display_modes.h"
+#include "game/render/locked_word_queue.h"
+#include "game/render/relaxed_word.h"
 #include "game/render/render_command_queue.h"
 #include "game/render/render_thread_id.h"
+#include "game/render/render_thread_work_queue.h"
+#include "game/render/renderer.h"
 #include "game/system/job_manager.h"
 #include "game/system/thread.h"
 #include "game/system/thread_sync.h"
+#include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/logging/logging.h"
 
 namespace game {
 
+GUEST_GLOBAL(be<f32>, RenderFrameStep, guest::kDataSegment);
+
 namespace {
 
-std::atomic<bool> framePacing{true};
+namespace gfx = console::graphics;
 
-// Frames per second the render thread presents at (the display's refresh rate).
-constexpr s64 kFramesPerSecond = 60;
+std::atomic<bool> framePacing{true};
 
 u32 TimingRecord(u32 index) {
   return FrameTiming.address() + offsetof(FrameTimingBlock, records) + index * sizeof(FrameTimingRecord);
 }
 u32 LoopRecord() { return FrameTiming.address() + offsetof(FrameTimingBlock, main); }
+void StampEnd(u32 record) { guest::View<FrameTimingRecord>(record)->end = ReadPerformanceCounter(); }
 
 void StepJobManager() {
   if (const u32 manager = *JobManagerInstance) JobManager::RunFrameHooks(manager);
 }
 
-// Waits until `next` (counter ticks) and returns the deadline of the frame after it. A render
-// thread that fell behind by more than a frame starts counting again from now.
-s64 WaitForNextFrame(s64 next, s64 frameTicks) {
-  for (s64 now = ReadPerformanceCounter(); now < next; now = ReadPerformanceCounter()) {
-    const s64 ms = (next - now) * 1000 / (frameTicks * kFramesPerSecond);
-    console::sysapi::Sleep(ms > 1 ? static_cast<u32>(ms - 1) : 0);
-  }
-  const s64 now = ReadPerformanceCounter();
-  return now - next > frameTicks ? now + frameTicks : next + frameTicks;
+// Begin frame and present run with the thread's frame-work flag raised.
+void BeginFrameWork(u32 renderer) {
+  if (renderer == 0) return;
+  SetThreadFrameWorkFlag(1);
+  Renderer::BeginFrame(renderer);
+  SetThreadFrameWorkFlag(0);
 }
+void PresentFrameWork(u32 renderer) {
+  if (renderer == 0) return;
+  SetThreadFrameWorkFlag(1);
+  Renderer::Present(renderer);
+  SetThreadFrameWorkFlag(0);
+}
+
+u32 Word(u32 command, u32 index) { return guest::Load32(command + 4 * index); }
 
 }  // namespace
 
-void SetRenderFramePacing(bool paced) { framePacing.store(paced); }
+void SetRenderFramePacing(bool paced) {
+  framePacing.store(paced);
+  gfx::SetPresentPacing(paced);
+}
 bool RenderFramePacing() { return framePacing.load(); }
 
-u32 RenderThreadMain(u32 queue) {
+void RunRenderCommand(u32, u32 command) {
+  const u32 id = Word(command, 0);
+  const u32 renderer = *RendererInstance;
+  if (renderer == 0 || id > 66) return;
+  const u32 device = Renderer::GetDevice(renderer);
+  switch (id) {
+    case 1:
+      Renderer::BeginFrame(renderer);
+      break;
+    case 5:
+      gfx::GfxDevice::SetVertexDeclaration(device, guest::Load32(Word(command, 5)));
+      break;
+    case 12:
+      gfx::GfxDevice::SetIndices(device, Word(command, 4));
+      break;
+    case 33:
+      gfx::GfxDevice::ApplyParameterBlock(device, command + 16);
+      break;
+    case 34:
+      if (const u32 object = Word(command, 5)) guest::CallVirtual<void>(object, 6, Word(command, 6), 0u);
+      break;
+    case 36:
+      gfx::GfxDevice::SetRegisterShadow(device, Word(command, 4), guest::Load32(Word(command, 5)));
+      break;
+    case 37:
+      guest::Store32(Word(command, 5), gfx::GfxDevice::GetRegisterShadow(device, Word(command, 4)));
+      break;
+    case 39:
+      gfx::GfxDevice::SetBoundSurface(device, guest::Load32(Word(command, 4)));
+      break;
+    case 40:
+      guest::Store32(Word(command, 4), gfx::GfxDevice::GetBoundSurface(device));
+      break;
+    case 43:
+    case 44:
+      if (const u32 resource = Word(command, 4)) gfx::GfxResource_Release(resource);
+      break;
+    case 45:
+      guest::Store32(Word(command, 5), gfx::VertexBuffer_Lock(guest::Load32(Word(command, 4)), 0, 0, 0));
+      break;
+    case 46:
+      guest::Store32(Word(command, 5), gfx::IndexBuffer_Lock(guest::Load32(Word(command, 4)), 0, Word(command, 6), 0));
+      break;
+    case 47:
+      gfx::VertexBuffer_Unlock(guest::Load32(Word(command, 4)));
+      break;
+    case 48:
+      gfx::IndexBuffer_Unlock(guest::Load32(Word(command, 4)));
+      break;
+    case 49:
+      if (const u32 resource = guest::Load32(Word(command, 4))) gfx::GfxResource_Release(resource);
+      break;
+    case 60:
+      gfx::GfxDevice::ReserveAndWrite(device, Word(command, 4), Word(command, 5), Word(command, 6));
+      break;
+    case 61:
+      Renderer::BeginPresenterTargets(renderer);
+      break;
+    case 62:
+      Renderer::ResolvePresenterTargets(renderer);
+      break;
+    case 63:
+      guest::View<Renderer>(renderer)->presenterSettings[0] = Word(command, 4);
+      guest::View<Renderer>(renderer)->presenterSettings[1] = Word(command, 5);
+      break;
+    case 64:
+      gfx::GfxDevice::ExecuteRecord(device, command);
+      break;
+    default:
+      // 0, 2, 13, 16, 17, 54, 55, 59, 66 run nothing. The executors of the render-state, effect,
+      // constant-upload and render-stage commands come with their subsystems.
+      break;
+  }
+}
+
+u32 RenderThreadStart(u32 queue) {
   spdlog::logger& log = zix::Logger("render");
+  const u32 renderer = *RendererInstance;
+  if (renderer != 0) Renderer::Lock(renderer);
   const u32 selfId = console::sysapi::GetCurrentThreadId();
   *RenderThreadId = selfId;
   RegisterAllocationThread(selfId);
   SetThreadHeapIndex(0);
-  guest::View<RenderCommandQueue>(queue)->recordIndex = 0;
-  guest::View<RenderCommandQueue>(queue)->replayIndex = 1;
+  if (renderer != 0) SetThreadDefaultRenderContext(Renderer::GetContextByIndex(renderer, 0));
+  RenderCommandQueue* q = guest::View<RenderCommandQueue>(queue);
+  q->recordIndex = 0;
+  q->replayIndex = 1;
   InitFrameTimingRecord(TimingRecord(kReplayTimingRecord), kReplayTimingColour);
   InitFrameTimingRecord(TimingRecord(kFrameWorkTimingRecord), kFrameWorkTimingColour);
   InitFrameTimingRecord(LoopRecord(), kLoopTimingColour);
   log.debug("Render thread: started");
 
+  BeginFrameWork(renderer);
   const u32 sync = *ThreadSyncInstance;
   // The first meeting: every registered thread arrives once start-up is done.
   ThreadSync::WaitForAll(sync);
   if (IsEngineStopRequested() != 0) {
+    if (renderer != 0) Renderer::Unlock(renderer);
     ThreadSync::ReleaseAll(sync);
     log.debug("Render thread: stopped before the first frame");
     return 0;
   }
   ThreadSync::RunCallbacks(sync);
   StepJobManager();
+  RenderCommandQueue::ResetLists(queue);
+  PresentFrameWork(renderer);
+  return 1;
+}
 
-  const s64 frameTicks = static_cast<s64>(FrameTiming->frequency / kFramesPerSecond);
-  s64 nextFrame = ReadPerformanceCounter() + frameTicks;
-  for (;;) {
+u32 RenderThreadPass(u32 queue) {
+  const u32 renderer = *RendererInstance;
+  const u32 sync = *ThreadSyncInstance;
+  ThreadSync::ReleaseAll(sync);
+  RelaxedStore(*RenderFrameStep, RelaxedLoad(DisplayRecordData->frameStep));
+  UpdateFrameTimingRecord(TimingRecord(kReplayTimingRecord), ReadPerformanceCounter());
+  UpdateFrameTimingRecord(TimingRecord(kFrameWorkTimingRecord), ReadPerformanceCounter());
+  UpdateFrameTimingRecord(LoopRecord(), ReadPerformanceCounter());
+  if (const u32 work = *RenderThreadWorkQueueInstance) RenderThreadWorkQueue::RunFrameCalls(work);
+  BeginFrameWork(renderer);
+  SetThreadHeapIndex(kReplayHeap);
+  RenderCommandQueue::Replay(queue);
+  if (renderer != 0) Renderer::Unlock(renderer);
+  StampEnd(TimingRecord(kReplayTimingRecord));
+
+  ThreadSync::WaitForAll(sync);
+  if (IsEngineStopRequested() != 0) {
     ThreadSync::ReleaseAll(sync);
-    const s64 top = ReadPerformanceCounter();
-    UpdateFrameTimingRecord(TimingRecord(kReplayTimingRecord), top);
-    UpdateFrameTimingRecord(TimingRecord(kFrameWorkTimingRecord), top);
-    UpdateFrameTimingRecord(LoopRecord(), top);
-    guest::View<FrameTimingRecord>(TimingRecord(kReplayTimingRecord))->end = ReadPerformanceCounter();
-
-    ThreadSync::WaitForAll(sync);
-    if (IsEngineStopRequested() != 0) {
-      ThreadSync::ReleaseAll(sync);
-      log.debug("Render thread: stopped after {} frames", static_cast<u32>(guest::View<RenderCommandQueue>(queue)->frameCounter));
-      return 0;
-    }
-    ThreadSync::RunCallbacks(sync);
-    StepJobManager();
-
-    guest::View<FrameTimingRecord>(TimingRecord(kFrameWorkTimingRecord))->end = ReadPerformanceCounter();
-    if (framePacing.load(std::memory_order_relaxed)) {
-      nextFrame = WaitForNextFrame(nextFrame, frameTicks);
-    }
-    guest::View<FrameTimingRecord>(LoopRecord())->end = ReadPerformanceCounter();
-    guest::View<RenderCommandQueue>(queue)->frameCounter += 1;
+    zix::Logger("render").debug("Render thread: stopped after {} frames",
+                                static_cast<u32>(guest::View<RenderCommandQueue>(queue)->frameCounter));
+    return 0;
   }
+  if (renderer != 0) {
+    Renderer::MarkRelockTime(renderer);
+    Renderer::Lock(renderer);
+  }
+  ThreadSync::RunCallbacks(sync);
+  RenderCommandQueue* q = guest::View<RenderCommandQueue>(queue);
+  q->previousShareTable = static_cast<u32>(q->currentShareTable);
+  q->currentShareTable = static_cast<u32>(q->nextShareTable);
+  StepJobManager();
+  RenderCommandQueue::ResetLists(queue);
+  if (const u32 release = *LockedWordQueueInstance) {
+    LockedWordQueue::ReleaseSingleLists(release);
+    LockedWordQueue::ReleaseArrayLists(release);
+  }
+  if (const u32 work = *RenderThreadWorkQueueInstance) RenderThreadWorkQueue::RunEndOfPassCalls(work);
+  StampEnd(TimingRecord(kFrameWorkTimingRecord));
+  PresentFrameWork(renderer);
+  StampEnd(LoopRecord());
+  guest::View<RenderCommandQueue>(queue)->frameCounter += 1;
+  return 1;
+}
+
+u32 RenderThreadMain(u32 queue) {
+  if (RenderThreadStart(queue) == 0) return 0;
+  while (RenderThreadPass(queue) != 0) {
+  }
+  return 0;
 }
 
 GUEST_FUNCTION_AUTO(RenderThreadMain);

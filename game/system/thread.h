@@ -46,8 +46,9 @@ struct EngineThreadBlock {
   /*0x04*/ be<u32> renderContextOverride;  // when non-zero, the thread's render context
   /*0x08*/ be<u32> defaultRenderContext;
   /*0x0C*/ be<u32> currentEngineWorker;    // the EngineWorker this thread runs as, or 0
+  /*0x10*/ be<u32> frameWorkFlag;          // 1 while the render thread begins or presents a frame
 };
-GUEST_SIZE(EngineThreadBlock, 0x10);
+GUEST_SIZE(EngineThreadBlock, 0x14);
 
 // The calling thread's engine block.
 EngineThreadBlock* CurrentEngineThreadBlock();
