@@ -307,7 +307,11 @@ void BuildParameterMap(u32 record, u32 effect) {
       const s64 mid = (lo + hi) / 2;
       const u32 at = names + 16 * static_cast<u32>(mid);
       if (SameName16(guest::HostAddress(at), guest::HostAddress(wanted))) {
-        guest::Store32(handles + 4 * static_cast<u32>(mid), guest::Load32(handleCopy + 4 * k));
+        // Of equal names the first one is the one FindParameter answers with; the handle goes
+        // there, so a later parameter of the same name wins.
+        u32 slot = static_cast<u32>(mid);
+        while (slot > 0 && SameName16(guest::HostAddress(names + 16 * (slot - 1)), guest::HostAddress(wanted))) --slot;
+        guest::Store32(handles + 4 * slot, guest::Load32(handleCopy + 4 * k));
         break;
       }
       if (CompareNames(wanted, at) < 0) {
