@@ -822,6 +822,7 @@ void ResetSamplerAddressing(u32 device, u32 sampler, u32 count) {
   for (u32 s = sampler; s < kSamplerCount && s < static_cast<u64>(sampler) + count; ++s) {
     d->sampler_states[s][kSamplerAddressU / 4] = d->sampler_states[s][kSamplerAddressV / 4] = 0;
   }
+  Call(*d, "ResetSamplerAddressing", {{"sampler", Num(sampler)}, {"count", Num(count)}});
 }
 
 void ResetSamplerFiltering(u32 device, u32 sampler, u32 count) {
@@ -832,6 +833,7 @@ void ResetSamplerFiltering(u32 device, u32 sampler, u32 count) {
     d->sampler_states[s][kSamplerMagFilter / 4] = d->sampler_states[s][kSamplerMinFilter / 4] = 1;
     d->sampler_states[s][kSamplerMipFilter / 4] = 2;
   }
+  Call(*d, "ResetSamplerFiltering", {{"sampler", Num(sampler)}, {"count", Num(count)}});
 }
 
 void ClearFetchFilterFields(u32 device, u32 slot) {
@@ -841,6 +843,7 @@ void ClearFetchFilterFields(u32 device, u32 slot) {
   GfxDeviceHeader* h = Header(device);
   h->fetch[slot][3] &= ~((7u << 18) | (7u << 13));
   h->fetchDirty |= 1ull << (31 - slot);
+  Call(*d, "ClearFetchFilterFields", {{"slot", Num(slot)}});
 }
 
 void ApplyParameterBlock(u32 device, u32 record) {

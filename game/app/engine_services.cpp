@@ -22,6 +22,7 @@
 #include "game/entity/play_state.h"
 #include "game/render/display_modes.h"
 #include "game/render/render_command_queue.h"
+#include "game/render/render_setup_state.h"
 #include "game/render/renderer.h"
 #include "game/render/sort_thread.h"
 #include "game/system/io_services.h"
@@ -68,6 +69,8 @@ constexpr u32 kRenderQueueSlots = 2;
 constexpr u32 kWholeMiBMask = 0xFFF00000;
 // The sort thread's client slots; the middle word of its constructor is not used.
 constexpr u32 kSortThreadSlots = 32;
+// One set-up block per recording thread slot.
+constexpr u32 kRenderSetupBlocks = 2;
 constexpr u32 kSortThreadUnusedWord = 0x20000;
 
 }  // namespace
@@ -226,6 +229,9 @@ void InitVideoAndRenderer() {
   const u32 sort = RequireStartupObject(AllocateStartupBlock(sizeof(SortThread)), "sort thread");
   SortThread::Construct(sort, kSortThreadSlots, kSortThreadUnusedWord, ThreadDescriptorAddress(kSortThreadDescriptor));
   Log().debug("Render: sort thread");
+
+  CreateSceneRenderSetup(kRenderSetupBlocks);
+  Log().debug("Render: set-up state");
 }
 
 void ResolveStaticRenderHandles() {
@@ -255,6 +261,10 @@ void ShutdownEngineServices() {
 }
 
 void ShutdownRenderer() {
+  if (const u32 setup = *RenderSetupStateInstance) {
+    guest::CallVirtual<void>(setup, 0, 1u);
+    *RenderSetupStateInstance = 0;
+  }
   if (const u32 queue = *RenderCommandQueueInstance) {
     guest::CallVirtual<void>(queue, 0, 1u);
     *RenderCommandQueueInstance = 0;

@@ -187,6 +187,7 @@ std::vector<std::string> StartUpTrace() {
           "Render: command queue",
           "Render: renderer",
           "Render: sort thread",
+          "Render: set-up state",
           "Start-up: play state reset",
           "Start-up: game record defaults",
           "Main game thread: system services",

@@ -119,6 +119,78 @@ struct RenderCommandQueue {
   // The records of `table` before its end record, or -1 when it has none within
   // kMaxShareRecords + 1 records (such a table is refused).
   static s32 ShareTableRecordCount(u32 table);
+
+  // Command payloads (render_command_payloads.cpp). Every recorder takes the caller's 16-byte
+  // aligned scratch buffer first and records on the calling thread's list. It asks for room with
+  // the command's true size: without a list or without room the command is dropped and counted.
+  // A handle argument is the address of a Handle {id, object}; the object is copied as it is now.
+  static void Push3(u32 scratch, u32 state, u32 value);
+  static void Push4(u32 scratch, u32 sampler, u32 state, u32 value);
+  static void Push5(u32 scratch, u32 handle);
+  // Stores a, c, b.
+  static void Push6(u32 scratch, u32 handle, u32 a, u32 b, u32 c);
+  // Stores c, b, a.
+  static void Push8(u32 scratch, u32 handle, u32 a, u32 b, u32 c);
+  static void Push9(u32 scratch, u32 handle);
+  static void Push10(u32 scratch, u32 handle);
+  static void Push12(u32 scratch, u32 indexBuffer);
+  static void Push14(u32 scratch, u32 stream, u32 buffer, u32 offset, u32 stride);
+  static void Push15(u32 scratch, u32 type, u32 baseVertex, u32 startIndex, u32 primitiveCount);
+  // count x stride vertex bytes copied into the command.
+  static void Push18(u32 scratch, u32 type, u32 count, u32 stride, u32 vertices);
+  // Float4 constants of registers first .. first + count - 1; the run is cut at register 255.
+  static void Push19(u32 scratch, u32 first, u32 source, u32 count);
+  static void Push25(u32 scratch, u32 first, u32 words, u32 count);
+  static void Push26(u32 scratch, u32 first, u32 source, u32 count);
+  static void Push32(u32 scratch, u32 first, u32 words, u32 count);
+  // Viewport record {x, y, width, height, f32 min depth, f32 max depth}.
+  static void Push33(u32 scratch, u32 viewport);
+  static void Push34(u32 scratch, u32 handle, u32 value);
+  static void Push35(u32 scratch, u32 texture, u32 sampler);
+  static void Push36(u32 scratch, u32 index, u32 surfaceWord);
+  static void Push37(u32 scratch, u32 index, u32 resultWord);
+  static void Push38(u32 scratch);
+  static void Push39(u32 scratch, u32 surfaceWord);
+  static void Push40(u32 scratch, u32 resultWord);
+  static void Push43(u32 scratch, u32 resource);
+  static void Push44(u32 scratch, u32 resource);
+  static void Push49(u32 scratch, u32 resourceWord);
+  static void Push52(u32 scratch, u32 count, u32 rects, u32 flags, u32 colour, f32 depth, u32 stencil);
+  static void Push53(u32 scratch, u32 a1, u32 a2, u32 a3, u32 a4, u32 a5, u32 a6, u32 a7, f32 f, u32 s1, u32 s2);
+  // `size` bytes from `source` for `routine`, a registered console function.
+  static void Push56(u32 scratch, u32 routine, u32 source, u32 size);
+  static void Push60(u32 scratch, u32 a, u32 b, u32 c);
+  static void Push63(u32 scratch, u32 a, u32 b);
+  // Rectangle {left, top, right, bottom}.
+  static void Push64(u32 scratch, u32 rect);
+  static void Push65(u32 scratch);
+
+  // Executors, on the render thread with the device held; the argument is the command.
+  static void Execute3(u32 command);
+  static void Execute14(u32 command);
+  static void Execute15(u32 command);
+  static void Execute19(u32 command);
+  static void Execute20(u32 command);
+  static void Execute21(u32 command);
+  static void Execute22(u32 command);
+  static void Execute23(u32 command);
+  static void Execute24(u32 command);
+  static void Execute25(u32 command);
+  static void Execute26(u32 command);
+  static void Execute27(u32 command);
+  static void Execute28(u32 command);
+  static void Execute29(u32 command);
+  static void Execute30(u32 command);
+  static void Execute31(u32 command);
+  static void Execute32(u32 command);
+  static void Execute35(u32 command);
+  static void Execute38(u32 command);
+  static void Execute41(u32 command);
+  static void Execute42(u32 command);
+  static void Execute49(u32 command);
+  static void Execute52(u32 command);
+  static void Execute53(u32 command);
+  static void Execute56(u32 command);
 };
 GUEST_OFFSET(RenderCommandQueue, startupCallback, 0x10);
 GUEST_OFFSET(RenderCommandQueue, ownerThread, 0x50);
@@ -129,5 +201,32 @@ GUEST_SIZE(RenderCommandQueue, 0x78);
 extern guest::Global<be<u32>> RenderCommandQueueInstance;
 
 extern guest::ClassTable RenderCommandQueueTable;
+
+// The render stages' executors: command 4 (one sampler state), 18 (inline vertices) and 65 (the
+// device states back to fixed values).
+void ReplaySamplerState(u32 command);
+void ReplayInlineVertices(u32 command);
+void ReplayDeviceStateReset(u32 command);
+
+// The arguments the effect-pass executors hand on: commands 6 and 8 store them in different orders.
+struct EffectPassArguments {
+  u32 object, a, b, c;
+};
+EffectPassArguments DecodeEffectPassByIndex(u32 command);
+EffectPassArguments DecodeEffectPassByName(u32 command);
+
+// Commands dropped for want of a list or of room, per record list (kDropsWithoutList: no list),
+// since the start of the process.
+inline constexpr u32 kDropsWithoutList = 16;
+u64 RenderCommandDrops(u32 list);
+
+// Four f32 per float-constant register 0-255, owned by the render thread: the component commands
+// change entries here and send the whole entry.
+struct FloatConstantShadow {
+  /*0x000*/ be<f32> entries[256][4];
+};
+GUEST_SIZE(FloatConstantShadow, 4096);
+extern guest::Global<FloatConstantShadow> ShadowVertexFloatConstants;
+extern guest::Global<FloatConstantShadow> ShadowPixelFloatConstants;
 
 }  // namespace game

@@ -75,17 +75,49 @@ void RunRenderCommand(u32, u32 command) {
     case 1:
       Renderer::BeginFrame(renderer);
       break;
+    case 3:
+      RenderCommandQueue::Execute3(command);
+      break;
+    case 4:
+      ReplaySamplerState(command);
+      break;
     case 5:
       gfx::GfxDevice::SetVertexDeclaration(device, guest::Load32(Word(command, 5)));
       break;
     case 12:
       gfx::GfxDevice::SetIndices(device, Word(command, 4));
       break;
+    case 14:
+      RenderCommandQueue::Execute14(command);
+      break;
+    case 15:
+      RenderCommandQueue::Execute15(command);
+      break;
+    case 18:
+      ReplayInlineVertices(command);
+      break;
+    case 19: RenderCommandQueue::Execute19(command); break;
+    case 20: RenderCommandQueue::Execute20(command); break;
+    case 21: RenderCommandQueue::Execute21(command); break;
+    case 22: RenderCommandQueue::Execute22(command); break;
+    case 23: RenderCommandQueue::Execute23(command); break;
+    case 24: RenderCommandQueue::Execute24(command); break;
+    case 25: RenderCommandQueue::Execute25(command); break;
+    case 26: RenderCommandQueue::Execute26(command); break;
+    case 27: RenderCommandQueue::Execute27(command); break;
+    case 28: RenderCommandQueue::Execute28(command); break;
+    case 29: RenderCommandQueue::Execute29(command); break;
+    case 30: RenderCommandQueue::Execute30(command); break;
+    case 31: RenderCommandQueue::Execute31(command); break;
+    case 32: RenderCommandQueue::Execute32(command); break;
     case 33:
       gfx::GfxDevice::ApplyParameterBlock(device, command + 16);
       break;
     case 34:
       if (const u32 object = Word(command, 5)) guest::CallVirtual<void>(object, 6, Word(command, 6), 0u);
+      break;
+    case 35:
+      RenderCommandQueue::Execute35(command);
       break;
     case 36:
       gfx::GfxDevice::SetRegisterShadow(device, Word(command, 4), guest::Load32(Word(command, 5)));
@@ -93,11 +125,20 @@ void RunRenderCommand(u32, u32 command) {
     case 37:
       guest::Store32(Word(command, 5), gfx::GfxDevice::GetRegisterShadow(device, Word(command, 4)));
       break;
+    case 38:
+      RenderCommandQueue::Execute38(command);
+      break;
     case 39:
       gfx::GfxDevice::SetBoundSurface(device, guest::Load32(Word(command, 4)));
       break;
     case 40:
       guest::Store32(Word(command, 4), gfx::GfxDevice::GetBoundSurface(device));
+      break;
+    case 41:
+      RenderCommandQueue::Execute41(command);
+      break;
+    case 42:
+      RenderCommandQueue::Execute42(command);
       break;
     case 43:
     case 44:
@@ -116,7 +157,16 @@ void RunRenderCommand(u32, u32 command) {
       gfx::IndexBuffer_Unlock(guest::Load32(Word(command, 4)));
       break;
     case 49:
-      if (const u32 resource = guest::Load32(Word(command, 4))) gfx::GfxResource_Release(resource);
+      RenderCommandQueue::Execute49(command);
+      break;
+    case 52:
+      RenderCommandQueue::Execute52(command);
+      break;
+    case 53:
+      RenderCommandQueue::Execute53(command);
+      break;
+    case 56:
+      RenderCommandQueue::Execute56(command);
       break;
     case 60:
       gfx::GfxDevice::ReserveAndWrite(device, Word(command, 4), Word(command, 5), Word(command, 6));
@@ -134,9 +184,12 @@ void RunRenderCommand(u32, u32 command) {
     case 64:
       gfx::GfxDevice::ExecuteRecord(device, command);
       break;
+    case 65:
+      ReplayDeviceStateReset(command);
+      break;
     default:
-      // 0, 2, 13, 16, 17, 54, 55, 59, 66 run nothing. The executors of the render-state, effect,
-      // constant-upload and render-stage commands come with their subsystems.
+      // 0, 2, 13, 16, 17, 54, 55, 59, 66 run nothing. The executors of the effect commands and of
+      // the remaining render-stage commands come with their subsystems.
       break;
   }
 }

@@ -116,6 +116,8 @@ class RenderThreadTest : public render_testing::RenderTest {
     RenderTest::SetUp();
     pipeline = &script_;
     script_.renderer = MakeRenderer();
+    // The device's initial states, set as the renderer is made, belong to no frame here.
+    trace_->ClearFrames();
     script_.queue = MakeQueue();
     script_.sync = ThreadSync::Construct(OperatorNew(sizeof(ThreadSync)));
     script_.work = RenderThreadWorkQueue::Construct(OperatorNew(sizeof(RenderThreadWorkQueue)));

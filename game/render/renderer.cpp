@@ -17,6 +17,9 @@
 #include "game/render/locked_word_queue.h"
 #include "game/render/relaxed_word.h"
 #include "game/render/render_command_queue.h"
+#include "game/render/render_slots.h"
+#include "game/render/render_state_block.h"
+#include "game/render/stages/render_context.h"
 #include "game/render/render_thread_work_queue.h"
 #include "game/render/tiled_screen_target.h"
 #include "game/system/thread.h"
@@ -150,8 +153,10 @@ u32 Renderer::Initialize(u32 renderer) {
   r->spareWord0 = 1;
   *RendererInstance = renderer;
 
-  // Render contexts come with the render-state cache of the render stages; until then the words
-  // stay 0, as for a failed allocation.
+  for (u32 i = 0; i < kContextCount; ++i) {
+    const u32 context = OperatorNew(sizeof(RenderContext));
+    R(renderer)->renderContexts[i] = context != 0 ? RenderContext::Construct(context) : 0;
+  }
   SetThreadDefaultRenderContext(R(renderer)->renderContexts[0]);
 
   QueryVideoMode(renderer + offsetof(Renderer, displayMode));
@@ -198,12 +203,14 @@ u32 Renderer::Initialize(u32 renderer) {
   CreateTargetSurfaces(renderer);
   CreateFramePresenter(renderer);
 
-  // The render-state block of the render-state facade arrives with that facade.
+  const u32 block = OperatorNew(sizeof(RenderStateBlock));
+  R(renderer)->renderStateBlock = block != 0 ? RenderStateBlock::Construct(block, renderer) : 0;
   const u32 ramp = OperatorNew(sizeof(GammaRamp));
   R(renderer)->assetState = ramp != 0 ? GammaRamp::Construct(ramp) : 0;
 
   r = R(renderer);
   r->clearAtBeginFrame = 1;
+  ClearRenderSlotTables();
   r->appliedRefreshRate = DisplayRecordData->refreshRate;
   Log().debug("Renderer: device created, back buffer {}x{}, mode {}", static_cast<u32>(r->backBufferWidth),
               static_cast<u32>(r->backBufferHeight), static_cast<u32>(r->currentMode));
@@ -286,13 +293,15 @@ void Renderer::BeginFrame(u32 renderer) {
 void Renderer::Present(u32 renderer) {
   if (R(renderer)->frameBegun != 0) {
     const u32 presenter = R(renderer)->framePresenter;
-    // The render-state block's cached register split is reset here once that facade exists.
+    const u32 block = R(renderer)->renderStateBlock;
     if (R(renderer)->useFramePresenter != 0 && presenter != 0) {
+      if (block != 0) ResetShaderRegisterSplit(block);
       gfx::GfxDevice::ReserveAndWrite(GetDevice(renderer), 0, 64, 64);
       TiledScreenTarget::Present(presenter);
     } else {
       RestoreDefaultTargets(renderer);
       gfx::GfxDevice::ReserveAndWrite(GetDevice(renderer), 0, 64, 64);
+      if (block != 0) ResetShaderRegisterSplit(block);
       gfx::GfxDevice::Present(R(renderer)->device);
     }
     const u32 rate = RelaxedLoad(DisplayRecordData->refreshRate);

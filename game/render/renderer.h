@@ -125,6 +125,10 @@ struct Renderer {
   static u32 GetCurrentMode(u32 renderer);
   static u32 IsModeChangeInProgress(u32 renderer);
   static void ApplyModeChange(u32 renderer);
+
+  // 1 when (point.x, point.y, point.z, 1) projects through the view-projection matrix into
+  // [-margin, margin] on both axes; on the margin, or no number at all, counts as on screen.
+  static u32 IsPointOnScreen(u32 renderer, u32 point, f32 margin);
 };
 GUEST_OFFSET(Renderer, presentParameters, 0x004);
 GUEST_OFFSET(Renderer, device, 0x084);
