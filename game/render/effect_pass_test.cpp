@@ -24,6 +24,7 @@ class EffectPassTest : public render_testing::RenderTest {
   void SetUp() override {
     RenderTest::SetUp();
     renderer_ = MakeRenderer();
+    trace_->ClearFrames();  // the device's first states
     guest::StackFrame frame;
     const u32 word = frame.Alloc(4);
     fx::EffectPool_Create(word);
