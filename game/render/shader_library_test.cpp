@@ -260,6 +260,27 @@ TEST_F(ShaderLibraryTest, VertexDeclarationsUpToTheCapacity) {
   EXPECT_EQ(ShaderLibrary::AddVertexDeclaration(library_, elements), 1u);
 }
 
+TEST_F(ShaderLibraryTest, AnEffectRecordThatCannotBeAllocatedIsSkipped) {
+  const u32 request = Request(BuildShaderPack({{"a", SampleEffectDescription()}, {"b", SampleEffectDescription()}}));
+  // Heap 0 full but for one small hole: the two effect handles fit, no 48-byte record does.
+  std::vector<u32> fillers;
+  for (u32 size = 1u << 24; size >= 16; size /= 2) {
+    while (const u32 block = AllocateHeapBlock(size, 1)) fillers.push_back(block);
+  }
+  ASSERT_LT(GetHeapBlockSize(fillers.back()), 48u);
+  FreeHeapBlock(fillers.back(), 1);
+  fillers.pop_back();
+  ShaderLibrary::LoadEffectBundle(request);
+  for (const u32 block : fillers) FreeHeapBlock(block, 1);
+  EXPECT_EQ(L()->effects.count, 2);
+  EXPECT_EQ(Find("a"), 0u);
+  EXPECT_EQ(Find("b"), 0u);
+  EXPECT_EQ(*EffectBundleRequestInstance, 0u);
+  // With room again the same bundle loads.
+  Load(BuildShaderPack({{"a", SampleEffectDescription()}}));
+  EXPECT_NE(Find("a"), 0u);
+}
+
 TEST_F(ShaderLibraryTest, HugeCapacitiesFailCleanly) {
   const u32 other = OperatorNew(sizeof(ShaderLibrary));
   ShaderLibrary::Construct(other, 0x20000000u);
