@@ -14,6 +14,7 @@
 #include "game/core/object_registry.h"
 #include "game/core/registered_object.h"
 #include "game/entity/tuning_frame_parity.h"
+#include "game/render/relaxed_word.h"
 #include "game/render/render_command_queue.h"
 #include "game/render/render_thread.h"
 #include "game/render/renderer.h"
@@ -69,7 +70,7 @@ void GameMainTestProbeUpdate(u32) {
     const u32 queue = *RenderCommandQueueInstance;
     script->renderThreadInSlot0 =
         renderer->threadSlots[0] == guest::View<RenderCommandQueue>(queue)->thread.threadId.get();
-    script->deviceOwnerInFrame = renderer->ownerThread.get();
+    script->deviceOwnerInFrame = RelaxedLoad(renderer->ownerThread);  // the render thread may be writing it
     script->mainThreadId = console::sysapi::GetCurrentThreadId();
     const u32 manager = *JobManagerInstance;
     const u32 worker0 = guest::Load32(guest::View<JobManager>(manager)->workers);

@@ -34,7 +34,8 @@ constexpr u32 kRateCount = 4;
 
 }  // namespace
 
-GUEST_CONST(RateTable, DisplayRateConstants, guest::kDataSegment, {MakeRate(60), MakeRate(50), MakeRate(30), MakeRate(25)});
+GUEST_CONST(RateTable, DisplayRateConstants, guest::kDataSegment,
+            {MakeRate(60), MakeRate(50), MakeRate(30), MakeRate(25)});
 // Divided by the frame step into word 9: 1.0 makes it the frames per second.
 GUEST_CONST(be<f32>, DisplayRateConstant, guest::kDataSegment, 1.0f);
 // Entries 0, 1 and 5 are the standard-definition and high-definition back buffers the video-mode

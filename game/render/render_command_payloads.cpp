@@ -9,6 +9,7 @@
 #include "console/graphics/device.h"
 #include "console/graphics/formats.h"
 #include "console/graphics/resource.h"
+#include "game/app/game_main.h"
 #include "game/render/relaxed_word.h"
 #include "game/render/render_command_queue.h"
 #include "game/render/renderer.h"
@@ -58,38 +59,51 @@ void CountDrop(u32 queue, u32 list, u32 id, u64 units) {
 
 // Where a command of `units` payload units goes on the calling thread's list, with its header
 // written; 0 (the drop counted) without a list or without room for all of it.
-u32 Begin(u32 id, u64 units) {
+struct Space {
+  u32 p = 0;
+  RenderCommandList* list = nullptr;
+  explicit operator bool() const { return p != 0; }
+};
+
+Space Begin(u32 id, u64 units) {
   const u32 queue = *RenderCommandQueueInstance;
   const u32 list = queue != 0 ? RenderCommandQueue::ThreadList(queue) : 0;
-  const RenderCommandList* l = list != 0 ? guest::View<RenderCommandList>(list) : nullptr;
+  RenderCommandList* l = list != 0 ? guest::View<RenderCommandList>(list) : nullptr;
   if (l == nullptr || l->base == 0 || u64{l->writePosition} + units >= l->end) {
     CountDrop(queue, list, id, units);
-    return 0;
+    return {};
   }
   const u32 p = l->base + l->writePosition * kUnit;
   guest::Store32(p, id);
   guest::Store32(p + 4, 0);
   guest::Store32(p + 8, static_cast<u32>(units));
-  return p;
+  return {p, l};
 }
 
-void End(u32 p) { RenderCommandQueue::EndCommand(*RenderCommandQueueInstance, p); }
+// Commits the command as EndCommand does, on the list Begin found rather than looking it up again.
+void End(const Space& space) {
+  const u32 r = guest::View<RenderCommandQueue>(*RenderCommandQueueInstance)->recordIndex;
+  if (r < 3) space.list->commandCounts[r] += 1;
+  space.list->writePosition += guest::Load32(space.p + 8) + 1;
+}
 
 // A command of one payload unit (or a bare header) from up to four payload words.
 void Record(u32 id, u32 units, std::initializer_list<u32> words) {
-  const u32 p = Begin(id, units);
-  if (p == 0) return;
+  const Space space = Begin(id, units);
+  if (!space) return;
+  const u32 p = space.p;
   u32 at = p + 16;
   for (u32 w : words) {
     guest::Store32(at, w);
     at += 4;
   }
-  End(p);
+  End(space);
 }
 
 void RecordHandle(u32 id, u32 units, u32 handle, std::initializer_list<u32> words) {
-  const u32 p = Begin(id, units);
-  if (p == 0) return;
+  const Space space = Begin(id, units);
+  if (!space) return;
+  const u32 p = space.p;
   guest::Store32(p + 16, guest::Load32(handle));
   guest::Store32(p + 20, guest::Load32(handle + 4));
   u32 at = p + 24;
@@ -97,7 +111,7 @@ void RecordHandle(u32 id, u32 units, u32 handle, std::initializer_list<u32> word
     guest::Store32(at, w);
     at += 4;
   }
-  End(p);
+  End(space);
 }
 
 // Commands 19 and 26: float4 registers, the run cut at the last register.
@@ -105,23 +119,27 @@ void RecordFloatConstants(u32 id, u32 first, u32 source, u32 count) {
   if (first >= kRegisterCount) return;
   count = std::min(count, kRegisterCount - first);
   if (count == 0) return;
-  const u32 p = Begin(id, u64{count} + 1);
-  if (p == 0) return;
+  const Space space = Begin(id, u64{count} + 1);
+  if (!space) return;
+  const u32 p = space.p;
+  DoNothing(0);
   guest::Store32(p + 16, first);
   guest::Store32(p + 20, count);
   std::memcpy(guest::HostAddress(p + 32), guest::HostAddress(source), size_t{count} * 16);
-  End(p);
+  End(space);
 }
 
 // Commands 25 and 32: one payload unit per boolean word, although only the words are written.
 void RecordBooleanConstants(u32 id, u32 first, u32 words, u32 count) {
   if (count == 0) return;
-  const u32 p = Begin(id, u64{count} + 1);
-  if (p == 0) return;
+  const Space space = Begin(id, u64{count} + 1);
+  if (!space) return;
+  const u32 p = space.p;
+  DoNothing(0);
   guest::Store32(p + 16, first);
   guest::Store32(p + 20, count);
   std::memcpy(guest::HostAddress(p + 32), guest::HostAddress(words), size_t{count} * 4);
-  End(p);
+  End(space);
 }
 
 u32 Word(u32 command, u32 index) { return guest::Load32(command + 4 * index); }
@@ -192,13 +210,14 @@ void RenderCommandQueue::Push15(u32, u32 type, u32 baseVertex, u32 startIndex, u
 
 void RenderCommandQueue::Push18(u32, u32 type, u32 count, u32 stride, u32 vertices) {
   const u64 bytes = u64{count} * stride;
-  const u32 p = Begin(18, InlineUnits(bytes));
-  if (p == 0) return;
+  const Space space = Begin(18, InlineUnits(bytes));
+  if (!space) return;
+  const u32 p = space.p;
   guest::Store32(p + 16, type);
   guest::Store32(p + 20, count);
   guest::Store32(p + 24, stride);
   std::memcpy(guest::HostAddress(p + 32), guest::HostAddress(vertices), static_cast<size_t>(bytes));
-  End(p);
+  End(space);
 }
 
 void RenderCommandQueue::Push19(u32, u32 first, u32 source, u32 count) { RecordFloatConstants(19, first, source, count); }
@@ -207,10 +226,11 @@ void RenderCommandQueue::Push26(u32, u32 first, u32 source, u32 count) { RecordF
 void RenderCommandQueue::Push32(u32, u32 first, u32 words, u32 count) { RecordBooleanConstants(32, first, words, count); }
 
 void RenderCommandQueue::Push33(u32, u32 viewport) {
-  const u32 p = Begin(33, 2);
-  if (p == 0) return;
+  const Space space = Begin(33, 2);
+  if (!space) return;
+  const u32 p = space.p;
   std::memcpy(guest::HostAddress(p + 16), guest::HostAddress(viewport), 24);
-  End(p);
+  End(space);
 }
 
 void RenderCommandQueue::Push34(u32, u32 handle, u32 value) { RecordHandle(34, 1, handle, {value}); }
@@ -225,39 +245,52 @@ void RenderCommandQueue::Push44(u32, u32 resource) { Record(44, 2, {resource}); 
 void RenderCommandQueue::Push49(u32, u32 resourceWord) { Record(49, 1, {resourceWord}); }
 
 void RenderCommandQueue::Push52(u32, u32 count, u32 rects, u32 flags, u32 colour, f32 depth, u32 stencil) {
-  const u32 p = Begin(52, 2);
-  if (p == 0) return;
+  const Space space = Begin(52, 2);
+  if (!space) return;
+  const u32 p = space.p;
   guest::Store32(p + 16, count);
   guest::Store32(p + 20, rects);
   guest::Store32(p + 24, flags);
   guest::Store32(p + 28, colour);
   guest::StoreF32(p + 32, depth);
   guest::Store32(p + 36, stencil);
-  End(p);
+  End(space);
 }
 
 void RenderCommandQueue::Push53(u32, u32 a1, u32 a2, u32 a3, u32 a4, u32 a5, u32 a6, u32 a7, f32 f, u32 s1, u32 s2) {
-  const u32 p = Begin(53, 3);
-  if (p == 0) return;
+  const Space space = Begin(53, 3);
+  if (!space) return;
+  const u32 p = space.p;
   const u32 words[7] = {a1, a2, a3, a4, a5, a6, a7};
   for (u32 i = 0; i < 7; ++i) guest::Store32(p + 16 + 4 * i, words[i]);
   guest::StoreF32(p + 44, f);
   guest::Store32(p + 48, s1);
   guest::Store32(p + 52, s2);
-  End(p);
+  End(space);
 }
 
 void RenderCommandQueue::Push56(u32, u32 routine, u32 source, u32 size) {
-  const u32 p = Begin(56, InlineUnits(size));
-  if (p == 0) return;
+  const Space space = Begin(56, InlineUnits(size));
+  if (!space) return;
+  const u32 p = space.p;
   guest::Store32(p + 16, routine);
   guest::Store32(p + 20, size);
   if (size != 0) std::memcpy(guest::HostAddress(p + 32), guest::HostAddress(source), size);
-  End(p);
+  End(space);
 }
 
 void RenderCommandQueue::Push60(u32, u32 a, u32 b, u32 c) { Record(60, 1, {a, b, c}); }
-void RenderCommandQueue::Push63(u32, u32 a, u32 b) { Record(63, 1, {a, b}); }
+void RenderCommandQueue::Push63(u32, u32 a, u32 b) {
+  const Space space = Begin(63, 1);
+  if (!space) return;
+  const u32 p = space.p;
+  DoNothing(0);
+  guest::Store32(p + 16, a);
+  guest::Store32(p + 20, b);
+  End(space);
+}
+
+void RecordSetVertexDeclaration(u32 handle) { RenderCommandQueue::Push5(0, handle); }
 
 void RenderCommandQueue::Push64(u32, u32 rect) {
   Record(64, 1, {guest::Load32(rect), guest::Load32(rect + 4), guest::Load32(rect + 8), guest::Load32(rect + 12)});

@@ -120,6 +120,7 @@ TEST_F(RenderCommandPayloadTest, EachRecorderTakesItsUnitsAndSaysSoInItsHeader) 
       {"3", [] { Q::Push3(0, 40, 1); }, 3, 1, 2},
       {"4", [] { Q::Push4(0, 1, 0, 2); }, 4, 1, 2},
       {"5", [&] { Q::Push5(0, handle); }, 5, 1, 2},
+      {"5 for a declaration", [&] { RecordSetVertexDeclaration(handle); }, 5, 1, 2},
       {"6", [&] { Q::Push6(0, handle, 1, 2, 3); }, 6, 2, 3},
       {"8", [&] { Q::Push8(0, handle, 1, 2, 3); }, 8, 2, 3},
       {"9", [&] { Q::Push9(0, handle); }, 9, 1, 2},

@@ -342,8 +342,8 @@ void RenderCommandQueue::Replay(u32 queue) {
       if (id == kCommandEndOfList) break;
       const u64 next = u64{cursor} + guest::Load32(command + 8) + 1;
       if (next > end) {
-        zix::Logger("render").error("Render replay: command {} at unit {} of list {} crosses the list's end {}; dropped",
-                                    id, cursor, k, end);
+        zix::Logger("render").error(
+            "Render replay: command {} at unit {} of list {} crosses the list's end {}; dropped", id, cursor, k, end);
         break;
       }
       RunRenderCommand(queue, command);

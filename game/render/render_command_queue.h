@@ -202,6 +202,9 @@ extern guest::Global<be<u32>> RenderCommandQueueInstance;
 
 extern guest::ClassTable RenderCommandQueueTable;
 
+// Command 5 with a copy of the vertex-declaration Handle at `handle`.
+void RecordSetVertexDeclaration(u32 handle);
+
 // The render stages' executors: command 4 (one sampler state), 18 (inline vertices) and 65 (the
 // device states back to fixed values).
 void ReplaySamplerState(u32 command);

@@ -192,8 +192,10 @@ TEST_F(RenderThreadTest, EachPassReplaysThePreviousFrameBetweenItsFrameCallsAndI
   // releases, end-of-pass calls, present.
   for (u32 pass = 2; pass <= 4; ++pass) {
     const std::string n = std::to_string(pass - 1);
-    EXPECT_EQ(frames[pass], (StepList{"mark 200" + n, "targets", "clear", "split " + n, "mark 100" + std::to_string(pass + 1),
-                                   "unbind", "mark 300" + std::to_string(pass), "split 64", "present"}))
+    const std::string callbacks = "mark 100" + std::to_string(pass + 1);
+    const std::string endOfPass = "mark 300" + std::to_string(pass);
+    EXPECT_EQ(frames[pass], (StepList{"mark 200" + n, "targets", "clear", "split " + n, callbacks, "unbind", endOfPass,
+                                      "split 64", "present"}))
         << "pass " << pass;
   }
   // Pass 5 replayed frame 4 and met the stop request at the meeting that followed; the thread

@@ -25,6 +25,7 @@ GUEST_CONST(be<f32>, DefaultFieldOfView, guest::kDataSegment, std::numbers::pi_v
 GUEST_CONST(be<f32>, DefaultFarDistance, guest::kDataSegment, 10000.0f);
 // The ranges' upper ends: the far distance.
 GUEST_CONST(be<f32>, ViewRangeLimit, guest::kDataSegment, 10000.0f);
+// The two television shapes the aspect selector chooses between.
 GUEST_CONST(be<f32>, StandardAspect, guest::kDataSegment, 4.0f / 3.0f);
 GUEST_CONST(be<f32>, WideAspect, guest::kDataSegment, 16.0f / 9.0f);
 // One value in two roles: the lower end of the arc sine's domain for the pitch, and the sign of

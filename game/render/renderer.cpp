@@ -58,7 +58,6 @@ constexpr u32 kRingBufferPrimarySize = 0x8000;
 constexpr u32 kRingBufferSecondarySize = 0x2800000;
 constexpr u32 kRingBufferSegmentCount = 32;
 constexpr u32 kClearAllTargetsDepthStencil = 0x3F;
-constexpr u32 kContextBytes = 336;
 // Stop code of a title whose graphics device could not be created.
 constexpr u32 kDeviceCreationStopCode = 0x00000116;
 
@@ -313,8 +312,8 @@ void Renderer::Present(u32 renderer) {
       gfx::GfxDevice::SetPresentInterval(GetDevice(renderer), PresentationInterval(rate));
     }
     Renderer* r = R(renderer);
-    RelaxedStore(r->presentToRelockTicks,
-                 static_cast<u64>(RelaxedLoad(r->relockCounter)) - static_cast<u64>(RelaxedLoad(r->lastPresentCounter)));
+    const u64 relock = RelaxedLoad(r->relockCounter);
+    RelaxedStore(r->presentToRelockTicks, relock - static_cast<u64>(RelaxedLoad(r->lastPresentCounter)));
     RelaxedStore(r->lastPresentCounter, static_cast<u64>(ReadPerformanceCounter()));
     if (const u32 ramp = R(renderer)->assetState) GammaRamp::Apply(ramp);
     R(renderer)->frameBegun = 0;

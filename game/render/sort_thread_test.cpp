@@ -10,6 +10,8 @@
 #include "game/app/memory_test_support.h"
 #include "game/core/allocation.h"
 #include "game/core/allocation_context.h"
+#include "game/system/thread.h"
+#include "game/system/thread_sync.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/cpu/stack_frame.h"
 #include "testing/log_capture.h"
@@ -33,6 +35,7 @@ class SortThreadTest : public memory_testing::GameMemoryTest {
                                     ThreadDescriptorAddress(kSortThreadDescriptor));
   }
   void TearDown() override {
+    ClearEngineStopRequest();
     sortCalls = nullptr;
     GameMemoryTest::TearDown();
   }
@@ -118,6 +121,28 @@ TEST_F(SortThreadTest, AThirtyThirdEntryIsDroppedAndLogged) {
   EXPECT_EQ(Take().size(), 32u);
   SortThread::BetweenFrames(object_);
   EXPECT_EQ(Take(), std::vector<std::string>{"boundary 99"});
+}
+
+TEST_F(SortThreadTest, TheThreadSortsDuringTheNextFrameAndEndsOnTheStopRequest) {
+  const u32 sync = ThreadSync::Construct(OperatorNew(sizeof(ThreadSync)));
+  const SortThread* s = guest::View<SortThread>(object_);
+  ThreadSync::RegisterThread(sync, s->thread.threadId, 0);
+  Thread::Resume(object_);
+  // This thread plays the render thread.
+  ThreadSync::WaitForAll(sync);
+  Add(1, 0);
+  SortThread::BetweenFrames(object_);
+  EXPECT_EQ(Take(), std::vector<std::string>{"boundary 1"});
+  ThreadSync::ReleaseAll(sync);
+  ThreadSync::WaitForAll(sync);
+  EXPECT_EQ(Take(), std::vector<std::string>{"sorted 1"});
+  EXPECT_EQ(s->frameCounter, 0u);
+  RequestEngineStop();
+  ThreadSync::ReleaseAll(sync);
+  JoinEngineThread(s->thread.handle, "sort");
+  ClearEngineStopRequest();
+  // It left the barrier: a meeting without it does not wait.
+  ThreadSync::WaitForAll(sync);
 }
 
 }  // namespace

@@ -57,7 +57,12 @@ void ReleaseWord(be<u32>& word) {
   word = 0;
 }
 
-u32 RoundUp(u32 value, u32 multiple) { return static_cast<u32>((static_cast<u64>(value) + multiple - 1) / multiple * multiple); }
+u32 RoundUp(u32 value, u32 multiple) {
+  return static_cast<u32>((static_cast<u64>(value) + multiple - 1) / multiple * multiple);
+}
+u32 RectAddress(u32 target, u32 index) {
+  return target + offsetof(TiledScreenTarget, config) + offsetof(TilingConfig, rects) + index * sizeof(TileRect);
+}
 
 }  // namespace
 
@@ -185,8 +190,7 @@ void TiledScreenTarget::BeginFrame(u32 target) {
   gfx::GfxDevice::SetBoundSurface(device, T(target)->depthSurface);
   const TilingConfig& c = T(target)->config;
   if (c.rectCount >= 2) {
-    gfx::GfxDevice::BeginTiling(device, 0, c.rectCount, target + offsetof(TiledScreenTarget, config) + offsetof(TilingConfig, rects), colour,
-                                1.0f, 0);
+    gfx::GfxDevice::BeginTiling(device, 0, c.rectCount, RectAddress(target, 0), colour, 1.0f, 0);
   } else {
     const u32 packed = ((r->clearAlpha & 0xFF) << 24) | ((r->clearRed & 0xFF) << 16) | ((r->clearGreen & 0xFF) << 8) |
                        (r->clearBlue & 0xFF);
@@ -202,7 +206,7 @@ void TiledScreenTarget::ResolveTiles(u32 target) {
   if (T(target)->resolveTexture != 0 && count != 0) {
     for (u32 i = 0; i < count; ++i) {
       gfx::GfxDevice::SetPredication(device, i < 32 ? (3u << i) : 0);
-      const u32 rect = target + offsetof(TiledScreenTarget, config) + offsetof(TilingConfig, rects) + i * sizeof(TileRect);
+      const u32 rect = RectAddress(target, i);
       // The destination point is the rectangle's top-left corner: its first two words.
       gfx::GfxDevice::ForwardCall(device, kResolveTileFlags, rect, T(target)->resolveTexture, rect, 0, 0, 0, 1.0f, 0,
                                   0);
