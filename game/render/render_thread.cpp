@@ -3,8 +3,8 @@
 #include <atomic>
 #include <cstddef>
 
-#include "console/graphics/device.h"
 #include "console/gfxutil/effect.h"
+#include "console/graphics/device.h"
 #include "console/graphics/resource.h"
 #include "console/sysapi/threads.h"
 #include "game/app/frame_timing.h"
