@@ -398,5 +398,26 @@ TEST_F(RenderCommandPayloadTest, InlineVerticesAreCopiedAndDrawnThroughTheBoundD
   gfx::GfxResource_Release(declaration);
 }
 
+TEST_F(RenderCommandPayloadTest, IndexedDrawsCountTheirIndicesFromThePrimitiveCount) {
+  const u32 elements = Words({0x00000000, 3, 0x00000000, 0x0000000C, 2, 0x00000100, 0xFF000000, 0, 0});
+  const u32 declaration = gfx::CreateVertexDeclaration(elements);
+  const u32 vertices = gfx::CreateVertexBufferResource(20 * 8, 0, 0);
+  const u32 indices = gfx::CreateIndexBufferResource(2 * 16, 0, 1, 0);
+  ASSERT_NE(declaration, 0u);
+  ASSERT_NE(vertices, 0u);
+  ASSERT_NE(indices, 0u);
+  Q::Push5(0, Handle(1, Words({declaration})));
+  Q::Push14(0, 0, vertices, 0, 20);
+  Q::Push12(0, indices);
+  Q::Push15(0, gfx::kPrimitiveTriangleStrip, 0, 0, 2);  // a strip of 2 triangles: 4 indices
+  Q::Push15(0, gfx::kPrimitiveTriangleList, 0, 0, 3);   // 9 indices
+  Replay();
+  const auto draws = Events("DrawIndexedVertices");
+  ASSERT_EQ(draws.size(), 2u);
+  EXPECT_EQ(draws[0].Arg("indices"), "4");
+  EXPECT_EQ(draws[1].Arg("indices"), "9");
+  for (u32 resource : {declaration, vertices, indices}) gfx::GfxResource_Release(resource);
+}
+
 }  // namespace
 }  // namespace game

@@ -341,6 +341,37 @@ TEST_F(RenderStateFacadeTest, TheSixteenByteStageObjectIsMadeOnlyWhenTheHeapHasR
   EXPECT_EQ(CreateRenderObject16(), 0u);
 }
 
+TEST_F(RenderStateFacadeTest, TheReapplySendsEveryCachedStateInItsOrderWhileForced) {
+  SetRenderState3(r_, 2);
+  SetRenderState4(r_, 3);
+  SetRenderVectorState(r_, 0, 1);
+  RenderContext::SetVertexSamplerAddressing(Context(), 1, 4);
+  RenderContext::SetVertexSamplerFilter(Context(), 2, 6);  // taken as 2
+  Replay();
+  EXPECT_EQ(Samplers(), (Triples{{0, 0, 1}, {0, 4, 1}, {17, 0, 6}, {17, 4, 6}, {18, 16, 1}, {18, 20, 1}, {18, 24, 1}}));
+  // Without the force word nothing has changed, so nothing is sent.
+  RenderContext::ReapplyAll(Context());
+  Replay();
+  Pairs unforced = States();
+  // Only the states that record on every call: culling (winding, then enable) and the stencil
+  // reference.
+  EXPECT_EQ(unforced, (Pairs{{56, 0}, {56, 0}, {132, 0}, {160, 0}}));
+  C()->force = 1;
+  RenderContext::ReapplyAll(Context());
+  C()->force = 0;
+  Replay();
+  EXPECT_EQ(States(), (Pairs{{80, 4}, {72, 6}, {76, 1}, {60, 0}, {104, 3}, {96, 0}, {100, 0}, {56, 0}, {56, 0},
+                             {108, 0}, {112, 0}, {112, 0}, {132, 0}, {160, 0}, {40, 1}, {44, 3}, {48, 1}, {212, 15}}));
+  const Triples samplers = Samplers();
+  // Sixteen pixel samplers with addressing and filter, then the four vertex samplers.
+  ASSERT_EQ(samplers.size(), 16u * 5 + 4 * 5);
+  EXPECT_EQ(samplers[0], std::make_tuple(0u, 0u, 1u));
+  EXPECT_EQ(samplers[2], std::make_tuple(0u, 16u, 1u));
+  EXPECT_EQ(samplers[80], std::make_tuple(16u, 0u, 0u));
+  EXPECT_EQ(samplers[85 + 0], std::make_tuple(17u, 0u, 6u));
+  EXPECT_EQ(samplers.back(), std::make_tuple(19u, 24u, 2u));
+}
+
 // Two recording threads, slots 0 and 1, each with its own list and context.
 class RenderRecordingThreadsTest : public RenderStateFacadeTest {};
 
