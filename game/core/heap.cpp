@@ -229,9 +229,9 @@ u32 AllocateTopDownLocked(u32 h, u32 units, u32 kind) {
   return heap.payload(n);
 }
 
-// In the calling thread's direction, in heap `h`, whose lock the caller holds.
-u32 AllocateUnitsLocked(u32 h, u32 units, u32 kind) {
-  if (GetThreadAllocationDirection() == 1) return AllocateTopDownLocked(h, units, kind);
+// In the thread's direction (top-down only for exactly 1), in heap `h`, whose lock the caller holds.
+u32 AllocateUnitsLocked(u32 h, u32 direction, u32 units, u32 kind) {
+  if (direction == kAllocateTopDown) return AllocateTopDownLocked(h, units, kind);
   return AllocateBottomUpLocked(h, units, kind);
 }
 
@@ -262,17 +262,14 @@ u32 AllocateHeapBlockIn(u32 h, u32 size, u32 kind) {
 }
 
 u32 AllocateHeapUnits(u32 units, u32 kind) {
-  const u32 h = GetThreadHeapIndex();
-  CriticalSectionGuard lock(HeapLockAddress(h));
-  CheckOnExit check(h);
-  return AllocateUnitsLocked(h, units, kind);
+  const ThreadAllocation thread = GetThreadAllocation();
+  return AllocateHeapUnitsIn(thread.heap, thread.direction, units, kind);
 }
 
 u32 AllocateHeapUnitsIn(u32 h, u32 direction, u32 units, u32 kind) {
   CriticalSectionGuard lock(HeapLockAddress(h));
   CheckOnExit check(h);
-  if (direction == kAllocateTopDown) return AllocateTopDownLocked(h, units, kind);
-  return AllocateBottomUpLocked(h, units, kind);
+  return AllocateUnitsLocked(h, direction, units, kind);
 }
 
 u32 AllocateHeapUnitsFromTop(u32 units, u32 kind) {
@@ -283,14 +280,15 @@ u32 AllocateHeapUnitsFromTop(u32 units, u32 kind) {
 }
 
 u32 AllocateHeapBlockAligned(u32 size, u32 alignment, u32 kind) {
-  const u32 h = GetThreadHeapIndex();
+  const ThreadAllocation thread = GetThreadAllocation();
+  const u32 h = thread.heap;
   CriticalSectionGuard lock(HeapLockAddress(h));
   CheckOnExit check(h);
   if (size == 0) return 0;
   const u32 alignment_units = HeapUnitsForBytes(alignment);
   // Both counts are at most 2^28, so the sum cannot wrap.
   // The heap's lock is held already: entering it again would only count one more level.
-  const u32 payload = AllocateUnitsLocked(h, alignment_units + HeapUnitsForBytes(size), kind);
+  const u32 payload = AllocateUnitsLocked(h, thread.direction, alignment_units + HeapUnitsForBytes(size), kind);
   if (payload == 0) return 0;
   return AlignHeapBlock(payload, alignment_units);
 }
