@@ -8,9 +8,12 @@ namespace game {
 
 namespace {
 
+// AllocateHeapBlock for a bottom-up thread, else AllocateHeapUnits, with the thread's entry
+// looked up once for both its direction and its heap.
 u32 Allocate(u32 size, u32 kind) {
-  if (IsThreadAllocationBottomUp() == 1) return AllocateHeapBlock(size, kind);
-  return AllocateHeapUnits(HeapUnitsForBytes(size), kind);
+  const ThreadAllocation thread = GetThreadAllocation();
+  if (thread.direction == kAllocateBottomUp) return AllocateHeapBlockIn(thread.heap, size, kind);
+  return AllocateHeapUnitsIn(thread.heap, thread.direction, HeapUnitsForBytes(size), kind);
 }
 
 }  // namespace

@@ -87,6 +87,11 @@ u32 RegisterAllocationThread(u64 thread_id) {
 
 u32 GetThreadHeapIndex() { return CurrentEntry().heapIndex; }
 
+ThreadAllocation GetThreadAllocation() {
+  const ThreadAllocEntry& entry = CurrentEntry();
+  return ThreadAllocation{entry.heapIndex, entry.direction};
+}
+
 u32 SetThreadHeapIndexUnlocked(u32 heap) {
   CurrentEntry().heapIndex = heap;
   return 1;

@@ -47,6 +47,13 @@ void InitAllocationTable();
 u32 RegisterAllocationThread(u64 thread_id);
 
 u32 GetThreadHeapIndex();
+// The calling thread's current heap and direction from one look-up of its entry, for the
+// allocation entry points, which need both.
+struct ThreadAllocation {
+  u32 heap;
+  u32 direction;
+};
+ThreadAllocation GetThreadAllocation();
 u32 SetThreadHeapIndexUnlocked(u32 heap);
 // Makes `heap` (below HeapCount) current, holding its lock so the switch waits for an allocation
 // or release in it to finish.

@@ -117,6 +117,39 @@ TEST_F(AllocationContextTest, OperatorNewOfZeroBytesDependsOnTheDirection) {
   OperatorDelete(block);
 }
 
+// A direction that is neither 0 nor 1 is not bottom-up for operator new (units, so 0 bytes are
+// served) and not top-down for the heap (first fit from the bottom).
+TEST_F(AllocationContextTest, OperatorNewWithAnOtherDirectionAllocatesUnitsFromTheBottom) {
+  const u32 base = (*HeapRecords)[2].base;
+  SetThreadAllocationDirection(2);
+  const u32 empty = OperatorNew(0);
+  EXPECT_EQ(empty, base + 32);
+  EXPECT_EQ(GetHeapBlockSize(empty), 0u);
+  const u32 block = OperatorNew(40);
+  EXPECT_EQ(block, base + 48);
+  EXPECT_EQ(GetHeapBlockSize(block), 48u);
+  EXPECT_EQ(heap_testing::Header(2, 2).heapIndex, 2u);
+  OperatorDelete(empty);
+  OperatorDelete(block);
+  EXPECT_EQ(heap_testing::Header(2, 0).nextFree, 1u);
+  EXPECT_EQ(heap_testing::CheckHeap(2), "");
+  SetThreadBottomUp();
+}
+
+// Release goes to the block's own heap, whichever heap the releasing thread is on.
+TEST_F(AllocationContextTest, ABlockIsReleasedIntoItsOwnHeapFromAnotherThread) {
+  SetThreadHeapIndex(1);
+  const u32 block = OperatorNew(100);
+  SetThreadHeapIndex(2);
+  ASSERT_NE(block, 0u);
+  EXPECT_EQ(GetHeapIndexOfBlock(block), 1);
+  OnOtherThread([&] { OperatorDelete(block); });
+  EXPECT_EQ(heap_testing::Header(1, 0).nextFree, 1u);
+  EXPECT_EQ(heap_testing::Header(1, 1).next & kHeapIndexMask, heap_testing::HeapUnits(1));
+  EXPECT_EQ(heap_testing::CheckHeap(1), "");
+  EXPECT_EQ(heap_testing::CheckHeap(2), "");
+}
+
 TEST_F(AllocationContextTest, OperatorDeleteReleasesArrayBlocks) {
   const u32 base = (*HeapRecords)[2].base;
   const u32 units = heap_testing::HeapUnits(2);

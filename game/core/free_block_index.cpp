@@ -34,6 +34,14 @@ u32 Above16(const u32* values, __m128i floor) {
   return static_cast<u32>(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
 }
 
+// A mask with bit k set where values[k] == key, for 16 values.
+u32 Equal16(const u32* values, __m128i key) {
+  const __m128i low = _mm_packs_epi32(_mm_cmpeq_epi32(Load4(values), key), _mm_cmpeq_epi32(Load4(values + 4), key));
+  const __m128i high =
+      _mm_packs_epi32(_mm_cmpeq_epi32(Load4(values + 8), key), _mm_cmpeq_epi32(Load4(values + 12), key));
+  return static_cast<u32>(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
+}
+
 // The first of `count` values that is at least `need`, or `count`.
 u32 FirstAtLeast(const u32* values, u32 count, u64 need) {
   if (need > 0x7FFF'FFFF) return count;
@@ -128,13 +136,21 @@ FreeBlockIndex::Place FreeBlockIndex::Find(u32 block) const {
     if (hint.entry < c.count && c.blocks[hint.entry] == block) return hint;
   }
   if (order_.empty()) return Place{kNone, 0};
-  const u32 at = ChunkFor(block);
+  const u32 at = order_.size() == 1 ? 0 : ChunkFor(block);
   const Chunk& c = ChunkAt(at);
-  const u32 entry = LowerBound(c, block);
-  if (entry == c.count || c.blocks[entry] != block) return Place{kNone, 0};
-  const Place found{at, entry};
-  hint_ = found;
-  return found;
+  // An equal entry rather than the count of those below: no bias, and the scan stops at the group
+  // that holds it.
+  const __m128i key = _mm_set1_epi32(static_cast<int>(block));
+  for (u32 k = 0; k < c.count; k += 16) {
+    const u32 bits = Equal16(c.blocks + k, key);
+    if (bits != 0) {
+      const Place found{at, k + static_cast<u32>(std::countr_zero(bits))};
+      if (found.entry >= c.count) break;  // only an unused entry, when asked for kNone
+      hint_ = found;
+      return found;
+    }
+  }
+  return Place{kNone, 0};
 }
 
 u32 FreeBlockIndex::NewChunk() {

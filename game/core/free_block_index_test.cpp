@@ -108,5 +108,29 @@ TEST(FreeBlockIndexTest, EmptyBlocksFitRequestsOfNoUnits) {
   EXPECT_EQ(index.HighestFit(6, 100), kNone);
 }
 
+// Asking for a block that is not there changes nothing, in one chunk or several; kNone is never a
+// block, though unused entries hold it.
+TEST(FreeBlockIndexTest, BlocksThatAreNotThereAreLeftAlone) {
+  for (const u32 count : {3u, 200u}) {
+    FreeBlockIndex index;
+    std::map<u32, u32> model;
+    for (u32 k = 0; k < count; ++k) {
+      index.Insert(10 + 4 * k, k);
+      model[10 + 4 * k] = k;
+    }
+    for (const u32 absent : {0u, 11u, 12u + 4 * count, kNone}) {
+      EXPECT_EQ(index.Move(absent, absent + 1, 7), kNone) << absent;
+      EXPECT_FALSE(index.Relocate(absent, absent, 7)) << absent;
+      index.Resize(absent, 9);
+      index.Erase(absent);
+    }
+    EXPECT_EQ(index.size(), count);
+    EXPECT_EQ(index.Fault(), "");
+    std::map<u32, u32> visited;
+    index.ForEach([&](u32 block, u32 units) { visited[block] = units; });
+    EXPECT_EQ(visited, model) << count;
+  }
+}
+
 }  // namespace
 }  // namespace game

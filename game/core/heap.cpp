@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <string>
 
 #include <fmt/format.h>
@@ -27,10 +28,11 @@ namespace {
 
 // One heap as the block operations see it: headers by index from its base.
 struct Heap {
-  u32 base;
-  u32 units;  // T: the index just past the heap's end
-  HeapBlockHeader* headers;  // the host view of the headers, by index
+  u32 base = 0;
+  u32 units = 0;  // T: the index just past the heap's end
+  HeapBlockHeader* headers = nullptr;  // the host view of the headers, by index
 
+  Heap() = default;
   explicit Heap(u32 heap) {
     const HeapRecord& record = (*HeapRecords)[heap];
     base = record.base;
@@ -45,14 +47,15 @@ struct Heap {
   u32 indexOf(u32 payload) const { return (payload - base) / kHeapUnitSize - 1; }
 };
 
-// Every heap's free-block index, used under that heap's lock. An index remembers the extent and the
-// format count it was built for; a heap moved or formatted since (creation, repartition, a reset of
-// console memory) has its index rebuilt from its headers on first use.
+// Every heap's view and free-block index, used under that heap's lock. They remember the record's
+// extent and the format count they were made for; a heap moved or formatted since (creation,
+// repartition, a reset of console memory) has them made again, the index from its headers, on
+// first use.
 struct HeapIndexState {
-  u32 base = 0;
-  u32 units = 0;
+  u64 extent = 0;  // the record's base and end words as they lie in console memory
   u64 memory_generation = 0;
   u64 format_count = 0;
+  Heap heap{};
   FreeBlockIndex free_blocks;
 };
 
@@ -74,30 +77,34 @@ void RebuildIndex(const Heap& heap, FreeBlockIndex& index) {
   }
 }
 
-[[gnu::noinline]] void RenewIndex(HeapIndexState& state, const Heap& heap, u64 memory_generation, u64 format_count) {
-  RebuildIndex(heap, state.free_blocks);
-  state.base = heap.base;
-  state.units = heap.units;
+[[gnu::noinline]] void RenewState(HeapIndexState& state, u32 h, u64 extent, u64 memory_generation, u64 format_count) {
+  state.heap = Heap(h);
+  RebuildIndex(state.heap, state.free_blocks);
+  state.extent = extent;
   state.memory_generation = memory_generation;
   state.format_count = format_count;
 }
 
-// Every operation asks: the check is inline, the rebuild out of line.
-inline FreeBlockIndex& IndexFor(u32 h, const Heap& heap) {
+// Every operation asks: the check is inline (the record's two words compared as they lie, in one
+// load), the renewal out of line.
+inline HeapIndexState& StateFor(u32 h) {
   HeapIndexState& state = g_heap_indexes[h];
+  u64 extent;
+  std::memcpy(&extent, &(*HeapRecords)[h].base, sizeof(extent));
   const u64 memory_generation = guest::MemoryGeneration();
   const u64 format_count = g_format_count.load(std::memory_order_acquire);
-  if (state.base != heap.base || state.units != heap.units || state.memory_generation != memory_generation ||
-      state.format_count != format_count) [[unlikely]] {
-    RenewIndex(state, heap, memory_generation, format_count);
+  if (state.extent != extent || state.memory_generation != memory_generation || state.format_count != format_count)
+      [[unlikely]] {
+    RenewState(state, h, extent, memory_generation, format_count);
   }
-  return state.free_blocks;
+  return state;
 }
 
 // The debug check: the index must hold exactly the free list of the headers, block for block.
 void CheckIndex(u32 h) {
-  const Heap heap(h);
-  const FreeBlockIndex& index = IndexFor(h, heap);
+  const HeapIndexState& state = StateFor(h);
+  const Heap& heap = state.heap;
+  const FreeBlockIndex& index = state.free_blocks;
   u32 link = heap.units == 0 ? 0u : static_cast<u32>(heap.at(0).nextFree);
   u32 count = 0;
   std::string fault;
@@ -143,10 +150,11 @@ void ClearHeader(HeapBlockHeader& header) { header = HeapBlockHeader{}; }
 // First fit over the free blocks of heap `h`, whose lock the caller holds: the lowest-addressed
 // free block that is large enough, as a walk of the free list would find it.
 u32 AllocateBottomUpLocked(u32 h, u32 units, u32 kind) {
-  const Heap heap(h);
+  HeapIndexState& state = StateFor(h);
+  const Heap& heap = state.heap;
   const u32 T = heap.units;
   if (T == 0) return 0;  // an empty heap has no headers to walk
-  FreeBlockIndex& index = IndexFor(h, heap);
+  FreeBlockIndex& index = state.free_blocks;
 
   u32 holder = 0;  // the header whose free link points at the block: the free block below, or the sentinel
   const u32 i = index.LowestFit(units, &holder);
@@ -180,10 +188,11 @@ u32 AllocateBottomUpLocked(u32 h, u32 units, u32 kind) {
 
 // Cut from the top of the highest free block that fits, in heap `h`, whose lock the caller holds.
 u32 AllocateTopDownLocked(u32 h, u32 units, u32 kind) {
-  const Heap heap(h);
+  HeapIndexState& state = StateFor(h);
+  const Heap& heap = state.heap;
   const u32 T = heap.units;
   if (T == 0) return 0;
-  FreeBlockIndex& index = IndexFor(h, heap);
+  FreeBlockIndex& index = state.free_blocks;
 
   // The blocks are tried downward from the highest free one; only that one can end the heap and
   // so keep a spare unit.
@@ -220,9 +229,9 @@ u32 AllocateTopDownLocked(u32 h, u32 units, u32 kind) {
   return heap.payload(n);
 }
 
-// In the calling thread's direction, in heap `h`, whose lock the caller holds.
-u32 AllocateUnitsLocked(u32 h, u32 units, u32 kind) {
-  if (GetThreadAllocationDirection() == 1) return AllocateTopDownLocked(h, units, kind);
+// In the thread's direction (top-down only for exactly 1), in heap `h`, whose lock the caller holds.
+u32 AllocateUnitsLocked(u32 h, u32 direction, u32 units, u32 kind) {
+  if (direction == kAllocateTopDown) return AllocateTopDownLocked(h, units, kind);
   return AllocateBottomUpLocked(h, units, kind);
 }
 
@@ -243,8 +252,9 @@ void FormatHeap(u32 base, u32 end) {
   if (T >= 2) headers[1] = HeapBlockHeader{T, 0, T, 0};
 }
 
-u32 AllocateHeapBlock(u32 size, u32 kind) {
-  const u32 h = GetThreadHeapIndex();
+u32 AllocateHeapBlock(u32 size, u32 kind) { return AllocateHeapBlockIn(GetThreadHeapIndex(), size, kind); }
+
+u32 AllocateHeapBlockIn(u32 h, u32 size, u32 kind) {
   CriticalSectionGuard lock(HeapLockAddress(h));
   CheckOnExit check(h);
   if (size == 0) return 0;
@@ -252,10 +262,14 @@ u32 AllocateHeapBlock(u32 size, u32 kind) {
 }
 
 u32 AllocateHeapUnits(u32 units, u32 kind) {
-  const u32 h = GetThreadHeapIndex();
+  const ThreadAllocation thread = GetThreadAllocation();
+  return AllocateHeapUnitsIn(thread.heap, thread.direction, units, kind);
+}
+
+u32 AllocateHeapUnitsIn(u32 h, u32 direction, u32 units, u32 kind) {
   CriticalSectionGuard lock(HeapLockAddress(h));
   CheckOnExit check(h);
-  return AllocateUnitsLocked(h, units, kind);
+  return AllocateUnitsLocked(h, direction, units, kind);
 }
 
 u32 AllocateHeapUnitsFromTop(u32 units, u32 kind) {
@@ -266,14 +280,15 @@ u32 AllocateHeapUnitsFromTop(u32 units, u32 kind) {
 }
 
 u32 AllocateHeapBlockAligned(u32 size, u32 alignment, u32 kind) {
-  const u32 h = GetThreadHeapIndex();
+  const ThreadAllocation thread = GetThreadAllocation();
+  const u32 h = thread.heap;
   CriticalSectionGuard lock(HeapLockAddress(h));
   CheckOnExit check(h);
   if (size == 0) return 0;
   const u32 alignment_units = HeapUnitsForBytes(alignment);
   // Both counts are at most 2^28, so the sum cannot wrap.
   // The heap's lock is held already: entering it again would only count one more level.
-  const u32 payload = AllocateUnitsLocked(h, alignment_units + HeapUnitsForBytes(size), kind);
+  const u32 payload = AllocateUnitsLocked(h, thread.direction, alignment_units + HeapUnitsForBytes(size), kind);
   if (payload == 0) return 0;
   return AlignHeapBlock(payload, alignment_units);
 }
@@ -284,7 +299,8 @@ u32 AlignHeapBlock(u32 payload, u32 alignment_units) {
   const u32 aligned = static_cast<u32>((payload + step - 1) / step * step);
 
   const u32 h = guest::View<HeapBlockHeader>(payload - kHeapUnitSize)->heapIndex;
-  const Heap heap(h);
+  HeapIndexState& state = StateFor(h);
+  const Heap& heap = state.heap;
   const u32 old_index = heap.indexOf(payload);
   const u32 index = heap.indexOf(aligned);
   const HeapBlockHeader old = heap.at(old_index);
@@ -296,7 +312,7 @@ u32 AlignHeapBlock(u32 payload, u32 alignment_units) {
   const u32 next = old.next & kHeapIndexMask;
   if (next < heap.units) heap.at(next).previous = index;
   // A free block below (the rest of a block cut from the top) grows by the gap.
-  if (old.previous != 0 && previous.nextFree != 0) IndexFor(h, heap).Resize(old.previous, index - old.previous - 1);
+  if (old.previous != 0 && previous.nextFree != 0) state.free_blocks.Resize(old.previous, index - old.previous - 1);
   return aligned;
 }
 
@@ -304,13 +320,19 @@ void FreeHeapBlock(u32 payload, u32 /*kind*/) { ReleaseHeapBlock(payload); }
 
 void ReleaseHeapBlock(u32 payload) {
   if (payload == 0) return;
-  const u32 h = static_cast<u32>(GetHeapIndexOfBlock(payload));
+  // The heap index byte, as GetHeapIndexOfBlock reads it, but without the heap table lock: the
+  // byte belongs to the caller's live block, written under the heap's lock before the caller had
+  // the address, and nothing writes it while the block is allocated. The table lock orders the
+  // read only against repartitioning, which formats heaps under every heap lock (taken next) and
+  // ends every block in them anyway. A release pays one lock rather than two.
+  const u32 h = guest::Load8(payload - 1);
   CriticalSectionGuard lock(HeapLockAddress(h));
   CheckOnExit check(h);
-  const Heap heap(h);
+  HeapIndexState& state = StateFor(h);
+  const Heap& heap = state.heap;
   const u32 T = heap.units;
   const u32 i = heap.indexOf(payload);
-  FreeBlockIndex& index = IndexFor(h, heap);
+  FreeBlockIndex& index = state.free_blocks;
 
   // Which neighbours it merges with decides the index's one or two changes: the block joins the
   // free block below, or the free block above moves down to it, or both, or neither.

@@ -83,6 +83,10 @@ u32 AllocateHeapUnits(u32 units, u32 kind);
 u32 AllocateHeapUnitsFromTop(u32 units, u32 kind);
 // A payload aligned to `alignment` bytes (rounded up to whole units), in the thread's direction.
 u32 AllocateHeapBlockAligned(u32 size, u32 alignment, u32 kind);
+// The same two for a heap and direction the caller has already read from its allocation context:
+// the allocation entry points read both at once.
+u32 AllocateHeapBlockIn(u32 heap, u32 size, u32 kind);
+u32 AllocateHeapUnitsIn(u32 heap, u32 direction, u32 units, u32 kind);
 // Moves the block's header up so its payload is aligned to `alignment_units` units; the gap joins
 // the previous block. Returns the aligned payload.
 u32 AlignHeapBlock(u32 payload, u32 alignment_units);
