@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "runtime/memory/guest_memory.h"
 #include "testing/console_memory_fixture.h"
 #include "testing/recording_input_system.h"
@@ -47,6 +49,81 @@ TEST_F(InputTest, WithoutAControllerTheCallAnswersNotConnected) {
   EXPECT_EQ(XInputSetState(0, kRecord), kErrorDeviceNotConnected);
   zix::system::SetActiveInputSystem(nullptr);
   EXPECT_EQ(XInputSetState(0, kRecord), kErrorDeviceNotConnected);
+  zix::system::SetActiveInputSystem(previous);
+}
+
+// An input system with one controller on port 1 and a keyboard on port 0 holding one keystroke.
+class TwoDevices final : public zix::system::IInputSystem {
+ public:
+  TwoDevices() : previous_(zix::system::ActiveInputSystem()) { zix::system::SetActiveInputSystem(this); }
+  ~TwoDevices() override { zix::system::SetActiveInputSystem(previous_); }
+  void AttachWindow(zix::ui::Window*) override {}
+  void SetActiveCallback(std::function<bool()>) override {}
+  u32 GetState(u32 user, u32, zix::system::PadState* state) override {
+    if (user != 1) return zix::system::kInputNotConnected;
+    state->packet_number = 0x01020304;
+    state->controls = {0x1001, 0xFE, 0x7F, -32768, 32767, -2, 3};
+    return zix::system::kInputSuccess;
+  }
+  u32 GetCapabilities(u32 user, u32 flags, zix::system::InputCapabilities* c) override {
+    if ((flags & zix::system::kInputFlagKeyboard) != 0) {
+      if (user != 0) return zix::system::kInputNotConnected;
+      c->type = zix::system::kInputDeviceKeyboard;
+      return zix::system::kInputSuccess;
+    }
+    if (user != 1) return zix::system::kInputNotConnected;
+    c->type = zix::system::kInputDevicePad;
+    c->sub_type = 1;
+    c->controls.buttons = 0xF3FF;
+    c->left_motor = 0xFFFF;
+    return zix::system::kInputSuccess;
+  }
+  u32 GetKeystroke(u32 user, u32, zix::system::Keystroke* k) override {
+    if (user != 0) return zix::system::kInputNotConnected;
+    if (taken_) return zix::system::kInputEmpty;
+    taken_ = true;
+    *k = {0x41, 'a', zix::system::kKeystrokeDown, 0, 4};
+    return zix::system::kInputSuccess;
+  }
+
+ private:
+  bool taken_ = false;
+  zix::system::IInputSystem* previous_;
+};
+
+TEST_F(InputTest, StateCapabilitiesAndKeystrokesAreWrittenBigEndian) {
+  TwoDevices input;
+  std::memset(guest::HostAddress(kRecord), 0xAA, 32);
+  EXPECT_EQ(XamInputGetState(0, 1, kRecord), kErrorDeviceNotConnected);
+  EXPECT_EQ(guest::Load8(kRecord), 0xAA) << "left as it was";
+  ASSERT_EQ(XamInputGetState(1, 1, kRecord), kErrorSuccess);
+  const u8 state[16] = {1, 2, 3, 4, 0x10, 0x01, 0xFE, 0x7F, 0x80, 0x00, 0x7F, 0xFF, 0xFF, 0xFE, 0x00, 0x03};
+  for (u32 i = 0; i < 16; ++i) EXPECT_EQ(guest::Load8(kRecord + i), state[i]) << i;
+  EXPECT_EQ(guest::Load8(kRecord + 16), 0xAA) << "16 bytes only";
+
+  ASSERT_EQ(XamInputGetCapabilities(1, 1, kRecord), kErrorSuccess);
+  const InputCapabilities* caps = guest::View<InputCapabilities>(kRecord);
+  EXPECT_EQ(caps->type, 1);
+  EXPECT_EQ(caps->gamepad.buttons, 0xF3FF);
+  EXPECT_EQ(caps->vibration.leftMotorSpeed, 0xFFFF);
+  EXPECT_EQ(XamInputGetCapabilities(1, 2, kRecord), kErrorDeviceNotConnected);
+  ASSERT_EQ(XamInputGetCapabilities(0, 2, kRecord), kErrorSuccess);
+  EXPECT_EQ(guest::Load8(kRecord), 2);
+
+  ASSERT_EQ(XamInputGetKeystrokeEx(0, 2, kRecord), kErrorSuccess);
+  const u8 key[8] = {0x00, 0x41, 0x00, 0x61, 0x00, 0x01, 0x00, 0x04};
+  for (u32 i = 0; i < 8; ++i) EXPECT_EQ(guest::Load8(kRecord + i), key[i]) << i;
+  EXPECT_EQ(XamInputGetKeystrokeEx(0, 2, kRecord), kErrorEmpty);
+  EXPECT_EQ(XamInputGetKeystrokeEx(2, 2, kRecord), kErrorDeviceNotConnected);
+  EXPECT_EQ(XamInputGetState(1, 1, 0), kErrorDeviceNotConnected) << "a null record";
+}
+
+TEST_F(InputTest, WithoutAnInputSystemNothingIsConnected) {
+  zix::system::IInputSystem* previous = zix::system::ActiveInputSystem();
+  zix::system::SetActiveInputSystem(nullptr);
+  EXPECT_EQ(XamInputGetState(0, 1, kRecord), kErrorDeviceNotConnected);
+  EXPECT_EQ(XamInputGetCapabilities(0, 1, kRecord), kErrorDeviceNotConnected);
+  EXPECT_EQ(XamInputGetKeystrokeEx(0, 2, kRecord), kErrorDeviceNotConnected);
   zix::system::SetActiveInputSystem(previous);
 }
 

@@ -43,6 +43,9 @@ TEST_F(InputBindingTest, PlayersOutsideTheTableAreRefusedAndLogged) {
   const u32 copy = Record(96 + 4);
   guest::Store32(copy + 96, 0xC0FFEE00);
   std::memset(guest::HostAddress(copy), 0x5A, 96);
+  // Set 0 holds the defaults of program start; the others are zero.
+  InputBinding before[kBindingPlayerCount];
+  std::memcpy(before, &PlayerBindings.value()[0], sizeof(before));
   for (u32 player : {kBindingPlayerCount, 0xFFFFFFFFu}) {
     ClearLog();
     SetPlayerBindings(player, 1, 2, 3, 4);
@@ -51,9 +54,11 @@ TEST_F(InputBindingTest, PlayersOutsideTheTableAreRefusedAndLogged) {
   }
   for (u32 i = 0; i < 96; ++i) ASSERT_EQ(guest::Load8(copy + i), 0x5A) << "the destination stays as it was";
   EXPECT_EQ(guest::Load32(copy + 96), 0xC0FFEE00u);
-  // Nothing past the table was written: the word after it is the next global's or zero.
+  // Nothing past the table was written, and no table changed.
   for (u32 p = 0; p < kBindingPlayerCount; ++p) {
-    for (u32 id = 0; id < kButtonIdCount; ++id) ASSERT_EQ(static_cast<u32>(PlayerBindings.value()[p].masks[id]), 0u);
+    for (u32 id = 0; id < kButtonIdCount; ++id) {
+      ASSERT_EQ(static_cast<u32>(PlayerBindings.value()[p].masks[id]), static_cast<u32>(before[p].masks[id]));
+    }
   }
 }
 

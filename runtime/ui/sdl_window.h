@@ -28,6 +28,7 @@ class SDLWindow final : public Window {
   void SetPresenter(Presenter* presenter) override;
 
   SDL_Window* sdl_window() const { return window_; }
+  SDLWindowedAppContext& context() const { return context_; }
 
   // Paints one frame through the presenter now; false without a presenter or while not open.
   bool Paint();

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "runtime/cvar/flag.h"
+#include "runtime/system/input_system.h"
 #include "runtime/system/kernel_state.h"
 #include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
@@ -174,6 +175,8 @@ void ZixApp::OnDestroy() {
   }
 
   if (window_) {
+    // The input system's keyboard and controller source listens to the window: it goes first.
+    if (runtime_ && runtime_->input_system() != nullptr) runtime_->input_system()->AttachWindow(nullptr);
     window_->RemoveInputListener(this);
     window_->RemoveListener(this);
     window_.reset();
