@@ -26,6 +26,9 @@
 #include "game/render/render_command_queue.h"
 #include "game/render/renderer.h"
 #include "game/render/sort_thread.h"
+#include "game/framework/setup/build_record_table.h"
+#include "game/framework/setup/slot_setup.h"
+#include "game/framework/slots/startup_input.h"
 #include "game/system/io_services.h"
 #include "game/system/job_manager.h"
 #include "game/system/language_table.h"
@@ -165,6 +168,9 @@ void InitEngineServices() {
   BuildSineTable();
   Log().debug("Engine services: sine table");
 
+  InitScreenInput();
+  Log().debug("Engine services: screen input (InitScreenInput)");
+
   const u32 vibration = RequireStartupObject(AllocateStartupBlock(sizeof(VibrationPlayer)), "vibration player");
   VibrationPlayer::Construct(vibration);
   for (u32 slot = 0; slot < kVibrationSlots; ++slot) SetSystemSlotWord(slot, 1);
@@ -270,10 +276,18 @@ void ShutdownRenderer() {
 
 void ShutdownGameServices() {
   // The start-up singletons are destroyed here as their subsystems arrive.
+  DestroySlotSetup();
+  Log().debug("Shutdown: slot set-up");
   if (const u32 listener = *SystemStatusListenerInstance) {
     guest::CallVirtual<void>(listener, 0, 1u);
     *SystemStatusListenerInstance = 0;
   }
+  DestroyScissorMarker();
+  Log().debug("Shutdown: scissor marker");
+  DestroyPadWatcherSet();
+  Log().debug("Shutdown: pad watcher set");
+  DestroyBuildRecordTable();
+  Log().debug("Shutdown: build record table");
   if (const u32 service = *ContentServiceInstance) {
     guest::CallVirtual<void>(service, 0, 1u);
     *ContentServiceInstance = 0;

@@ -4,6 +4,9 @@
 #include "game/app/game_instance.h"
 #include "game/app/launch_data.h"
 #include "game/core/thread_heap_scope.h"
+#include "game/framework/setup/build_record_table.h"
+#include "game/framework/setup/slot_setup.h"
+#include "game/framework/slots/startup_input.h"
 #include "game/entity/play_state.h"
 #include "game/render/entry_record.h"
 #include "game/render/entry_record_banks.h"
@@ -34,10 +37,18 @@ void CreateStartupSingletons() {
   Log().debug("Start-up: play state reset");
   InitGameRecordDefaults();
   Log().debug("Start-up: game record defaults");
+  CreatePadWatcherSet();
+  Log().debug("Start-up: pad watcher set");
+  CreateScissorMarker();
+  Log().debug("Start-up: scissor marker");
+  CreateBuildRecordTable();
+  Log().debug("Start-up: build record table");
   CreateContentService();
   Log().debug("Start-up: content service");
   CreateSystemStatusListener();
   Log().debug("Start-up: system status listener");
+  CreateSlotSetup();
+  Log().debug("Start-up: slot set-up");
 }
 
 void InitGameRecordDefaults() {
