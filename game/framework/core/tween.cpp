@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "game/core/heap.h"
+#include "game/core/object_array.h"
 #include "game/render/display_modes.h"
 #include "game/render/relaxed_word.h"
 #include "runtime/base/number.h"
@@ -42,6 +43,10 @@ void Tween::Destruct(u32 tween) {
 }
 
 u32 Tween::DeletingDestructor(u32 tween, u32 flags) {
+  if ((flags & kObjectArrayFlag) != 0) {
+    DeleteObjectArray(tween, sizeof(Tween), alignof(Tween), flags, &Tween::Destruct);
+    return tween;
+  }
   Destruct(tween);
   if ((flags & 1) != 0) FreeHeapBlock(tween, 1);
   return tween;

@@ -30,6 +30,7 @@ struct Tween {
 
   static void Construct(u32 tween, u32 category);
   static void Destruct(u32 tween);
+  // Flag bit 1: `tween` is the first of an array of tweens (NewObjectArray), destroyed whole.
   static u32 DeletingDestructor(u32 tween, u32 flags);
   static void StartFromBlock(u32 tween, u32 parameters);
   static void InitPresetA(u32 tween);

@@ -9,6 +9,7 @@
 
 #include "game/core/allocation.h"
 #include "game/core/heap.h"
+#include "game/core/object_array.h"
 #include "game/framework/core/framework_test_support.h"
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/stack_frame.h"
@@ -186,6 +187,41 @@ TEST_F(TweenTest, ValuesAsIntegersSaturate) {
     guest::View<TweenArray>(array)->records[0].current = c.value;
     EXPECT_EQ(TweenArray::GetValueAsInt(array, 0), c.expected) << c.value;
   }
+}
+
+}  // namespace
+}  // namespace game
+
+namespace game {
+namespace {
+
+class TweenArrayOfObjectsTest : public TweenTest {};
+
+TEST_F(TweenArrayOfObjectsTest, AnArrayOfTweensIsDestroyedLastFirstAndReleasedWhole) {
+  const u32 freeBefore = system_data_testing::NotAllocated(0);
+  const u32 first = NewObjectArray(3, sizeof(Tween), alignof(Tween));
+  ASSERT_NE(first, 0u);
+  EXPECT_EQ(ObjectArrayCount(first), 3u);
+  EXPECT_EQ(first % 4, 0u);
+  for (u32 i = 0; i < 3; ++i) Tween::Construct(first + i * sizeof(Tween), 6);
+  EXPECT_EQ(UpdateList(6), (std::vector<u32>{first, first + 48, first + 96}));
+  guest::CallVirtual<u32>(first, 0, 3u);
+  EXPECT_TRUE(UpdateList(6).empty());
+  EXPECT_EQ(system_data_testing::NotAllocated(0), freeBefore);
+
+  // Flags 2 destroys without releasing.
+  const u32 kept = NewObjectArray(2, sizeof(Tween), 16);
+  ASSERT_NE(kept, 0u);
+  EXPECT_EQ(kept % 16, 0u);
+  for (u32 i = 0; i < 2; ++i) Tween::Construct(kept + i * sizeof(Tween), 6);
+  guest::CallVirtual<u32>(kept, 0, 2u);
+  EXPECT_TRUE(UpdateList(6).empty());
+  EXPECT_EQ(ObjectArrayCount(kept), 2u);
+  FreeHeapBlock(kept - 16, 2);
+  EXPECT_EQ(system_data_testing::NotAllocated(0), freeBefore);
+
+  // A count whose size does not fit 32 bits is refused.
+  EXPECT_EQ(NewObjectArray(0x10000000, sizeof(Tween), 4), 0u);
 }
 
 }  // namespace
