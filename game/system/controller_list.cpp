@@ -22,10 +22,15 @@ std::atomic<bool> g_entry_warned{false};
 
 ControllerList* View(u32 list) { return guest::View<ControllerList>(list); }
 
-void WarnEntryOnce(u32 index, u32 count, bool haveList) {
+enum class EntryProblem { kNoList, kNoEntries, kOutside };
+
+void WarnEntryOnce(u32 index, u32 count, EntryProblem problem) {
   if (g_entry_warned.exchange(true)) return;
-  if (!haveList) {
+  if (problem == EntryProblem::kNoList) {
     zix::Logger("system").warn("Controller entry {} asked for without a controller list; answered 0 (logged once)",
+                               index);
+  } else if (problem == EntryProblem::kNoEntries) {
+    zix::Logger("system").warn("Controller entry {} asked for while the list has no entries; answered 0 (logged once)",
                                index);
   } else {
     zix::Logger("system").warn("Controller entry {} is outside the list's {}; answered 0 (logged once)", index,
@@ -115,7 +120,7 @@ void ControllerList::DestroyEntries(u32 list) {
 u32 ControllerList::GetEntry(u32 list, u32 index) {
   const ControllerList* l = View(list);
   if (l->entries == 0 || index >= l->entryCount) {
-    WarnEntryOnce(index, l->entries == 0 ? 0 : static_cast<u32>(l->entryCount), true);
+    WarnEntryOnce(index, l->entryCount, l->entries == 0 ? EntryProblem::kNoEntries : EntryProblem::kOutside);
     return 0;
   }
   return guest::Load32(l->entries + 4 * index);
@@ -124,7 +129,7 @@ u32 ControllerList::GetEntry(u32 list, u32 index) {
 u32 GetEngineListEntry(u32 index) {
   const u32 list = *ControllerListInstance;
   if (list == 0) {
-    WarnEntryOnce(index, 0, false);
+    WarnEntryOnce(index, 0, EntryProblem::kNoList);
     return 0;
   }
   return ControllerList::GetEntry(list, index);

@@ -184,6 +184,7 @@ TEST_F(ControllerListTest, AnEntryArrayWithoutRoomLeavesNoEntries) {
   EXPECT_TRUE(LoggedIn("system", "no room for 2097152 entries"));
   Update();
   EXPECT_EQ(GetEngineListEntry(0), 0u);
+  EXPECT_TRUE(LoggedIn("system", "Controller entry 0 asked for while the list has no entries"));
   Destroy();
   EXPECT_TRUE(ListFreed());
 }

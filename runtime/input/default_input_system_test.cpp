@@ -283,6 +283,10 @@ TEST(KeyboardFlagsTest, EachControlHasAFlagOfAKeyName) {
   EXPECT_EQ(zix::cvar::SetFlag("input_key_a", "NoSuchKey", zix::cvar::FlagSource::kRunTime),
             zix::cvar::SetResult::kInvalidValue);
   EXPECT_EQ(ScancodeForKeyName("space"), SDL_SCANCODE_SPACE) << "any case";
+  const auto entry = zix::cvar::GetFlagEntry("input_key_right_thumb");
+  ASSERT_TRUE(entry.has_value());
+  EXPECT_EQ(entry->category, "Input");
+  EXPECT_EQ(entry->lifecycle, zix::cvar::kLifecycleStartup) << "read when the input system starts";
 }
 
 TEST(KeyboardFlagsTest, ABadNameInTheConfigurationFileIsLoggedAndTheDefaultKept) {

@@ -73,10 +73,12 @@ const std::array<ControlFlag, kPadControlCount> kFlags = {{
 }};
 
 // A name that is no key's is refused where it is given (the file, the command line, the settings),
-// so the control keeps the key it had.
+// so the control keeps the key it had. The map is read when the input system starts: a change takes
+// effect on the next run.
 const bool g_validators_installed = [] {
   for (const ControlFlag& flag : kFlags) {
     cvar::ModifyFlag(flag.name, [](cvar::FlagEntry& entry) {
+      entry.lifecycle = cvar::kLifecycleStartup;
       entry.validator = [](std::string_view text) {
         const std::string name(text);
         return name.empty() || ScancodeForKeyName(name) != 0;
