@@ -203,9 +203,8 @@ void SetupSlotFromRecord(u32 setup, u32 setupId, u32 source) {
 
 void SetSetupSelection(u32 setup, u32 value) {
   constexpr u32 kDefaultSelectionRequest = 20;
-  S(setup)->selectionWord =
-      value == kDefaultSelectionRequest ? static_cast<u32>(guest::View<SetupRecord>(GetSetupRecord(S(setup)->setupId))->defaultSelection)
-                                        : value;
+  const SetupRecord* record = guest::View<SetupRecord>(GetSetupRecord(S(setup)->setupId));
+  S(setup)->selectionWord = value == kDefaultSelectionRequest ? static_cast<u32>(record->defaultSelection) : value;
   SlotSetup::ResetLeadFromSelection(setup);
   SlotSetup::ResetPairsFromSelection(setup);
 }
@@ -253,7 +252,9 @@ void SlotSetup::CopyExtraParams(u32 setup, u32 source) {
 void SlotSetup::SetParamByte5(u32 setup, u32 value) { S(setup)->params[5] = static_cast<u8>(value); }
 void SlotSetup::SetParamByte6(u32 setup, u32 value) { S(setup)->params[6] = static_cast<u8>(value); }
 void SlotSetup::SetParamByte9(u32 setup, u32 value) { S(setup)->params[9] = static_cast<u8>(value); }
-void SlotSetup::SetSettingsByte30(u32 setup, u32 value) { S(setup)->settings[kSettingsByte30] = static_cast<u8>(value); }
+void SlotSetup::SetSettingsByte30(u32 setup, u32 value) {
+  S(setup)->settings[kSettingsByte30] = static_cast<u8>(value);
+}
 
 void SlotSetup::SetDefaultValue(u32 setup, u32 index, s32 value) {
   if (index >= kDefaultValueCount) {
@@ -286,8 +287,8 @@ void SetupSlotEntry(u32 setup, u32 index, u32 rosterId, s32 member, u32 subIndex
 
 void SlotSetup::SetEntryBuild(u32 setup, u32 index, u32 build) {
   if (!EntryInRange(index, "SetEntryBuild")) return;
-  std::memcpy(guest::HostAddress(EntryAddress(setup, index) + offsetof(SlotSetupEntry, build)), guest::HostAddress(build),
-              sizeof(SaveSlot));
+  const u32 target = EntryAddress(setup, index) + offsetof(SlotSetupEntry, build);
+  std::memcpy(guest::HostAddress(target), guest::HostAddress(build), sizeof(SaveSlot));
   S(setup)->entries[index].hasBuild = 1;
 }
 
@@ -324,7 +325,9 @@ void SlotSetup::SetEntryNameB(u32 setup, u32 index, u32 text) {
 }
 
 void SlotSetup::SetEntryNumberTexts(u32 setup, u32 index, s32 a, s32 b, s32 c) {
-  if (EntryInRange(index, "SetEntryNumberTexts")) EntryRecord::SetNumberTexts(EntryRecordAddress(setup, index), a, b, c);
+  if (EntryInRange(index, "SetEntryNumberTexts")) {
+    EntryRecord::SetNumberTexts(EntryRecordAddress(setup, index), a, b, c);
+  }
 }
 
 void SlotSetup::ResetRoster(u32 setup) {

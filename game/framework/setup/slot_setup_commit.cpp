@@ -83,7 +83,9 @@ void CommitSlotSetup(u32 setup) {
   }
   for (u32 w = 0; w < kSlotSetupEntryCount; ++w) {
     S(setup)->entries[w].record.byteK = static_cast<u8>(w);
-    if (const u32 record = GetGameInstanceRecord(static_cast<s32>(w))) CopyEntryRecord(record, S(setup)->entries[w].record);
+    if (const u32 record = GetGameInstanceRecord(static_cast<s32>(w))) {
+      CopyEntryRecord(record, S(setup)->entries[w].record);
+    }
   }
   PublishLeadRecord(setup);
 
@@ -182,7 +184,8 @@ void PublishSessionRoster(u32 setup) {
       if (namedA == -1) {
         SlotSetup::MarkRosterAll(setup);
       } else {
-        const s32 record = namedA >= 0 && namedA < static_cast<s8>(kSessionRosterSize) ? MapIndexThroughRecordTable(static_cast<u32>(namedA)) : -1;
+        const bool inRoster = namedA >= 0 && namedA < static_cast<s8>(kSessionRosterSize);
+        const s32 record = inRoster ? MapIndexThroughRecordTable(static_cast<u32>(namedA)) : -1;
         MarkBySide(setup, record, namedA, namedB);
       }
       break;

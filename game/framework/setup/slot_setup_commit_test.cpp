@@ -26,7 +26,9 @@ class SlotSetupCommitTest : public setup_testing::SetupTest {
   static BlankRecord* Area() { return reinterpret_cast<BlankRecord*>(G()->sessionArea); }
   // Every build record filled with `byte`, to see which the commit rewrites.
   void MarkBuilds(u8 byte) {
-    for (u32 i = 0; i < kBuildRecordCount; ++i) std::memset(guest::HostAddress(GetBuildRecord(table_, i)), byte, sizeof(BuildRecord));
+    for (u32 i = 0; i < kBuildRecordCount; ++i) {
+      std::memset(guest::HostAddress(GetBuildRecord(table_, i)), byte, sizeof(BuildRecord));
+    }
   }
   // The roster is published only for set-up parameters whose first word is 2.
   void PublishableParams() {

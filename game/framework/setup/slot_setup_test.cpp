@@ -28,7 +28,9 @@ class SlotSetupTest : public setup_testing::SetupTest {
     std::memset(guest::HostAddress(records_), 0, 2 * sizeof(SetupRecord));
     SetupRecord& r = guest::View<SetupRecord>(records_)[kSetupId];
     for (u32 i = 0; i < kSetupParamsSize; ++i) r.params[i] = static_cast<u8>(0x80 + i);
-    for (u32 j = 0; j < kSetupMemberCount; ++j) r.members[j] = SetupMember{static_cast<u8>(10 + j), static_cast<s8>(-1 - j)};
+    for (u32 j = 0; j < kSetupMemberCount; ++j) {
+      r.members[j] = SetupMember{static_cast<u8>(10 + j), static_cast<s8>(-1 - j)};
+    }
     r.defaultSelection = kDefaultSelection;
     *SetupRecords = SetupRecordTable{{records_}, {2}};
     // The player's settings in block B: byte i holds i, and the 22 bytes after them 200 + i.
@@ -95,7 +97,8 @@ TEST_F(SlotSetupTest, SetupFromARecordTakesTheSettingsAndResetsEverything) {
   EXPECT_EQ(S()->entries[4].entryFlag, 1u);
   for (u32 j = 0; j < 6; ++j) {
     EXPECT_EQ(Entry(j).byteG, 10u + j) << "groupByte of member " << j;
-    EXPECT_EQ(static_cast<s32>(static_cast<u32>(Entry(j).wordA)), -1 - static_cast<s32>(j)) << "entryValue, sign-extended";
+    EXPECT_EQ(static_cast<s32>(static_cast<u32>(Entry(j).wordA)), -1 - static_cast<s32>(j))
+        << "entryValue, sign-extended";
   }
   EXPECT_EQ(Entry(6).byteG, 0u);
   EXPECT_EQ(S()->roster.published, 0u);
