@@ -246,5 +246,27 @@ TEST_F(SlotSetupCommitTest, WithoutARecordMapEntriesKeepOnlyTheirIds) {
   EXPECT_EQ(S()->roster.entries[0].namedFlag, 1u);
 }
 
+TEST_F(SlotSetupCommitTest, WithoutAGameInstanceOrBuildTableOnlyTheGlobalRecordIsWritten) {
+  SetupSlotEntry(setup_, 0, 3, 0, 0, 0, 0);
+  S()->params[9] = 0x5E;
+  DestroyBuildRecordTable();
+  FinishSlotSetup(setup_);
+  EXPECT_EQ(G()->setupParams[9], 0x5Eu);
+  EXPECT_EQ(Instance(0)->id, 300u) << "slot 0's build was asked for and refused without a table";
+  DestroyGameInstance();
+  S()->params[9] = 0x6F;
+  FinishSlotSetup(setup_);
+  EXPECT_EQ(G()->setupParams[9], 0x6Fu);
+  EXPECT_EQ(S()->state, 2u);
+  PublishableParams();
+  FinishSlotSetup(setup_);
+  Area()->word0 = 1;
+  Area()->marks[0] = 0;
+  PublishSessionRoster(setup_);
+  EXPECT_EQ(S()->roster.entries[0].entryId, 3u);
+  EXPECT_EQ(S()->roster.entries[0].mark, 0u);
+  EXPECT_FALSE(capture_.Messages("framework").empty());
+}
+
 }  // namespace
 }  // namespace game
