@@ -202,6 +202,17 @@ TEST_F(FrameworkObjectTest, ConstructionRegistersTheThreeBasesAndDestructionRemo
   EXPECT_TRUE(DrawList(kDrawCategory).empty());
 }
 
+TEST_F(FrameworkObjectTest, ARegistryPassReachesTheObjectOnceAsStagedAndOnceThroughItsTicker) {
+  const u32 object = NewProbe();
+  El(object)->inputState = 2;
+  // Port 0's A button: the pad device makes it player 0's bound action 0, the element's input 0x10.
+  input_.controls[0].buttons = zix::system::kPadA;
+  UpdateObjectRegistry();
+  EXPECT_EQ(g_calls, (std::vector<u32>{kCallOnStage + 0, kCallAction + 10}));
+  EXPECT_EQ(g_accepted, (std::vector<u32>{0x10}));
+  EXPECT_EQ(El(object)->firstPlayer[4], 0);
+}
+
 TEST_F(FrameworkObjectTest, DestructionRunsTheBasesInReverse) {
   const u32 object = NewProbe();
   const u32 ticker = El(object)->ticker;
