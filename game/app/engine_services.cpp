@@ -34,6 +34,9 @@
 #include "game/render/render_thread_work_queue.h"
 #include "game/render/renderer.h"
 #include "game/render/sort_thread.h"
+#include "game/framework/setup/build_record_table.h"
+#include "game/framework/setup/slot_setup.h"
+#include "game/framework/slots/startup_input.h"
 #include "game/system/io_services.h"
 #include "game/system/job_manager.h"
 #include "game/system/language_table.h"
@@ -175,6 +178,9 @@ void InitEngineServices() {
   BuildSineTable();
   Log().debug("Engine services: sine table");
 
+  InitScreenInput();
+  Log().debug("Engine services: screen input (InitScreenInput)");
+
   const u32 vibration = RequireStartupObject(AllocateStartupBlock(sizeof(VibrationPlayer)), "vibration player");
   VibrationPlayer::Construct(vibration);
   for (u32 slot = 0; slot < kVibrationSlots; ++slot) SetSystemSlotWord(slot, 1);
@@ -313,6 +319,8 @@ void ShutdownRenderer() {
 
 void ShutdownGameServices() {
   // The start-up singletons are destroyed here, in their order, as their subsystems arrive.
+  DestroySlotSetup();
+  Log().debug("Shutdown: slot set-up");
   if (const u32 table = *RecordTable116Ptr) {
     ClearRecordTable116(table);
     FreeHeapBlock(table, kHeapBlockObject);
@@ -327,7 +335,13 @@ void ShutdownGameServices() {
     guest::CallVirtual<void>(listener, 0, 1u);
     *SystemStatusListenerInstance = 0;
   }
+  DestroyScissorMarker();
+  Log().debug("Shutdown: scissor marker");
   DestroyLocalizedStringTable();
+  DestroyPadWatcherSet();
+  Log().debug("Shutdown: pad watcher set");
+  DestroyBuildRecordTable();
+  Log().debug("Shutdown: build record table");
   if (const u32 service = *ContentServiceInstance) {
     guest::CallVirtual<void>(service, 0, 1u);
     *ContentServiceInstance = 0;

@@ -107,6 +107,7 @@ u32 GetGameInstanceRecord(s32 index) {
 }
 
 u32 GetGameInstanceBlock() { return Member(offsetof(GameInstance, slotSetup)); }
+u32 GetGameInstanceResetBlock() { return GetGameInstanceBlock(); }
 u32 GetGameInstanceWordPair() { return Member(offsetof(GameInstance, wordPair)); }
 
 u32 GetGameObjectTable() { return Member(offsetof(GameInstance, objects)); }

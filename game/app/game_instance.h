@@ -45,21 +45,34 @@ GUEST_OFFSET(GameInstance, objects, 0x7470);
 GUEST_SIZE(GameInstance, 0x7C84);
 
 struct GlobalGameRecord {
-  /*0x000*/ u8 pad_000[9];
-  /*0x009*/ u8 cameraAdmission;  // owned by the camera code
-  /*0x00A*/ u8 pad_00A[61];
-  /*0x047*/ u8 byte71;  // owned by its subsystem
-  /*0x048*/ u8 pad_048[512];
-  /*0x248*/ u8 optionRecord[76];
-  /*0x294*/ be<u32> drawTableIndex;  // read by the draw-parameter table
+  /*0x000*/ u8 setupParams[64];  // byte 9: the camera admission, read by the camera code
+  /*0x040*/ be<u32> setupSelection;
+  /*0x044*/ u8 commitFlag;
+  /*0x045*/ u8 resetByteA;
+  /*0x046*/ u8 ruleFlag;
+  /*0x047*/ u8 resetByteB;  // byte 71, read by the entity rebuild
+  /*0x048*/ be<u32> setupValueA;
+  /*0x04C*/ be<u32> setupValueB;
+  /*0x050*/ u8 switchFlags[4];
+  /*0x054*/ u8 markLow;
+  /*0x055*/ u8 setupMarkByte;
+  /*0x056*/ u8 leadInfoFlag;
+  /*0x057*/ u8 leadInfoCopy[2];
+  /*0x059*/ u8 resetByteC;
+  /*0x05A*/ u8 resetByteD;
+  /*0x05B*/ u8 pad_05B[9];
+  /*0x064*/ u8 sessionArea[484];  // a BlankRecord: sessionKind first
+  /*0x248*/ u8 optionRecord[76];  // the set-up's settings
+  /*0x294*/ be<u32> drawTableIndex;  // read by the draw-parameter table; the first word of setupExtra
   /*0x298*/ u8 pad_298[20];
   /*0x2AC*/ be<u32> gameFlag;  // 1 once the game phase began; 4, 7 and 8 mean busy
-  /*0x2B0*/ be<u32> modeCode;
+  /*0x2B0*/ be<u32> modeCode;  // the set-up's kind
 };
-GUEST_OFFSET(GlobalGameRecord, optionRecord, 584);
-GUEST_OFFSET(GlobalGameRecord, drawTableIndex, 660);
-GUEST_OFFSET(GlobalGameRecord, gameFlag, 684);
-GUEST_OFFSET(GlobalGameRecord, modeCode, 688);
+// The set-up's 22 extra bytes, from drawTableIndex on.
+inline constexpr u32 kGlobalSetupExtraOffset = 0x294;
+GUEST_OFFSET(GlobalGameRecord, setupSelection, 64);
+GUEST_OFFSET(GlobalGameRecord, resetByteB, 71);
+GUEST_OFFSET(GlobalGameRecord, sessionArea, 100);
 GUEST_SIZE(GlobalGameRecord, 692);
 
 // The record InitBlankRecord fills.
@@ -87,6 +100,8 @@ u32 GetGameInstanceRecordArray();
 // Record `index` of bank 0; 0 outside 0..32.
 u32 GetGameInstanceRecord(s32 index);
 u32 GetGameInstanceBlock();
+// The block of six records that a set-up commit resets (the slot set-up record's players).
+u32 GetGameInstanceResetBlock();
 u32 GetGameInstanceWordPair();
 u32 GetGameObjectTable();
 // Slot `index` of the table; 0 with a warning for an index of 500 or more.

@@ -8,6 +8,9 @@
 #include "game/core/record_directory.h"
 #include "game/core/record_table116.h"
 #include "game/core/thread_heap_scope.h"
+#include "game/framework/setup/build_record_table.h"
+#include "game/framework/setup/slot_setup.h"
+#include "game/framework/slots/startup_input.h"
 #include "game/entity/play_state.h"
 #include "game/render/entry_record.h"
 #include "game/render/entry_record_banks.h"
@@ -54,12 +57,20 @@ void CreateStartupSingletons() {
   Log().debug("Start-up: play state reset");
   InitGameRecordDefaults();
   Log().debug("Start-up: game record defaults");
+  CreatePadWatcherSet();
+  Log().debug("Start-up: pad watcher set");
   CreateLocalizedStringTable();
   Log().debug("Start-up: localized string table");
+  CreateScissorMarker();
+  Log().debug("Start-up: scissor marker");
+  CreateBuildRecordTable();
+  Log().debug("Start-up: build record table");
   CreateContentService();
   Log().debug("Start-up: content service");
   CreateSystemStatusListener();
   Log().debug("Start-up: system status listener");
+  CreateSlotSetup();
+  Log().debug("Start-up: slot set-up");
 }
 
 void InitGameRecordDefaults() {

@@ -156,8 +156,8 @@ void InitSlotSetupTail(u32 tail_address) {
   tail.entries[0].word0 = 11;
 }
 
-void InitSlotSetupRecord(u32 record_address) {
-  SlotSetupRecord& record = *guest::View<SlotSetupRecord>(record_address);
+void ResetGameInstanceBlock(u32 block) {
+  SlotSetupRecord& record = *guest::View<SlotSetupRecord>(block);
   for (SlotSetupPlayer& player : record.players) {
     player.word0 = 0;
     player.byte4 = 0;
@@ -170,6 +170,11 @@ void InitSlotSetupRecord(u32 record_address) {
       group.byte5 = 0;
     }
   }
+}
+
+void InitSlotSetupRecord(u32 record_address) {
+  ResetGameInstanceBlock(record_address);
+  SlotSetupRecord& record = *guest::View<SlotSetupRecord>(record_address);
   SlotSetupGroupBlock& block = record.groupBlock;
   for (u8& zero : block.zeros) zero = 0;
   for (u32 g = 0; g < 6; ++g) {

@@ -88,6 +88,8 @@ void ReconfigureGameHeaps();
 u32 GameHeapEnd(u32 base, u32 size);
 
 void InitSlotSetupRecord(u32 record);
+// The six player records of a slot set-up record back to their defaults.
+void ResetGameInstanceBlock(u32 record);
 void InitSlotSetupTail(u32 tail);
 void InitGameInstanceSlotRecord(u32 record);
 void ClearWordPair(u32 pair);

@@ -1,0 +1,96 @@
+// The stored progress blocks as far as the screens' set-up reads them: the seven save slots of
+// block A, block B with the settings record, the template records of the fixed roster, and the
+// look-up of a record id's record and part block.
+#pragma once
+
+#include "runtime/base/types.h"
+#include "runtime/image/image_data.h"
+#include "runtime/memory/be.h"
+
+namespace game {
+
+inline constexpr u32 kSaveSlotCount = 7;
+inline constexpr u32 kSlotEntryCount = 11;
+inline constexpr u32 kSlotPartIdCount = 66;
+inline constexpr u32 kSaveSlotFirstPartSize = 420;
+inline constexpr u32 kSaveSlotPartBlockSize = 132;
+inline constexpr u32 kTemplateRecordCount = 175;
+inline constexpr u32 kSettingsRecordSize = 76;
+inline constexpr u32 kExtraParamsSize = 22;
+
+struct ProgressItem {
+  /*0x00*/ be<u16> column;  // 0xFFFF: empty
+  /*0x02*/ be<u16> key;     // 0xFFFF: empty
+  /*0x04*/ be<u16> level;
+  /*0x06*/ be<u16> extra;
+};
+GUEST_SIZE(ProgressItem, 8);
+
+struct SlotEntry {
+  /*0x00*/ be<u16> itemId;  // 0xFFFF: none
+  /*0x02*/ ProgressItem item;
+};
+GUEST_SIZE(SlotEntry, 10);
+
+struct SaveSlot {
+  /*0x000*/ u8 valueBytes[8];  // percentages 0..100 (steps 0..19 in a build record table)
+  /*0x008*/ u8 pad_008[13];
+  /*0x015*/ u8 styleByte;
+  /*0x016*/ u8 pad_016[6];
+  /*0x01C*/ be<u16> rosterId;
+  /*0x01E*/ u8 inUse;  // non-zero: the slot holds progress
+  /*0x01F*/ u8 pad_01F[389];
+  /*0x1A4*/ be<u16> partIds[kSlotPartIdCount];
+  /*0x228*/ u8 words[88];
+  /*0x280*/ SlotEntry entries[kSlotEntryCount];
+  /*0x2EE*/ u8 pad_2EE[2];
+
+  // Zero-fills the slot and sets its eleven entries to their initial value.
+  static void Clear(u32 slot);
+};
+GUEST_OFFSET(SaveSlot, styleByte, 21);
+GUEST_OFFSET(SaveSlot, rosterId, 28);
+GUEST_OFFSET(SaveSlot, partIds, 420);
+GUEST_OFFSET(SaveSlot, entries, 640);
+GUEST_SIZE(SaveSlot, 752);
+
+struct SaveDataABlock {
+  /*0x0000*/ u8 head[8592];
+  /*0x2190*/ SaveSlot slots[kSaveSlotCount];
+  /*0x3620*/ u8 tail[12560];
+};
+GUEST_OFFSET(SaveDataABlock, slots, 8592);
+GUEST_SIZE(SaveDataABlock, 26416);
+
+struct SaveDataBBlock {
+  /*0x0000*/ u8 head[2296];
+  /*0x08F8*/ u8 settings[kSettingsRecordSize];  // the player's settings record
+  /*0x0944*/ u8 extraParams[kExtraParamsSize];  // follows it
+  /*0x095A*/ u8 tail[5146];
+};
+GUEST_OFFSET(SaveDataBBlock, settings, 2296);
+GUEST_SIZE(SaveDataBBlock, 7540);
+
+// The fixed roster's records: first parts, part blocks and item arrays.
+struct TemplateBlock {
+  /*0x00000*/ u8 firstParts[kTemplateRecordCount][kSaveSlotFirstPartSize];
+  /*0x11F1C*/ u8 partBlocks[kTemplateRecordCount][kSaveSlotPartBlockSize];
+  /*0x17A20*/ ProgressItem items[kTemplateRecordCount][kSlotEntryCount];
+};
+GUEST_SIZE(TemplateBlock, 112000);
+
+extern guest::Global<SaveDataABlock> SaveDataA;
+extern guest::Global<SaveDataBBlock> SaveDataB;
+extern guest::Global<TemplateBlock> SaveTemplateBlock;
+
+// Slot `index` of block A; 0 (logged) outside 0..6.
+u32 GetSaveDataSlot(u32 index);
+u32 GetSaveDataExtra();
+// Sets eleven consecutive entries to {0xFFFF, {0xFFFF, 0xFFFF, 0, 0}}.
+void InitSlotArray11(u32 entries);
+// Ids 0..6: the save slot; 7..224: the fixed roster's 420-byte record; 0 for an id without one.
+u32 GetIdRecord(u32 id);
+// The id's 132-byte part block: a slot's bytes 420..551 or the roster's; 0 without a record.
+u32 GetIdPartBlock(u32 id);
+
+}  // namespace game
