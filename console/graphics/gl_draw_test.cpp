@@ -1,0 +1,229 @@
+// The OpenGL backend fed by the device: pictures read back from the targets, compared with what
+// the CPU expects. Skipped without a display; ctest runs them under Xvfb.
+#include <SDL2/SDL.h>
+
+#include <cmath>
+
+#include "console/graphics/gpu_work_builder.h"
+#include "console/graphics/test_support.h"
+#include "runtime/system/gl_graphics_backend.h"
+
+namespace console::graphics::test {
+namespace {
+
+using zix::system::GlGraphicsBackend;
+
+constexpr u32 kWidth = 128, kHeight = 64;
+constexpr u32 kUsagePosition = 0, kUsageTexcoord = 5, kUsageColour = 10;
+
+class GlDrawTest : public GraphicsTest {
+ public:
+  void SetUp() override {
+    GraphicsTest::SetUp();
+    std::string error;
+    window_ = GlGraphicsBackend::CreateHiddenWindow(&error);
+    if (window_ == nullptr) GTEST_SKIP() << error;
+    gl_ = std::make_shared<GlGraphicsBackend>(window_);
+    if (!gl_->MakeContext(&error)) GTEST_SKIP() << error;
+    previous_ = zix::system::SetActiveGraphicsBackend(gl_);
+    device_ = MakeDevice(kWidth, kHeight);
+    target_ = GfxDevice::GetBackBuffer(device_);
+    GfxResource_Release(target_);
+  }
+  void TearDown() override {
+    if (gl_) zix::system::SetActiveGraphicsBackend(previous_);
+    gl_.reset();
+    if (window_ != nullptr) {
+      SDL_DestroyWindow(window_);
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    GraphicsTest::TearDown();
+  }
+
+  // A pixel of image `id` as 0xRRGGBBAA.
+  u32 Pixel(u32 id, u32 x, u32 y) {
+    u32 w = 0, h = 0;
+    const std::vector<u8> rgba = gl_->ReadImage(id, &w, &h);
+    EXPECT_LT(x, w);
+    EXPECT_LT(y, h);
+    if (x >= w || y >= h) return 0;
+    const u8* p = &rgba[(y * w + x) * 4];
+    return static_cast<u32>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+  }
+
+  void Clear(u32 argb) { GfxDevice::Clear(device_, 0, 0, 0x3F, argb, 1.0f, 0, 0); }
+
+  // A quad list of screen-space corners (x0, y0)-(x1, y1) at depth z, with texture coordinates.
+  void Quad(f32 x0, f32 y0, f32 x1, f32 y1, f32 z, const char* program, std::array<f32, 4> colour) {
+    const u32 decl = CreateVertexDeclaration(PutElements({{0, 0, 3, kUsagePosition, 0}, {0, 12, 2, kUsageTexcoord, 0}}));
+    const u32 vb = CreateVertexBufferResource(4 * 20, 0, 0);
+    const u32 at = VertexBuffer_Lock(vb, 0, 0, 0);
+    const f32 v[4][5] = {{x0, y0, z, 0, 0}, {x1, y0, z, 1, 0}, {x1, y1, z, 1, 1}, {x0, y1, z, 0, 1}};
+    for (u32 i = 0; i < 20; ++i) guest::StoreF32(at + 4 * i, v[i / 5][i % 5]);
+    VertexBuffer_Unlock(vb);
+    const u32 ib = CreateIndexBufferResource(8, 0, 1, 0);
+    const u32 ia = IndexBuffer_Lock(ib, 0, 0, 0);
+    for (u32 i = 0; i < 4; ++i) guest::Store16(ia + 2 * i, static_cast<u16>(i));
+    IndexBuffer_Unlock(ib);
+    GfxDevice::SetVertexDeclaration(device_, decl);
+    GfxDevice::SetStreamSource(device_, 0, vb, 0, 20);
+    GfxDevice::SetIndices(device_, ib);
+    const u32 name = PutText(program);
+    GfxDevice::SetVertexShader(device_, name);
+    GfxDevice::SetPixelShader(device_, name);
+    const u32 c = PutFloats({2.0f / kWidth, 2.0f / kHeight, 0, 0, colour[0], colour[1], colour[2], colour[3]});
+    GfxDevice::SetVertexFloatConstants(device_, 0, c, 2, FloatConstantDirtyMask(0, 2));
+    GfxDevice::DrawIndexedVertices(device_, kPrimitiveQuadList, 0, 0, 4);
+    GfxResource_Release(vb);
+    GfxResource_Release(ib);
+    GfxResource_Release(decl);
+  }
+
+  u32 Texture2x2(const std::array<u32, 4>& argb) {
+    const u32 t = CreateTextureResource(2, 2, 1, 1, 0, kFormatArgb8, 0, 0);
+    const u32 out = Alloc(8);
+    EXPECT_EQ(GfxTexture::LockRect(t, 0, out, 0, 0), 0u);
+    const u32 pitch = guest::Load32(out), data = guest::Load32(out + 4);
+    for (u32 i = 0; i < 4; ++i) guest::Store32(data + (i / 2) * pitch + (i % 2) * 4, argb[i]);
+    GfxResource::ForwardPageAddresses(t);
+    return t;
+  }
+
+  SDL_Window* window_ = nullptr;
+  std::shared_ptr<GlGraphicsBackend> gl_;
+  std::shared_ptr<zix::system::GraphicsBackend> previous_;
+  u32 device_ = 0, target_ = 0;
+};
+
+// Within 2/255 per channel.
+MATCHER_P(NearColour, expected, "") {
+  for (u32 shift = 0; shift < 32; shift += 8) {
+    const int a = static_cast<int>((arg >> shift) & 0xFF), b = static_cast<int>((expected >> shift) & 0xFF);
+    if (std::abs(a - b) > 2) return false;
+  }
+  return true;
+}
+
+TEST_F(GlDrawTest, PlainQuadCoversExactlyItsPixelCorners) {
+  Clear(0xFF000000);
+  Quad(10, 20, 74, 52, 0.5f, "plain", {1.0f, 0.5f, 0.25f, 1.0f});
+  EXPECT_THAT(Pixel(target_, 10, 20), NearColour(0xFF8040FFu));
+  EXPECT_THAT(Pixel(target_, 73, 51), NearColour(0xFF8040FFu));
+  EXPECT_THAT(Pixel(target_, 9, 20), NearColour(0x000000FFu));
+  EXPECT_THAT(Pixel(target_, 74, 51), NearColour(0x000000FFu));
+  EXPECT_THAT(Pixel(target_, 10, 19), NearColour(0x000000FFu));
+  EXPECT_THAT(Pixel(target_, 10, 52), NearColour(0x000000FFu));
+}
+
+TEST_F(GlDrawTest, BlendFactorsOverAGreyTarget) {
+  struct Case {
+    u32 source, destination, operation;
+    u32 expected;  // red channel of (0.8 over 0.5) with alpha 0.5
+  } cases[] = {
+      {1, 0, 0, 204},    // one, zero
+      {6, 7, 0, 166},    // source alpha, inverse source alpha: 0.4 + 0.25
+      {1, 1, 0, 255},    // additive, saturated
+      {1, 1, 4, 0},      // reverse subtract: 0.5 - 0.8 clamps to 0
+      {0, 1, 0, 128},    // zero, one: unchanged
+  };
+  for (const Case& c : cases) {
+    Clear(0xFF808080);
+    GfxDevice::SetRenderState(device_, kRenderStateBlendEnable, 1);
+    GfxDevice::SetRenderState(device_, kRenderStateSourceBlend, c.source);
+    GfxDevice::SetRenderState(device_, kRenderStateDestinationBlend, c.destination);
+    GfxDevice::SetRenderState(device_, kRenderStateBlendOperation, c.operation);
+    Quad(0, 0, kWidth, kHeight, 0.5f, "plain", {0.8f, 0.8f, 0.8f, 0.5f});
+    EXPECT_NEAR(static_cast<int>(Pixel(target_, 5, 5) >> 24), static_cast<int>(c.expected), 2)
+        << c.source << "," << c.destination << "," << c.operation;
+  }
+}
+
+TEST_F(GlDrawTest, TexturedQuadSamplesTheTextureTimesTheColour) {
+  Clear(0xFF000000);
+  const u32 t = Texture2x2({0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF});
+  GfxDevice::SetTexture(device_, 0, t);
+  GfxDevice::SetSamplerState(device_, 0, kSamplerMagFilter, 0);
+  GfxDevice::SetSamplerState(device_, 0, kSamplerMinFilter, 0);
+  Quad(0, 0, 64, 64, 0.5f, "textured", {1.0f, 1.0f, 1.0f, 1.0f});
+  EXPECT_THAT(Pixel(target_, 10, 10), NearColour(0xFF0000FFu));
+  EXPECT_THAT(Pixel(target_, 50, 10), NearColour(0x00FF00FFu));
+  EXPECT_THAT(Pixel(target_, 10, 50), NearColour(0x0000FFFFu));
+  EXPECT_THAT(Pixel(target_, 50, 50), NearColour(0xFFFFFFFFu));
+  // A change of the texture's storage reaches the picture after ForwardPageAddresses.
+  const u32 out = Alloc(8);
+  ASSERT_EQ(GfxTexture::LockRect(t, 0, out, 0, 0), 0u);
+  guest::Store32(guest::Load32(out + 4), 0xFF00FFFF);
+  GfxResource::ForwardPageAddresses(t);
+  Quad(0, 0, 64, 64, 0.5f, "textured", {1.0f, 1.0f, 1.0f, 1.0f});
+  EXPECT_THAT(Pixel(target_, 10, 10), NearColour(0x00FFFFFFu));
+  GfxDevice::SetTexture(device_, 0, 0);
+  GfxResource_Release(t);
+}
+
+TEST_F(GlDrawTest, ThreeTexturesMultiply) {
+  Clear(0xFF000000);
+  const u32 a = Texture2x2({0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF});
+  const u32 b = Texture2x2({0xFF808080, 0xFF808080, 0xFF808080, 0xFF808080});
+  const u32 c = Texture2x2({0xFFFF0000, 0xFFFF0000, 0xFFFF0000, 0xFFFF0000});
+  GfxDevice::SetTexture(device_, 0, a);
+  GfxDevice::SetTexture(device_, 1, b);
+  GfxDevice::SetTexture(device_, 2, c);
+  Quad(0, 0, 64, 64, 0.5f, "textured", {1.0f, 1.0f, 1.0f, 1.0f});
+  EXPECT_THAT(Pixel(target_, 30, 30), NearColour(0x800000FFu));
+  for (u32 s = 0; s < 3; ++s) GfxDevice::SetTexture(device_, s, 0);
+  for (u32 t : {a, b, c}) GfxResource_Release(t);
+}
+
+TEST_F(GlDrawTest, ScissorLimitsTheDraw) {
+  Clear(0xFF000000);
+  const u32 command = Put({0, 0, 0, 0, 20, 10, 40, 30});
+  GfxDevice::ExecuteRecord(device_, command);
+  Quad(0, 0, kWidth, kHeight, 0.5f, "plain", {1, 1, 1, 1});
+  EXPECT_THAT(Pixel(target_, 20, 10), NearColour(0xFFFFFFFFu));
+  EXPECT_THAT(Pixel(target_, 39, 29), NearColour(0xFFFFFFFFu));
+  EXPECT_THAT(Pixel(target_, 19, 10), NearColour(0x000000FFu));
+  EXPECT_THAT(Pixel(target_, 40, 29), NearColour(0x000000FFu));
+}
+
+TEST_F(GlDrawTest, DepthTestKeepsTheNearerLayer) {
+  const u32 depth = CreateBufferResource(kWidth, kHeight, kFormatDepthStencil, 0, 0);
+  GfxDevice::SetBoundSurface(device_, depth);
+  Clear(0xFF000000);
+  Quad(0, 0, 64, 64, 0.25f, "plain", {1, 0, 0, 1});  // near
+  Quad(0, 0, 128, 64, 0.75f, "plain", {0, 1, 0, 1});  // far: only where nothing nearer is
+  EXPECT_THAT(Pixel(target_, 10, 10), NearColour(0xFF0000FFu));
+  EXPECT_THAT(Pixel(target_, 100, 10), NearColour(0x00FF00FFu));
+  GfxDevice::SetBoundSurface(device_, 0);
+  GfxResource_Release(depth);
+}
+
+TEST_F(GlDrawTest, ResolveIntoATextureThenDrawIt) {
+  Clear(0xFF000000);
+  Quad(0, 0, 64, 64, 0.5f, "plain", {0, 0, 1, 1});
+  const u32 t = CreateTextureResource(kWidth, kHeight, 1, 1, 0, kFormatArgb8, 0, 0);
+  GfxDevice::ForwardCall(device_, 0, 0, t, 0, 0, 0, 0, 1.0f, 0, 0);
+  Clear(0xFF000000);
+  GfxDevice::SetTexture(device_, 0, t);
+  // Drawn shifted by 64 pixels: the blue half of the copy lands on the right half.
+  Quad(64, 0, 192, 64, 0.5f, "textured", {1, 1, 1, 1});
+  EXPECT_THAT(Pixel(target_, 100, 30), NearColour(0x0000FFFFu));
+  EXPECT_THAT(Pixel(target_, 30, 30), NearColour(0x000000FFu));
+  GfxDevice::SetTexture(device_, 0, 0);
+  GfxResource_Release(t);
+}
+
+TEST_F(GlDrawTest, PresentHandsTheFrameOver) {
+  EXPECT_EQ(gl_->LatestFrame(), nullptr);
+  Clear(0xFF336699);
+  GfxDevice::Present(device_);
+  const auto frame = gl_->LatestFrame();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_EQ(frame->width, kWidth);
+  ASSERT_EQ(frame->height, kHeight);
+  EXPECT_EQ(frame->rgba[0], 0x33);
+  EXPECT_EQ(frame->rgba[1], 0x66);
+  EXPECT_EQ(frame->rgba[2], 0x99);
+}
+
+}  // namespace
+}  // namespace console::graphics::test
