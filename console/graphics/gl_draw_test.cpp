@@ -69,7 +69,7 @@ class GlDrawTest : public GraphicsTest {
     GfxDevice::SetStreamSource(device_, 0, vb, 0, 20);
     GfxDevice::SetIndices(device_, ib);
     const u32 name = PutText(program);
-    GfxDevice::SetVertexShader(device_, name);
+    GfxDevice::SetVertexShader(device_, PutText("screen"));
     GfxDevice::SetPixelShader(device_, name);
     const u32 c = PutFloats({2.0f / kWidth, 2.0f / kHeight, 0, 0, colour[0], colour[1], colour[2], colour[3]});
     GfxDevice::SetVertexFloatConstants(device_, 0, c, 2, FloatConstantDirtyMask(0, 2));
@@ -77,6 +77,24 @@ class GlDrawTest : public GraphicsTest {
     GfxResource_Release(vb);
     GfxResource_Release(ib);
     GfxResource_Release(decl);
+  }
+
+  void PixelConstants(u32 first, const std::vector<float>& values) {
+    const u32 at = PutFloats(values);
+    const u32 count = static_cast<u32>(values.size() / 4);
+    GfxDevice::SetPixelFloatConstants(device_, first, at, count, FloatConstantDirtyMask(first, count));
+  }
+
+  // A 32 x 32 texture, black but for `line` (a column when `vertical`, else a row) in white.
+  u32 LineTexture(u32 line, bool vertical) {
+    const u32 t = CreateTextureResource(32, 32, 1, 1, 0, kFormatArgb8, 0, 0);
+    const u32 out = Alloc(8);
+    EXPECT_EQ(GfxTexture::LockRect(t, 0, out, 0, 0), 0u);
+    const u32 pitch = guest::Load32(out), data = guest::Load32(out + 4);
+    for (u32 y = 0; y < 32; ++y)
+      for (u32 x = 0; x < 32; ++x) guest::Store32(data + y * pitch + x * 4, (vertical ? x : y) == line ? 0xFFFFFFFF : 0xFF000000);
+    GfxResource::ForwardPageAddresses(t);
+    return t;
   }
 
   u32 Texture2x2(const std::array<u32, 4>& argb) {
@@ -210,6 +228,158 @@ TEST_F(GlDrawTest, ResolveIntoATextureThenDrawIt) {
   EXPECT_THAT(Pixel(target_, 30, 30), NearColour(0x000000FFu));
   GfxDevice::SetTexture(device_, 0, 0);
   GfxResource_Release(t);
+}
+
+TEST_F(GlDrawTest, CornerColoursTimesTheConstant) {
+  Clear(0xFF000000);
+  const u32 decl = CreateVertexDeclaration(PutElements({{0, 0, 3, kUsagePosition, 0}, {0, 12, 8, kUsageColour, 0}}));
+  const u32 vb = CreateVertexBufferResource(4 * 16, 0, 0);
+  const u32 at = VertexBuffer_Lock(vb, 0, 0, 0);
+  const f32 xy[4][2] = {{0, 0}, {64, 0}, {64, 64}, {0, 64}};
+  const u32 colours[4] = {0xFFFF0000, 0xFFFF0000, 0xFF0000FF, 0xFF0000FF};  // red top, blue bottom
+  for (u32 v = 0; v < 4; ++v) {
+    guest::StoreF32(at + v * 16, xy[v][0]);
+    guest::StoreF32(at + v * 16 + 4, xy[v][1]);
+    guest::StoreF32(at + v * 16 + 8, 0.5f);
+    guest::Store32(at + v * 16 + 12, colours[v]);
+  }
+  VertexBuffer_Unlock(vb);
+  const u32 ib = CreateIndexBufferResource(8, 0, 1, 0);
+  const u32 ia = IndexBuffer_Lock(ib, 0, 0, 0);
+  for (u32 i = 0; i < 4; ++i) guest::Store16(ia + 2 * i, static_cast<u16>(i));
+  IndexBuffer_Unlock(ib);
+  GfxDevice::SetVertexDeclaration(device_, decl);
+  GfxDevice::SetStreamSource(device_, 0, vb, 0, 16);
+  GfxDevice::SetIndices(device_, ib);
+  const u32 name = PutText("corner");
+  GfxDevice::SetPixelShader(device_, name);
+  const u32 c = PutFloats({2.0f / kWidth, 2.0f / kHeight, 0, 0, 1.0f, 1.0f, 1.0f, 0.5f});
+  GfxDevice::SetVertexFloatConstants(device_, 0, c, 2, FloatConstantDirtyMask(0, 2));
+  GfxDevice::DrawIndexedVertices(device_, kPrimitiveQuadList, 0, 0, 4);
+  EXPECT_THAT(Pixel(target_, 32, 0), NearColour(0xFF000080u));
+  EXPECT_THAT(Pixel(target_, 32, 63), NearColour(0x0000FF80u));
+  GfxResource_Release(vb);
+  GfxResource_Release(ib);
+  GfxResource_Release(decl);
+}
+
+TEST_F(GlDrawTest, TintsTowardsGreyAndDarker) {
+  const u32 t = Texture2x2({0xFFFF0000, 0xFFFF0000, 0xFFFF0000, 0xFFFF0000});
+  GfxDevice::SetTexture(device_, 0, t);
+  struct Case {
+    f32 grey, dark;
+  } cases[] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.5f, 0.5f}};
+  for (const Case& c : cases) {
+    Clear(0xFF000000);
+    PixelConstants(2, {0.0f, c.grey, c.dark, 0.0f});
+    Quad(0, 0, 64, 64, 0.5f, "tint", {1, 1, 1, 1});
+    const f32 grey = 0.299f;
+    const f32 r = ((1 - c.grey) * 1.0f + c.grey * grey) * (1 - c.dark);
+    const f32 g = (c.grey * grey) * (1 - c.dark);
+    const u32 expected = static_cast<u32>(std::lround(r * 255)) << 24 | static_cast<u32>(std::lround(g * 255)) << 16 |
+                         static_cast<u32>(std::lround(g * 255)) << 8 | 0xFF;
+    EXPECT_THAT(Pixel(target_, 30, 30), NearColour(expected)) << c.grey << " " << c.dark;
+  }
+  GfxDevice::SetTexture(device_, 0, 0);
+  GfxResource_Release(t);
+}
+
+// Eight taps of a Gaussian over radius 4 texels along `direction` (unit, texels), the off-centre
+// weights counting their mirror taps, normalised to 1; the expected brightness `k` texels off a
+// one-texel line.
+struct Kernel {
+  std::vector<float> constants;
+  std::array<f32, 8> weight{};
+  explicit Kernel(f32 dx, f32 dy) {
+    f32 sum = 0;
+    for (u32 i = 0; i < 8; ++i) {
+      weight[i] = std::exp(-0.5f * (i * i) / (1.5f * 1.5f)) * (i == 0 ? 1.0f : 2.0f);
+      sum += weight[i];
+    }
+    for (u32 i = 0; i < 8; ++i) {
+      weight[i] /= sum;
+      constants.insert(constants.end(), {dx * i / 32.0f, dy * i / 32.0f, 0.0f, weight[i]});
+    }
+  }
+  f32 At(u32 k) const { return k == 0 ? weight[0] : (k < 8 ? weight[k] * 0.5f : 0.0f); }
+};
+
+TEST_F(GlDrawTest, AxisBlurSpreadsALineAlongEachPassAxis) {
+  struct Case {
+    const char* program;
+    bool vertical_line;
+  } cases[] = {{"blur_x", true}, {"blur_y", false}};
+  for (const Case& c : cases) {
+    const u32 t = LineTexture(16, c.vertical_line);
+    GfxDevice::SetTexture(device_, 0, t);
+    GfxDevice::SetSamplerState(device_, 0, kSamplerMagFilter, 0);
+    GfxDevice::SetSamplerState(device_, 0, kSamplerMinFilter, 0);
+    GfxDevice::SetSamplerState(device_, 0, kSamplerAddressU, 2);
+    GfxDevice::SetSamplerState(device_, 0, kSamplerAddressV, 2);
+    const Kernel kernel(c.vertical_line ? 1.0f : 0.0f, c.vertical_line ? 0.0f : 1.0f);
+    PixelConstants(3, kernel.constants);
+    Clear(0xFF000000);
+    Quad(0, 0, 32, 32, 0.5f, c.program, {1, 1, 1, 1});
+    for (u32 k = 0; k < 9; ++k) {
+      const u32 x = c.vertical_line ? 16 + k : 5, y = c.vertical_line ? 5 : 16 + k;
+      const int expected = static_cast<int>(std::lround(kernel.At(k) * 255));
+      EXPECT_NEAR(static_cast<int>(Pixel(target_, x, y) >> 24), expected, 2) << c.program << " k=" << k;
+    }
+    // Across the other axis nothing spreads.
+    const u32 x = c.vertical_line ? 16 : 5, y = c.vertical_line ? 5 : 16;
+    EXPECT_NEAR(static_cast<int>(Pixel(target_, c.vertical_line ? x : x + 1, c.vertical_line ? y + 1 : y) >> 24),
+                static_cast<int>(std::lround(kernel.At(0) * 255)), 2);
+    GfxDevice::SetTexture(device_, 0, 0);
+    GfxResource_Release(t);
+  }
+}
+
+TEST_F(GlDrawTest, DirectionalBlurAtAngle64RunsAlongY) {
+  // A byte angle of 64 is a quarter turn: the taps step along y only.
+  const f32 angle = 64 * 2.0f * 3.14159265f / 256.0f;
+  const Kernel kernel(std::cos(angle), std::sin(angle));
+  const u32 t = LineTexture(16, false);
+  GfxDevice::SetTexture(device_, 0, t);
+  GfxDevice::SetSamplerState(device_, 0, kSamplerMagFilter, 0);
+  GfxDevice::SetSamplerState(device_, 0, kSamplerMinFilter, 0);
+  GfxDevice::SetSamplerState(device_, 0, kSamplerAddressV, 2);
+  PixelConstants(3, kernel.constants);
+  Clear(0xFF000000);
+  Quad(0, 0, 32, 32, 0.5f, "blur_dir", {1, 1, 1, 1});
+  for (u32 k = 0; k < 9; ++k) {
+    EXPECT_NEAR(static_cast<int>(Pixel(target_, 7, 16 + k) >> 24), static_cast<int>(std::lround(kernel.At(k) * 255)),
+                2) << k;
+  }
+  GfxDevice::SetTexture(device_, 0, 0);
+  GfxResource_Release(t);
+}
+
+TEST_F(GlDrawTest, UnknownProgramsDrawThroughTheFallback) {
+  // Position times registers 0-3 (an identity here puts clip space straight through), the vertex
+  // colour (white when the declaration has none) times texture 0 (white when none is bound).
+  Clear(0xFF000000);
+  const u32 decl = CreateVertexDeclaration(PutElements({{0, 0, 3, kUsagePosition, 0}}));
+  const u32 vb = CreateVertexBufferResource(4 * 12, 0, 0);
+  const u32 at = VertexBuffer_Lock(vb, 0, 0, 0);
+  const f32 v[4][3] = {{-1, 1, 0.5f}, {0, 1, 0.5f}, {0, -1, 0.5f}, {-1, -1, 0.5f}};  // the left half
+  for (u32 i = 0; i < 12; ++i) guest::StoreF32(at + 4 * i, v[i / 3][i % 3]);
+  VertexBuffer_Unlock(vb);
+  const u32 ib = CreateIndexBufferResource(8, 0, 1, 0);
+  const u32 ia = IndexBuffer_Lock(ib, 0, 0, 0);
+  for (u32 i = 0; i < 4; ++i) guest::Store16(ia + 2 * i, static_cast<u16>(i));
+  IndexBuffer_Unlock(ib);
+  GfxDevice::SetVertexDeclaration(device_, decl);
+  GfxDevice::SetStreamSource(device_, 0, vb, 0, 12);
+  GfxDevice::SetIndices(device_, ib);
+  GfxDevice::SetPixelShader(device_, PutText("not a host program"));
+  const u32 c = PutFloats({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+  GfxDevice::SetVertexFloatConstants(device_, 0, c, 4, FloatConstantDirtyMask(0, 4));
+  GfxDevice::DrawIndexedVertices(device_, kPrimitiveQuadList, 0, 0, 4);
+  EXPECT_THAT(Pixel(target_, 10, 10), NearColour(0xFFFFFFFFu));
+  EXPECT_THAT(Pixel(target_, 100, 10), NearColour(0x000000FFu));
+  GfxResource_Release(vb);
+  GfxResource_Release(ib);
+  GfxResource_Release(decl);
 }
 
 TEST_F(GlDrawTest, PresentHandsTheFrameOver) {

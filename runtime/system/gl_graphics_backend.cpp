@@ -68,7 +68,6 @@ uniform sampler2D s0;
 uniform sampler2D s1;
 uniform sampler2D s2;
 uniform sampler2D s3;
-uniform int pass_index;
 out vec4 out_colour;
 vec3 Tint(vec3 c) {
   float grey = dot(c, vec3(0.299, 0.587, 0.114));
@@ -82,7 +81,6 @@ vec4 Blur(vec2 axis) {
   }
   return sum;
 }
-vec2 Axis() { return pass_index == 0 ? vec2(1.0, 0.0) : vec2(0.0, 1.0); }
 )";
 
 struct ProgramSource {
@@ -91,6 +89,8 @@ struct ProgramSource {
   const char* pixel;
 };
 
+// Host programs by the pixel-program name an effect pass gives (console/gfxutil's manifest);
+// the unnamed last one is the fallback.
 const ProgramSource kPrograms[] = {
     {"plain", kScreenVertex, "void main() { out_colour = v_constant; }"},
     {"corner", kScreenVertex, "void main() { out_colour = v_colour * v_constant; }"},
@@ -99,9 +99,12 @@ const ProgramSource kPrograms[] = {
      " texture(s3, v_texcoord) * v_constant; }"},
     {"tint", kScreenVertex,
      "void main() { vec4 c = texture(s0, v_texcoord) * v_constant; out_colour = vec4(Tint(c.rgb), c.a); }"},
-    {"blur_axis", kScreenVertex, "void main() { out_colour = Blur(Axis()) * v_constant; }"},
-    {"blur_axis_tint", kScreenVertex,
-     "void main() { vec4 c = Blur(Axis()) * v_constant; out_colour = vec4(Tint(c.rgb), c.a); }"},
+    {"blur_x", kScreenVertex, "void main() { out_colour = Blur(vec2(1.0, 0.0)) * v_constant; }"},
+    {"blur_y", kScreenVertex, "void main() { out_colour = Blur(vec2(0.0, 1.0)) * v_constant; }"},
+    {"blur_x_tint", kScreenVertex,
+     "void main() { vec4 c = Blur(vec2(1.0, 0.0)) * v_constant; out_colour = vec4(Tint(c.rgb), c.a); }"},
+    {"blur_y_tint", kScreenVertex,
+     "void main() { vec4 c = Blur(vec2(0.0, 1.0)) * v_constant; out_colour = vec4(Tint(c.rgb), c.a); }"},
     {"blur_dir", kScreenVertex, "void main() { out_colour = Blur(vec2(1.0)) * v_constant; }"},
     {"blur_dir_tint", kScreenVertex,
      "void main() { vec4 c = Blur(vec2(1.0)) * v_constant; out_colour = vec4(Tint(c.rgb), c.a); }"},
@@ -110,7 +113,7 @@ const ProgramSource kPrograms[] = {
 
 struct Program {
   GLuint id = 0;
-  GLint vc = -1, pc = -1, pass = -1;
+  GLint vc = -1, pc = -1;
 };
 
 struct Image {
@@ -274,7 +277,6 @@ bool GlGraphicsBackend::MakeContext(std::string* error) {
     if (program.id == 0) continue;
     program.vc = glGetUniformLocation(program.id, "vc");
     program.pc = glGetUniformLocation(program.id, "pc");
-    program.pass = glGetUniformLocation(program.id, "pass_index");
     glUseProgram(program.id);
     for (int i = 0; i < kProgramSamplers; ++i) {
       const std::string sampler = "s" + std::to_string(i);
@@ -446,15 +448,14 @@ void GlGraphicsBackend::Submit(const GraphicsEvent& event) {
   if (d.vertex_count == 0) return;
   if (!bind_targets(d.targets)) return;
 
-  // Program: by the pass's program name, else the fallback.
+  // Program: by the pass's pixel-program name, else the fallback.
   const Program* program = &s.fallback;
-  auto found = s.programs.find(d.vertex_program);
+  auto found = s.programs.find(d.pixel_program);
   if (found != s.programs.end()) program = &found->second;
   if (program->id == 0) return;
   glUseProgram(program->id);
   glUniform4fv(program->vc, kProgramConstants, d.vertex_constants[0].data());
   if (program->pc >= 0) glUniform4fv(program->pc, kProgramConstants, d.pixel_constants[0].data());
-  if (program->pass >= 0) glUniform1i(program->pass, d.pixel_program.ends_with("#1") ? 1 : 0);
 
   // Textures of samplers 0-3; an unbound one reads white so that products leave it out.
   for (uint32_t i = 0; i < kProgramSamplers; ++i) {
