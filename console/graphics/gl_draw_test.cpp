@@ -382,6 +382,41 @@ TEST_F(GlDrawTest, UnknownProgramsDrawThroughTheFallback) {
   GfxResource_Release(decl);
 }
 
+TEST_F(GlDrawTest, ADrawPastItsBuffersIsRefusedBeforeAnyPixelChanges) {
+  Clear(0xFF000000);
+  const u32 decl = CreateVertexDeclaration(PutElements({{0, 0, 3, kUsagePosition, 0}}));
+  const u32 vb = CreateVertexBufferResource(4 * 12, 0, 0);
+  const u32 at = VertexBuffer_Lock(vb, 0, 0, 0);
+  const f32 v[4][3] = {{0, 0, 0.5f}, {64, 0, 0.5f}, {64, 64, 0.5f}, {0, 64, 0.5f}};
+  for (u32 i = 0; i < 12; ++i) guest::StoreF32(at + 4 * i, v[i / 3][i % 3]);
+  VertexBuffer_Unlock(vb);
+  const u32 ib = CreateIndexBufferResource(8, 0, 1, 0);
+  const u32 ia = IndexBuffer_Lock(ib, 0, 0, 0);
+  const u16 indices[4] = {0, 1, 2, 40};  // vertex 40 lies past the 4 the buffer holds
+  for (u32 i = 0; i < 4; ++i) guest::Store16(ia + 2 * i, indices[i]);
+  IndexBuffer_Unlock(ib);
+  GfxDevice::SetVertexDeclaration(device_, decl);
+  GfxDevice::SetStreamSource(device_, 0, vb, 0, 12);
+  GfxDevice::SetIndices(device_, ib);
+  GfxDevice::SetPixelShader(device_, PutText("plain"));
+  const u32 c = PutFloats({2.0f / kWidth, 2.0f / kHeight, 0, 0, 1, 1, 1, 1});
+  GfxDevice::SetVertexFloatConstants(device_, 0, c, 2, FloatConstantDirtyMask(0, 2));
+  GfxDevice::DrawIndexedVertices(device_, kPrimitiveQuadList, 0, 0, 4);  // past the vertices
+  GfxDevice::DrawIndexedVertices(device_, kPrimitiveQuadList, 0, 2, 4);  // past the indices
+  EXPECT_THAT(Pixel(target_, 20, 20), NearColour(0x000000FFu));
+  // A texture whose data was released draws as a blank texture, never from freed storage.
+  const u32 t = Texture2x2({0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF});
+  GfxTexture::ReleaseData(t);
+  GfxDevice::SetTexture(device_, 0, t);
+  Quad(0, 0, 64, 64, 0.5f, "textured", {1, 1, 1, 1});
+  EXPECT_THAT(Pixel(target_, 20, 20) & 0xFFFFFF00u, NearColour(0u));
+  GfxDevice::SetTexture(device_, 0, 0);
+  GfxResource_Release(t);
+  GfxResource_Release(vb);
+  GfxResource_Release(ib);
+  GfxResource_Release(decl);
+}
+
 TEST_F(GlDrawTest, PresentHandsTheFrameOver) {
   EXPECT_EQ(gl_->LatestFrame(), nullptr);
   Clear(0xFF336699);

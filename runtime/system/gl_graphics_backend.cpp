@@ -204,11 +204,16 @@ struct GlGraphicsBackend::State {
   uint64_t frames = 0;
 };
 
-GlGraphicsBackend::GlGraphicsBackend(SDL_Window* window) : window_(window), state_(std::make_unique<State>()) {}
+GlGraphicsBackend::GlGraphicsBackend(SDL_Window* window, bool owns_window)
+    : window_(window), owns_window_(owns_window), state_(std::make_unique<State>()) {}
 
 GlGraphicsBackend::~GlGraphicsBackend() {
-  // GL objects go with the context; it is only current on the thread that made it.
+  // GL objects go with the context.
   if (state_->context != nullptr) SDL_GL_DeleteContext(state_->context);
+  if (owns_window_ && window_ != nullptr) {
+    SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
 }
 
 SDL_Window* GlGraphicsBackend::CreateHiddenWindow(std::string* error) {

@@ -17,17 +17,11 @@ struct SDL_Window;
 
 namespace zix::system {
 
-// A finished frame: RGBA8 rows, top first.
-struct GpuFrame {
-  uint32_t width = 0, height = 0;
-  uint64_t number = 0;
-  std::vector<uint8_t> rgba;
-};
-
 class GlGraphicsBackend final : public GraphicsBackend {
  public:
-  // Draws through a context on `window` (made with SDL_WINDOW_OPENGL); the window outlives this.
-  explicit GlGraphicsBackend(SDL_Window* window);
+  // Draws through a context on `window` (made with SDL_WINDOW_OPENGL); the window outlives this
+  // unless `owns_window`, when it goes with this.
+  explicit GlGraphicsBackend(SDL_Window* window, bool owns_window = false);
   ~GlGraphicsBackend() override;
 
   // A hidden window an OpenGL 3.3 core context can be made on, or null with the reason in `error`.
@@ -51,6 +45,7 @@ class GlGraphicsBackend final : public GraphicsBackend {
  private:
   struct State;
   SDL_Window* window_;
+  bool owns_window_;
   std::unique_ptr<State> state_;
   mutable std::mutex frame_mutex_;
   std::shared_ptr<const GpuFrame> frame_;

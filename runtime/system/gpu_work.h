@@ -84,4 +84,11 @@ struct GpuWork {
   const GpuPresent* present = nullptr;
 };
 
+// A presented frame handed from the render thread to the presenter: RGBA8 rows, top first.
+struct GpuFrame {
+  uint32_t width = 0, height = 0;
+  uint64_t number = 0;  // 1 for the first frame presented
+  std::vector<uint8_t> rgba;
+};
+
 }  // namespace zix::system
