@@ -200,7 +200,7 @@ struct GlGraphicsBackend::State {
   Program fallback;
   std::map<uint32_t, Image> images;
   std::map<std::pair<uint32_t, uint32_t>, GLuint> framebuffers;
-  GLuint vao = 0, buffers[3] = {}, index_buffer = 0, white = 0;
+  GLuint vao = 0, buffers[3] = {}, index_buffer = 0, white = 0, read_framebuffer = 0;
   uint64_t frames = 0;
 };
 
@@ -566,14 +566,12 @@ std::vector<uint8_t> GlGraphicsBackend::ReadImage(uint32_t id, uint32_t* width, 
   auto it = state_->images.find(id);
   if (state_->context == nullptr || it == state_->images.end() || it->second.depth) return {};
   const Image& image = it->second;
-  GLuint fbo = 0;
-  glGenFramebuffers(1, &fbo);
+  GLuint& fbo = state_->read_framebuffer;
+  if (fbo == 0) glGenFramebuffers(1, &fbo);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
   glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, image.texture, 0);
   std::vector<uint8_t> rgba(static_cast<size_t>(image.width) * image.height * 4);
   glReadPixels(0, 0, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-  glDeleteFramebuffers(1, &fbo);
   CheckErrors("read-back");
   *width = image.width;
   *height = image.height;
