@@ -141,7 +141,7 @@ void RecordUntexturedQuad(u32 node, u32 corners, u32 colour, u32 effect, u32 dec
   Handle::RefreshKeyed(declaration);
   if (H(effect)->object == 0 || H(declaration)->object == 0) {
     // Nothing is drawn; culling goes back to what the caller had.
-    SetRenderState8(r, saved);
+    if (saved != 0) SetRenderState8(r, saved);
     return;
   }
   guest::StackFrame frame;
@@ -495,7 +495,7 @@ u32 RenderObjectC::BeginEffectPass(u32 node) {
   Handle::RefreshKeyed(declaration);
   if (H(effect)->object == 0 || H(declaration)->object == 0) {
     // No pass is begun, so no EndEffectPass will put culling back: it goes back here.
-    SetRenderState8(r, saved);
+    if (saved != 0) SetRenderState8(r, saved);
     return 0;
   }
   guest::StackFrame frame;
