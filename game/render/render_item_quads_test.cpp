@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -691,6 +692,84 @@ TEST_F(RenderItemQuadTest, TexturedQuadOfTheRenderStagesRecordsBindConstantAndVe
   Clear();
   DrawTexturedQuad(node, corners, node + offsetof(RenderStateBase, colour));
   EXPECT_TRUE(Commands().empty());
+}
+
+TEST_F(RenderItemQuadTest, FilteredTwoPassAndThreeTextureQuadsReplayAsGolden) {
+  MakeTarget(112, 128);
+  const u32 node = Tinted(false, 100, 40);
+  Blur(node, 0, 0, 1, 30, 0);
+  DrawRenderItemVirtual(node);
+  DrawThreeTextureItem(Multi(3));
+  Replay();
+  // Resource addresses differ from run to run: only their descriptions are compared.
+  std::vector<std::string> lines;
+  const std::regex address("0x[0-9a-f]{8}\\(");
+  for (const std::string& line : Golden()) lines.push_back(std::regex_replace(line, address, "("));
+  const std::vector<std::string> expected = {
+      // The filtered quad: sampler 0 addressed, colour, kernel, declaration, source bound.
+      "SetSamplerState sampler=0 state=0 value=2",
+      "SetSamplerState sampler=0 state=4 value=2",
+      "SetVertexFloatConstants count=1 first=1 mask=0x8000000000000000",
+      "SetPixelFloatConstants count=8 first=3 mask=0xe000000000000000",
+      "SetVertexDeclaration declaration=s0+0:float3:position0",
+      "SetTexture sampler=0 texture=0",
+      // First pass into the intermediate target, depth off, its used part cleared.
+      "SetRegisterShadow index=0 surface=(112x128,0x18280186)",
+      "SetVertexFloatConstants count=1 first=0 mask=0x8000000000000000",
+      "SetVertexShader program=none",
+      "SetPixelShader program=none",
+      "SetRenderState state=48 value=0",
+      "SetRenderState state=40 value=0",
+      "Clear colour=0x00000000 count=1 depth=1 flags=0x01 stencil=0",
+      "  rect 0: 0,0,112,56",
+      "DrawVertices stride=20 type=13 vertices=4",
+      "  vertex 0: position0=(0,0,1) texcoord0=(0,0)",
+      "  vertex 1: position0=(100,0,1) texcoord0=(1,0)",
+      "  vertex 2: position0=(100,40,1) texcoord0=(1,1)",
+      "  vertex 3: position0=(0,40,1) texcoord0=(0,1)",
+      // Resolved into the target's texture, the earlier target back, second pass to the screen.
+      "Resolve depth=0 flags=0x0 level=0 slice=0 source=(112x128,0x18280186) stencil=0 "
+      "texture=(112x128,0x18280186)",
+      "  rect: 0,0,112,56",
+      "  point: 0,0",
+      "SetRegisterShadow index=0 surface=0",
+      "SetVertexFloatConstants count=1 first=0 mask=0x8000000000000000",
+      "SetVertexShader program=none",
+      "SetPixelShader program=none",
+      "SetTexture sampler=0 texture=(112x128,0x18280186)",
+      "SetRenderState state=60 value=1",
+      "SetRenderState state=96 value=1",
+      "DrawVertices stride=20 type=13 vertices=4",
+      "  vertex 0: position0=(10,20,1) texcoord0=(0,0)",
+      "  vertex 1: position0=(110,20,1) texcoord0=(0.89285713,0)",
+      "  vertex 2: position0=(110,70,1) texcoord0=(0.89285713,0.3125)",
+      "  vertex 3: position0=(10,70,1) texcoord0=(0,0.3125)",
+      "SetRenderState state=56 value=0",
+      // The three-texture quad: samplers 1 and 2 addressed, the pass, constants, textures, the
+      // quad, culling, the samplers cleared.
+      "SetSamplerState sampler=1 state=0 value=2",
+      "SetSamplerState sampler=1 state=4 value=2",
+      "SetSamplerState sampler=2 state=0 value=2",
+      "SetSamplerState sampler=2 state=4 value=2",
+      "SetVertexShader program=none",
+      "SetPixelShader program=none",
+      "SetVertexFloatConstants count=1 first=0 mask=0x8000000000000000",
+      "SetVertexFloatConstants count=1 first=1 mask=0x8000000000000000",
+      "SetVertexDeclaration declaration=s0+0:float3:position0",
+      "SetTexture sampler=0 texture=0",
+      "SetTexture sampler=1 texture=0",
+      "SetTexture sampler=2 texture=0",
+      "DrawVertices stride=20 type=13 vertices=4",
+      "  vertex 0: position0=(10,20,1) texcoord0=(0,0)",
+      "  vertex 1: position0=(110,20,1) texcoord0=(1,0)",
+      "  vertex 2: position0=(110,70,1) texcoord0=(1,1)",
+      "  vertex 3: position0=(10,70,1) texcoord0=(0,1)",
+      "SetRenderState state=56 value=0",
+      "SetTexture sampler=0 texture=0",
+      "SetTexture sampler=1 texture=0",
+      "SetTexture sampler=2 texture=0",
+  };
+  EXPECT_EQ(lines, expected);
 }
 
 }  // namespace
