@@ -461,6 +461,14 @@ bool PrepareDraw(DeviceState& d, const char* operation, u32 type, s32 base_verte
 
 bool SetPresentPacing(bool on) { return g_pacing.exchange(on); }
 
+bool SetDeviceBackend(u32 device, std::shared_ptr<zix::system::GraphicsBackend> backend) {
+  std::lock_guard lock(g_mutex);
+  auto it = Devices().find(device);
+  if (it == Devices().end()) return false;
+  it->second->backend = backend ? std::move(backend) : zix::system::ActiveGraphicsBackend();
+  return true;
+}
+
 u64 FloatConstantDirtyMask(u32 first, u32 count) {
   if (first >= kFloatConstantCount || count == 0) return 0;
   const u32 last = std::min<u64>(static_cast<u64>(first) + count - 1, kFloatConstantCount - 1);
