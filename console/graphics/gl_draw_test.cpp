@@ -2,6 +2,8 @@
 // the CPU expects. Skipped without a display; ctest runs them under Xvfb.
 #include <SDL2/SDL.h>
 
+#include "testing/gl_library_pin.h"
+
 #include <cmath>
 
 #include "console/graphics/gpu_work_builder.h"
@@ -25,6 +27,7 @@ class GlDrawTest : public GraphicsTest {
     if (window_ == nullptr) GTEST_SKIP() << error;
     gl_ = std::make_shared<GlGraphicsBackend>(window_);
     if (!gl_->MakeContext(&error)) GTEST_SKIP() << error;
+    testing_support::PinLoadedLibraries();
     previous_ = zix::system::SetActiveGraphicsBackend(gl_);
     device_ = MakeDevice(kWidth, kHeight);
     target_ = GfxDevice::GetBackBuffer(device_);

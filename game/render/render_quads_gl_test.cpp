@@ -3,6 +3,8 @@
 // Skipped without a display; ctest runs them under Xvfb.
 #include <SDL2/SDL.h>
 
+#include "testing/gl_library_pin.h"
+
 #include "console/graphics/device.h"
 #include "console/graphics/resource.h"
 #include "runtime/cpu/call.h"
@@ -23,6 +25,7 @@ class RenderQuadsGlTest : public render_testing::RenderNodeTest {
     if (window == nullptr) GTEST_SKIP() << error;
     gl_ = std::make_shared<zix::system::GlGraphicsBackend>(window, /*owns_window=*/true);
     if (!gl_->MakeContext(&error)) GTEST_SKIP() << error;
+    testing_support::PinLoadedLibraries();
     ASSERT_TRUE(console::graphics::SetDeviceBackend(Renderer::GetDevice(renderer_), gl_));
     LoadManifestEffects();
   }

@@ -12,6 +12,7 @@
 #include "runtime/system/gl_graphics_backend.h"
 #include "runtime/system/gpu_graphics_system.h"
 #include "runtime/ui/sdl_presenter.h"
+#include "testing/gl_library_pin.h"
 #include "testing/log_capture.h"
 #include "testing/message_box_capture.h"
 
@@ -90,6 +91,9 @@ TEST(GpuPluginWithDisplayTest, TheSetUpInstallsTheOpenGLBackend) {
   {
     zix::system::GpuGraphicsSystem system;
     ASSERT_EQ(system.SetupPresentation(context), 0u);
+    std::string error;
+    ASSERT_TRUE(system.backend()->MakeContext(&error)) << error;
+    testing_support::PinLoadedLibraries();
     ASSERT_NE(system.backend(), nullptr);
     EXPECT_EQ(zix::system::ActiveGraphicsBackend(), system.backend());
     EXPECT_NE(system.presenter(), nullptr);
@@ -119,6 +123,7 @@ TEST(GpuPluginTest, ThePresenterShowsTheLastFrameScaled) {
   window->SetPresenter(&presenter);
   zix::ui::CapturedFrame shot;
   ASSERT_TRUE(presenter.PaintAndCapture(shot));
+  testing_support::PinLoadedLibraries();  // SDL's renderer may draw through OpenGL
   ASSERT_EQ(shot.width, 320u);
   auto at = [&](uint32_t x, uint32_t y) { return &shot.rgba[(y * shot.width + x) * 4]; };
   EXPECT_EQ(at(80, 100)[0], 0) << "no frame yet: the clear";
