@@ -146,6 +146,12 @@ TEST_F(GlDrawTest, BlendFactorsOverAGreyTarget) {
       {1, 1, 0, 255},    // additive, saturated
       {1, 1, 4, 0},      // reverse subtract: 0.5 - 0.8 clamps to 0
       {0, 1, 0, 128},    // zero, one: unchanged
+      // The game's blend modes 0-4 (operation, source, destination of its render context):
+      {6, 7, 0, 166},  // 0 alpha blend: 0.4 + 0.502 x 0.5
+      {6, 1, 0, 230},  // 1 additive: 0.4 + 0.502
+      {6, 1, 4, 26},   // 2 subtractive: 0.502 - 0.4
+      {0, 4, 0, 102},  // 3 multiply: 0.502 x 0.8
+      {9, 0, 0, 102},  // 4 inverse: 0.8 x (1 - 0.502)
   };
   for (const Case& c : cases) {
     Clear(0xFF808080);
@@ -418,6 +424,54 @@ TEST_F(GlDrawTest, ADrawPastItsBuffersIsRefusedBeforeAnyPixelChanges) {
   GfxResource_Release(vb);
   GfxResource_Release(ib);
   GfxResource_Release(decl);
+}
+
+TEST_F(GlDrawTest, BlockCompressedTexturesUploadAndDraw) {
+  struct Case {
+    u32 format;
+    std::vector<u8> block;
+    u32 expected;
+  } cases[] = {
+      // Two 5:6:5 end colours (little-endian), every index 0: pure red.
+      {kFormatBlock8, {0x00, 0xF8, 0x00, 0x00, 0, 0, 0, 0}, 0xFF0000FFu},
+      // Alpha ends 255 and 0 with every index 0, then pure green.
+      {kFormatBlock16, {0xFF, 0x00, 0, 0, 0, 0, 0, 0, 0xE0, 0x07, 0x00, 0x00, 0, 0, 0, 0}, 0x00FF00FFu},
+  };
+  for (const Case& c : cases) {
+    const u32 t = CreateTextureResource(4, 4, 1, 1, 0, c.format, 0, 0);
+    ASSERT_NE(t, 0u);
+    const u32 out = Alloc(8);
+    ASSERT_EQ(GfxTexture::LockRect(t, 0, out, 0, 0), 0u);
+    guest::WriteBytes(guest::Load32(out + 4), c.block.data(), c.block.size());
+    GfxResource::ForwardPageAddresses(t);
+    GfxDevice::SetTexture(device_, 0, t);
+    Clear(0xFF000000);
+    Quad(0, 0, 64, 64, 0.5f, "textured", {1, 1, 1, 1});
+    EXPECT_THAT(Pixel(target_, 30, 30), NearColour(c.expected)) << std::hex << c.format;
+    GfxDevice::SetTexture(device_, 0, 0);
+    GfxResource_Release(t);
+  }
+}
+
+TEST_F(GlDrawTest, TheGammaRampAppliesAtPresent) {
+  // A ramp that turns every channel around: entry i = (255 - i) x 257.
+  std::vector<u8> ramp;
+  for (u32 k = 0; k < 3; ++k)
+    for (u32 i = 0; i < 256; ++i) {
+      const u32 v = (255 - i) * 257;
+      ramp.push_back(static_cast<u8>(v >> 8));
+      ramp.push_back(static_cast<u8>(v));
+    }
+  GfxDevice::SetGammaRamp(device_, 0, PutBytes(ramp));
+  Clear(0xFF336699);
+  GfxDevice::Present(device_);
+  const auto frame = gl_->LatestFrame();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->rgba[0], 255 - 0x33);
+  EXPECT_EQ(frame->rgba[1], 255 - 0x66);
+  EXPECT_EQ(frame->rgba[2], 255 - 0x99);
+  // The target itself is untouched: the ramp belongs to the output.
+  EXPECT_THAT(Pixel(target_, 0, 0), NearColour(0x336699FFu));
 }
 
 TEST_F(GlDrawTest, PresentHandsTheFrameOver) {
