@@ -37,6 +37,26 @@ TEST_F(GpuWorkBuilderTest, ElementsReachTheHostAsTheValuesWritten) {
   EXPECT_EQ(ElementComponents(99), 0u);
 }
 
+TEST_F(GpuWorkBuilderTest, VerticesConvertPerStreamAndAnUnknownTypeConvertsNothing) {
+  // Two streams: positions (float2, stride 8) and colours (stride 4), vertices 1 and 0 in that order.
+  const u32 positions = PutFloats({1, 2, 3, 4});
+  const u32 colours = Put({0xFF0000FF, 0x80FF0000});
+  std::array<u32, kStreamCount> base{}, stride{};
+  base[0] = positions;
+  stride[0] = 8;
+  base[1] = colours;
+  stride[1] = 4;
+  const std::vector<VertexElement> elements = {{0, 0, 2, 0, 0, 0}, {1, 0, 8, 0, 10, 0}};
+  std::vector<zix::system::GpuAttribute> out;
+  ASSERT_TRUE(ConvertVertices(elements, base, stride, {1, 0}, &out));
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0].values, (std::vector<f32>{3, 4, 1, 2}));
+  EXPECT_EQ(out[1].usage, 10u);
+  EXPECT_EQ(out[1].values, (std::vector<f32>{1, 0, 0, 128 / 255.0f, 0, 0, 1, 1}));
+  const std::vector<VertexElement> unknown = {{0, 0, 2, 0, 0, 0}, {0, 8, 42, 0, 5, 0}};
+  EXPECT_FALSE(ConvertVertices(unknown, base, stride, {0}, &out));
+}
+
 TEST_F(GpuWorkBuilderTest, TexturePixelsAreRgbaRowsAndRefuseOthers) {
   const u32 t = CreateTextureResource(2, 1, 1, 1, 0, kFormatArgb8, 0, 0);
   ResourceInfo info{};
