@@ -216,14 +216,23 @@ GlGraphicsBackend::~GlGraphicsBackend() {
   }
 }
 
+namespace {
+// The attributes are SDL's global state, which SDL's own 2-D renderer changes for its contexts:
+// they are set again right before each context of ours.
+void AskForCoreContext() {
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+}
+}  // namespace
+
 SDL_Window* GlGraphicsBackend::CreateHiddenWindow(std::string* error) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     *error = std::string("no display: ") + SDL_GetError();
     return nullptr;
   }
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  AskForCoreContext();
   SDL_Window* window = SDL_CreateWindow("quorlan gpu", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 16, 16,
                                         SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
   if (window == nullptr) {
@@ -234,6 +243,7 @@ SDL_Window* GlGraphicsBackend::CreateHiddenWindow(std::string* error) {
 }
 
 bool GlGraphicsBackend::ProbeContext(SDL_Window* window, std::string* error) {
+  AskForCoreContext();
   SDL_GLContext context = SDL_GL_CreateContext(window);
   if (context == nullptr) {
     *error = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
@@ -250,6 +260,7 @@ bool GlGraphicsBackend::MakeContext(std::string* error) {
   State& s = *state_;
   if (s.context != nullptr) return true;
   if (s.failed) return false;
+  AskForCoreContext();
   s.context = SDL_GL_CreateContext(window_);
   if (s.context == nullptr || epoxy_gl_version() < 33) {
     *error = s.context == nullptr ? std::string("no OpenGL 3.3 core context: ") + SDL_GetError()
