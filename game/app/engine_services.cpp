@@ -26,8 +26,12 @@
 #include "game/core/thread_heap_scope.h"
 #include "game/entity/play_state.h"
 #include "game/render/display_modes.h"
+#include "game/render/handle_table.h"
+#include "game/render/locked_word_queue.h"
 #include "game/render/render_command_queue.h"
+#include "game/render/render_services.h"
 #include "game/render/render_setup_state.h"
+#include "game/render/render_thread_work_queue.h"
 #include "game/render/renderer.h"
 #include "game/render/sort_thread.h"
 #include "game/system/io_services.h"
@@ -213,6 +217,14 @@ void InitVideoAndRenderer() {
                 static_cast<u32>(DisplayRecordData->outputHeight));
   }
 
+  CreateRenderObjectTable(RequireStartupObject(AllocateStartupBlock(sizeof(HandleTable)), "render-object table"), 0,
+                          kRenderObjectTableCount, 0);
+  CreateSecondRenderTable(RequireStartupObject(AllocateStartupBlock(sizeof(HandleTable)), "second render table"), 0,
+                          kSecondRenderTableCount, 0);
+  CreateNamedEffectTable(RequireStartupObject(AllocateStartupBlock(sizeof(HandleTable)), "named-effect table"), 0,
+                         kNamedEffectTableCount, 0);
+  Log().debug("Render: handle tables");
+
   u32 largest = 0;
   {
     guest::StackFrame frame;
@@ -230,6 +242,9 @@ void InitVideoAndRenderer() {
 
   RequireStartupObject(CreateRenderer(), "renderer");
   Log().debug("Render: renderer");
+
+  CreateRenderServices(queue);
+  Log().debug("Render: render services");
 
   const u32 sort = RequireStartupObject(AllocateStartupBlock(sizeof(SortThread)), "sort thread");
   SortThread::Construct(sort, kSortThreadSlots, kSortThreadUnusedWord, ThreadDescriptorAddress(kSortThreadDescriptor));
@@ -266,6 +281,18 @@ void ShutdownEngineServices() {
 }
 
 void ShutdownRenderer() {
+  if (const u32 table = *SecondRenderHandlesOwner) {
+    DestroySecondRenderTable(table);
+    FreeHeapBlock(table, 1);
+  }
+  if (const u32 table = *RenderObjectHandlesOwner) {
+    DestroyRenderObjectTable(table);
+    FreeHeapBlock(table, 1);
+  }
+  if (const u32 table = *RenderResourceHandlesOwner) {
+    DestroyNamedEffectTable(table);
+    FreeHeapBlock(table, 1);
+  }
   if (const u32 setup = *RenderSetupStateInstance) {
     guest::CallVirtual<void>(setup, 0, 1u);
     *RenderSetupStateInstance = 0;
@@ -274,6 +301,9 @@ void ShutdownRenderer() {
     guest::CallVirtual<void>(queue, 0, 1u);
     *RenderCommandQueueInstance = 0;
   }
+  // With the render thread gone nothing drains the render services' queues any more.
+  if (const u32 release = *LockedWordQueueInstance) guest::CallVirtual<void>(release, 0, 1u);
+  if (const u32 work = *RenderThreadWorkQueueInstance) guest::CallVirtual<void>(work, 0, 1u);
   if (const u32 sort = *SortThreadInstance) {
     guest::CallVirtual<void>(sort, 0, 1u);
     *SortThreadInstance = 0;

@@ -23,6 +23,7 @@
 #include "game/core/object_registry.h"
 #include "game/core/region_settings.h"
 #include "game/render/render_command_queue.h"
+#include "game/render/render_services.h"
 #include "game/render/renderer.h"
 #include "game/render/sort_thread.h"
 #include "game/system/file_service.h"
@@ -60,7 +61,8 @@ void CreateJobWorkers(u32 sync) {
     const u32 inlineFlag = (i == 0 && guest::View<JobManager>(manager)->inlineFlag != 0) ? 1 : 0;
     const u32 worker = RequireStartupObject(AllocateStartupBlock(sizeof(EngineWorker)), "job worker");
     EngineWorker::Construct(worker, i, ThreadDescriptorAddress(kJobWorker0Descriptor + i),
-                            guest::FunctionAddress(&DoNothing), 0, 0, inlineFlag, 0);
+                            guest::FunctionAddress(&DoNothing), guest::FunctionAddress(&JobWorkerRenderFrame),
+                            guest::FunctionAddress(&JobWorkerRenderStart), inlineFlag, 0);
     JobManager::SetWorker(manager, worker);
     guest::StackFrame frame;
     const u32 name = frame.Alloc(kWorkerNameBytes);

@@ -3,18 +3,22 @@
 #include <atomic>
 #include <cstddef>
 
+#include "console/gfxutil/effect.h"
 #include "console/graphics/device.h"
 #include "console/graphics/resource.h"
 #include "console/sysapi/threads.h"
 #include "game/app/frame_timing.h"
 #include "game/core/allocation_context.h"
 #include "game/render/display_modes.h"
+#include "game/render/effect_pass.h"
 #include "game/render/locked_word_queue.h"
 #include "game/render/relaxed_word.h"
 #include "game/render/render_command_queue.h"
+#include "game/render/render_services.h"
 #include "game/render/render_thread_id.h"
 #include "game/render/render_thread_work_queue.h"
 #include "game/render/renderer.h"
+#include "game/render/shader_library.h"
 #include "game/system/job_manager.h"
 #include "game/system/thread.h"
 #include "game/system/thread_sync.h"
@@ -83,6 +87,33 @@ void RunRenderCommand(u32, u32 command) {
       break;
     case 5:
       gfx::GfxDevice::SetVertexDeclaration(device, guest::Load32(Word(command, 5)));
+      break;
+    case 6: {
+      const EffectPassArguments a = DecodeEffectPassByIndex(command);
+      if (a.object != 0) NamedEffect::BeginPassByIndex(a.object, a.a, a.b, a.c);
+      break;
+    }
+    case 7:
+      // The technique name lies in the payload from word 4 on.
+      if (const u32 record = Word(command, 9)) {
+        NamedEffect::BeginPassByName(record, command + 16, Word(command, 11), Word(command, 10));
+      }
+      break;
+    case 8: {
+      const EffectPassArguments a = DecodeEffectPassByName(command);
+      if (a.object != 0) NamedEffect::BeginPassByName(a.object, a.a, a.b, a.c);
+      break;
+    }
+    case 9:
+      if (const u32 record = Word(command, 5)) NamedEffect::EndPass(record);
+      break;
+    case 10:
+      if (const u32 record = Word(command, 5)) {
+        if (const u32 effect = guest::View<NamedEffectRecord>(record)->effect) console::gfxutil::Effect_Commit(effect);
+      }
+      break;
+    case 11:
+      if (const u32 record = Word(command, 5)) NamedEffect::SetVectorByText(record, Word(command, 6), command + 32);
       break;
     case 12:
       gfx::GfxDevice::SetIndices(device, Word(command, 4));
@@ -188,8 +219,8 @@ void RunRenderCommand(u32, u32 command) {
       ReplayDeviceStateReset(command);
       break;
     default:
-      // 0, 2, 13, 16, 17, 54, 55, 59, 66 run nothing. The executors of the effect commands and of
-      // the remaining render-stage commands come with their subsystems.
+      // 0, 2, 13, 16, 17, 54, 55, 59, 66 run nothing. The executors of the remaining render-stage
+      // commands come with their subsystems.
       break;
   }
 }
@@ -260,11 +291,8 @@ u32 RenderThreadPass(u32 queue) {
   q->currentShareTable = static_cast<u32>(q->nextShareTable);
   StepJobManager();
   RenderCommandQueue::ResetLists(queue);
-  if (const u32 release = *LockedWordQueueInstance) {
-    LockedWordQueue::ReleaseSingleLists(release);
-    LockedWordQueue::ReleaseArrayLists(release);
-  }
-  if (const u32 work = *RenderThreadWorkQueueInstance) RenderThreadWorkQueue::RunEndOfPassCalls(work);
+  ReleaseDeferredResources();
+  RunRenderThreadEndOfPassCalls();
   StampEnd(TimingRecord(kFrameWorkTimingRecord));
   PresentFrameWork(renderer);
   StampEnd(LoopRecord());

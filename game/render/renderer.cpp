@@ -12,15 +12,18 @@
 #include "game/app/frame_timing.h"
 #include "game/core/allocation.h"
 #include "game/core/allocation_context.h"
+#include "game/core/heap.h"
 #include "game/core/thread_heap_scope.h"
 #include "game/render/gamma_ramp.h"
 #include "game/render/locked_word_queue.h"
 #include "game/render/relaxed_word.h"
 #include "game/render/render_command_queue.h"
+#include "game/render/render_services.h"
 #include "game/render/render_slots.h"
 #include "game/render/render_state_block.h"
 #include "game/render/stages/render_context.h"
 #include "game/render/render_thread_work_queue.h"
+#include "game/render/standard_render_targets.h"
 #include "game/render/tiled_screen_target.h"
 #include "game/system/thread.h"
 #include "runtime/cpu/function_registry.h"
@@ -379,8 +382,23 @@ u32 Renderer::IsModeChangeInProgress(u32 renderer) { return R(renderer)->modeCha
 void Renderer::ApplyModeChange(u32 renderer) {
   ThreadHeapScope heap(R(renderer)->heapIndex);
   R(renderer)->modeChangeInProgress = 1;
-  // The render stages' held object and the standard render targets are taken down and rebuilt
-  // here once they exist.
+  // The render stages go only once the command buffers that may still use them have drained.
+  if (const u32 holder = *ObjectHolderInstance; holder != 0 && guest::View<ObjectHolder>(holder)->ready != 0) {
+    const u32 queue = *RenderCommandQueueInstance;
+    const u32 buffers = queue != 0 && guest::View<RenderCommandQueue>(queue)->tripleBuffer != 0 ? 3 : 2;
+    if (R(renderer)->framesWaited < buffers) {
+      if (const u32 object = guest::View<ObjectHolder>(holder)->object) guest::Store32(object + 8, 0);
+      R(renderer)->framesWaited = R(renderer)->framesWaited + 1;
+      return;
+    }
+    // Built again by the render stages once they exist.
+    ObjectHolder::Release(holder);
+  }
+  if (const u32 targets = *StandardRenderTargetsInstance) {
+    StandardRenderTargets::Destroy(targets);
+    FreeHeapBlock(targets, 1);
+    *StandardRenderTargetsInstance = 0;
+  }
   RunReleasePasses();
   const u32 presenter = R(renderer)->framePresenter;
   if (presenter != 0) TiledScreenTarget::ReleaseSurfaces(presenter);
@@ -407,6 +425,7 @@ void Renderer::ApplyModeChange(u32 renderer) {
     TiledScreenTarget::CreateSurfaces(presenter, R(renderer)->presenterSettings[0],
                                       R(renderer)->presenterSettings[1], renderer);
   }
+  CreateStandardRenderTargets();
   RunReleasePasses();
   r = R(renderer);
   r->currentMode = r->requestedMode;
