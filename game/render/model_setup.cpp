@@ -254,11 +254,11 @@ bool CheckModel(u32 resource, u32 data, bool skeletonOnly) {
   const ModelData* d = D(data);
   const s32 bones = d->boneCount;
   if (bones > 0) {
-    if (d->bones != 0 && !x.Holds(d->bones, u64(bones) * sizeof(ModelBone))) {
+    if (!x.Holds(d->bones, u64(bones) * sizeof(ModelBone))) {
       Log().error("Model {:08X}: {} bones do not fit in its data", resource, bones);
       return false;
     }
-    for (s32 i = 0; d->bones != 0 && i < bones; ++i) {
+    for (s32 i = 0; i < bones; ++i) {
       const s32 parent = guest::View<ModelBone>(d->bones + static_cast<u32>(i) * sizeof(ModelBone))->parent;
       if (parent != -1 && (parent < 0 || parent >= i)) {
         Log().error("Model {:08X}: bone {} has parent {}; parents must come before their children", resource, i,
