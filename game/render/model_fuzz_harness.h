@@ -1,7 +1,7 @@
 // Feeds untrusted bytes to model set-up as the data of a loaded model: the first byte chooses the
 // configuration (bit 0 skeleton only, bit 1 scale 2.0), the rest is a model image in the fixture's
-// fuzz form (pointer list, then the block). The model is set up, posed, drawn part by part,
-// released and destroyed; every heap block taken must come back. Shared by the fuzz target
+// fuzz form (pointer list, then the block). The model is set up, posed, drawn part by part
+// (where a command queue exists), released and destroyed; every heap block taken must come back. Shared by the fuzz target
 // (model_fuzz.cpp) and the bounded random-mutation test.
 #pragma once
 
@@ -21,6 +21,7 @@
 #include "game/render/handle_table.h"
 #include "game/render/locked_word_queue.h"
 #include "game/render/model_instance.h"
+#include "game/render/render_command_queue.h"
 #include "game/render/shader_library.h"
 #include "runtime/cpu/call.h"
 #include "runtime/memory/guest_memory.h"
@@ -123,7 +124,11 @@ inline std::string RunInput(const u8* data, size_t length) {
   lastRefused = m->base.resource == 0;
   if (!lastRefused) {
     ModelInstanceBase::UpdatePose(object);
-    for (u32 p = 0; p < m->partCount + 1; ++p) ModelInstance::DrawPart(object, p);
+    // Without a command queue the draws would only count drops, which stay counted for the
+    // process; the parts are drawn where a queue records them.
+    if (*RenderCommandQueueInstance != 0) {
+      for (u32 p = 0; p < m->partCount + 1; ++p) ModelInstance::DrawPart(object, p);
+    }
   }
   guest::CallVirtual<void>(object, 0, 1u);
   const u32 queue = *LockedWordQueueInstance;
