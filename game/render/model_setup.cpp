@@ -367,6 +367,8 @@ bool Allocate(u32 object, be<u32> ModelInstance::*field, u64 count, u64 size) {
 
 // --- vertex packing ---
 
+// The packed normal element of the graphics stand-in: signed 10:10:10:2 with x in the low bits,
+// each component times 511, rounded to the nearest and saturated; the 2-bit field stays 0.
 u32 PackNormalWord(f32 x, f32 y, f32 z) {
   auto field = [](f32 v) {
     const s32 n = std::clamp(guest::SaturatingCast<s32>(std::nearbyint(v * 511.0f)), -511, 511);

@@ -203,6 +203,24 @@ TEST_F(ModelSetUpTest, DeclarationsDescribeWhatTheWritersWrite) {
   EXPECT_EQ(guest::View<ShaderLibrary>(library_)->declarations.count, s32{ShaderLibrary::kDeclarationCapacity});
 }
 
+TEST_F(ModelSetUpTest, TheDeclarationsMadeInAdvanceAreTwelveAndNeedTheLibrary) {
+  auto used = [&] {
+    u32 n = 0;
+    const HandleList* l = &guest::View<ShaderLibrary>(library_)->declarations;
+    for (s32 i = 0; i < l->count; ++i) {
+      const Handle* h = guest::View<Handle>(l->handles + 8 * static_cast<u32>(i));
+      n += HandleTable::Lookup(*VertexDeclarationHandles, h->id) != 0 ? 1 : 0;
+    }
+    return n;
+  };
+  *ShaderLibraryInstance = 0;
+  ResolveModelVertexDeclarations();
+  *ShaderLibraryInstance = library_;
+  EXPECT_EQ(used(), 0u);
+  ResolveModelVertexDeclarations();
+  EXPECT_EQ(used(), 12u);
+}
+
 // --- geometry ---
 
 TEST_F(ModelSetUpTest, StripsJoinWithRestartIndices) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
+#include <vector>
 
 #include "console/sysapi/sync.h"
 #include "console/sysapi/threads.h"
@@ -70,6 +72,31 @@ TEST_F(ModelThreadsTest, ARenderThreadKeepsPresentingWhileALargeModelIsSetUp) {
   presentScript = nullptr;
   Renderer::Lock(renderer_);
   guest::CallVirtual<void>(object, 0, 1u);
+}
+
+TEST_F(ModelThreadsTest, TheNameTablesAreFilledOnceWhenFourThreadsAskFirst) {
+  std::vector<u32> names;
+  for (const char* text : {SpecialTextureNameText(0), SpecialTextureNameText(2), "other", SpecialMaterialNameText(3),
+                           "envmap2"}) {
+    const u32 name = OperatorNew(16);
+    std::memset(guest::HostAddress(name), 0, 16);
+    std::strncpy(guest::View<char>(name), text, 15);
+    names.push_back(name);
+  }
+  std::vector<std::vector<u32>> results(4);
+  std::vector<std::thread> threads;
+  for (u32 t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (u32 name : names) {
+        results[t].push_back(IsSpecialTextureName(0, name));
+        results[t].push_back(IsSpecialMaterialName(0, name));
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (u32 t = 0; t < 4; ++t) {
+    EXPECT_EQ(results[t], (std::vector<u32>{1, 0, 1, 0, 0, 0, 0, 1, 0, 0})) << t;
+  }
 }
 
 }  // namespace
