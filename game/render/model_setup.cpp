@@ -216,8 +216,9 @@ void FillSetupNames() {
 // Where the model data really is: the heap block it was loaded into.
 struct Extent {
   u32 begin = 0, end = 0;
-  bool Holds(u32 address, u64 bytes) const {
-    return address >= begin && address <= end && bytes <= end - address;
+  // Inside the block and aligned for its elements (4 bytes unless said otherwise).
+  bool Holds(u32 address, u64 bytes, u32 alignment = 4) const {
+    return address >= begin && address <= end && bytes <= end - address && address % alignment == 0;
   }
 };
 
@@ -268,7 +269,7 @@ bool CheckModel(u32 resource, u32 data, bool skeletonOnly) {
     }
   }
   if (skeletonOnly) return true;
-  if (d->textureCount != 0 && !x.Holds(d->textureNames, u64(d->textureCount) * 16)) {
+  if (d->textureCount != 0 && !x.Holds(d->textureNames, u64(d->textureCount) * 16, 1)) {
     Log().error("Model {:08X}: {} texture names do not fit in its data", resource, u32{d->textureCount});
     return false;
   }
@@ -299,7 +300,7 @@ bool CheckModel(u32 resource, u32 data, bool skeletonOnly) {
     for (u32 s = 0; s < strips; ++s) {
       const ModelStrip* strip = guest::View<ModelStrip>(r->strips + s * sizeof(ModelStrip));
       const u32 count = strip->indexCount;
-      if (!x.Holds(strip->indices, u64(count) * 2)) return refuse("strip indices outside the data");
+      if (!x.Holds(strip->indices, u64(count) * 2, 2)) return refuse("strip indices outside the data");
       for (u32 i = 0; i < count; ++i) {
         if (guest::Load16(strip->indices + 2 * i) >= vertices) return refuse("a strip index not below the vertex count");
       }
@@ -319,7 +320,7 @@ bool CheckModel(u32 resource, u32 data, bool skeletonOnly) {
     if (parameters != 0) {
       if (!x.Holds(r->parameters, u64(parameters) * 4)) return refuse("parameter list outside the data");
       for (u32 i = 0; i < parameters; ++i) {
-        if (!x.Holds(guest::Load32(r->parameters + 4 * i), sizeof(PartParameterRecord))) {
+        if (!x.Holds(guest::Load32(r->parameters + 4 * i), sizeof(PartParameterRecord), 2)) {
           return refuse("a parameter record outside the data");
         }
       }
