@@ -180,6 +180,29 @@ TEST_F(RenderObject96Test, BindMarksTheSamplersFetchSlot) {
   EXPECT_TRUE(Events("SetTexture").empty());
 }
 
+TEST_F(RenderObject96Test, LevelZeroAccessNeedsATwoDTexture) {
+  guest::StackFrame frame;
+  const u32 record = frame.Alloc(8);
+  guest::Store64(record, 0);
+  EXPECT_EQ(RenderObject96::LockLevel0(object_, record), 0u);
+  EXPECT_EQ(guest::Load64(record), 0u);
+  RenderObject96::Unlock(object_);
+  RenderObject96::ReleaseData(object_, 0);
+  O()->texture2D = Texture();
+  EXPECT_EQ(RenderObject96::LockLevel0(object_, 0), 0u);
+  EXPECT_EQ(RenderObject96::LockLevel0(object_, record), 0u);
+  EXPECT_NE(guest::Load32(record), 0u);  // row pitch
+  EXPECT_EQ(guest::Load32(record + 4), RenderObject96::GetDataAddress(object_));
+  RenderObject96::Unlock(object_);
+  RenderObject96::ReleaseData(object_, 1);  // a non-zero flag keeps the data
+  gfx::ResourceInfo info{};
+  ASSERT_TRUE(gfx::DescribeResource(O()->texture2D, &info));
+  EXPECT_NE(info.storage, 0u);
+  RenderObject96::ReleaseData(object_, 0);
+  ASSERT_TRUE(gfx::DescribeResource(O()->texture2D, &info));
+  EXPECT_EQ(info.storage, 0u);
+}
+
 TEST_F(RenderObject96Test, DeletingDestructorThroughSlotEight) {
   const u32 other = CreateRenderObject96();
   guest::CallVirtual<void>(other, 8, 1u);
