@@ -7,6 +7,9 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 #include "console/gfxutil/matrix_multiply.h"
 #include "console/graphics/formats.h"
@@ -246,13 +249,43 @@ u32 PartWord(u32 formatIndex, bool hasBones) {
 
 // Checks everything set-up and drawing read from the model data; logs the first fault and
 // returns false.
-bool CheckModel(u32 resource, u32 data, bool skeletonOnly) {
+// Set-up changes the shared data in place (bone translations, vertices); what it changes must not
+// lie over what it reads as counts, pointers, indices or parents afterwards.
+class Ranges {
+ public:
+  void Structure(u32 at, u64 bytes) { Add(&structure_, at, bytes); }
+  void Written(u32 at, u64 bytes) { Add(&written_, at, bytes); }
+  bool Overlap() {
+    std::sort(structure_.begin(), structure_.end());
+    // The furthest end of the ranges up to each one, for ranges that begin earlier and reach far.
+    std::vector<u64> reach(structure_.size());
+    for (size_t i = 0; i < structure_.size(); ++i) {
+      reach[i] = std::max(structure_[i].second, i > 0 ? reach[i - 1] : 0);
+    }
+    for (const auto& [begin, end] : written_) {
+      const auto it = std::upper_bound(structure_.begin(), structure_.end(), std::pair<u64, u64>{begin, ~u64{0}});
+      const size_t after = static_cast<size_t>(it - structure_.begin());
+      if (after > 0 && reach[after - 1] > begin) return true;
+      if (it != structure_.end() && it->first < end) return true;
+    }
+    return false;
+  }
+
+ private:
+  static void Add(std::vector<std::pair<u64, u64>>* list, u32 at, u64 bytes) {
+    if (bytes != 0) list->push_back({at, u64{at} + bytes});
+  }
+  std::vector<std::pair<u64, u64>> structure_, written_;
+};
+
+bool CheckModelLayout(u32 resource, u32 data, bool skeletonOnly, Ranges* ranges) {
   Extent x;
   if (!DataExtent(data, &x)) {
     Log().error("Model {:08X}: its data at {:08X} is not a loaded block", resource, data);
     return false;
   }
   const ModelData* d = D(data);
+  ranges->Structure(data, sizeof(ModelData));
   const s32 bones = d->boneCount;
   if (bones > 0) {
     if (!x.Holds(d->bones, u64(bones) * sizeof(ModelBone))) {
@@ -266,6 +299,9 @@ bool CheckModel(u32 resource, u32 data, bool skeletonOnly) {
                     parent);
         return false;
       }
+      const u32 bone = d->bones + static_cast<u32>(i) * sizeof(ModelBone);
+      ranges->Structure(bone + offsetof(ModelBone, parent), 4);
+      ranges->Written(bone + offsetof(ModelBone, translation), 12);
     }
   }
   if (skeletonOnly) return true;
@@ -279,6 +315,7 @@ bool CheckModel(u32 resource, u32 data, bool skeletonOnly) {
     Log().error("Model {:08X}: {} parts do not fit in its data", resource, parts);
     return false;
   }
+  ranges->Structure(d->parts, u64(parts) * sizeof(ModelPart));
   for (u32 p = 0; p < parts; ++p) {
     const ModelPart* r = P(data, p);
     const u32 vertices = r->vertexCount, arrays = r->vertexArrayCount, strips = r->stripCount;
@@ -290,17 +327,20 @@ bool CheckModel(u32 resource, u32 data, bool skeletonOnly) {
     if (arrays == 0) return refuse("no vertex array");
     if (strips == 0) return refuse("no strip");
     if (!x.Holds(r->vertexArrays, u64(arrays) * 4)) return refuse("vertex array list outside the data");
+    ranges->Structure(r->vertexArrays, u64(arrays) * 4);
     for (u32 a = 0; a < arrays; ++a) {
-      if (!x.Holds(guest::Load32(r->vertexArrays + 4 * a), u64(vertices) * sizeof(ModelVertex))) {
-        return refuse("a vertex array outside the data");
-      }
+      const u32 array = guest::Load32(r->vertexArrays + 4 * a);
+      if (!x.Holds(array, u64(vertices) * sizeof(ModelVertex))) return refuse("a vertex array outside the data");
+      ranges->Written(array, u64(vertices) * sizeof(ModelVertex));
     }
     if (!x.Holds(r->strips, u64(strips) * sizeof(ModelStrip))) return refuse("strip records outside the data");
+    ranges->Structure(r->strips, u64(strips) * sizeof(ModelStrip));
     u64 total = 0;
     for (u32 s = 0; s < strips; ++s) {
       const ModelStrip* strip = guest::View<ModelStrip>(r->strips + s * sizeof(ModelStrip));
       const u32 count = strip->indexCount;
       if (!x.Holds(strip->indices, u64(count) * 2, 2)) return refuse("strip indices outside the data");
+      ranges->Structure(strip->indices, u64(count) * 2);
       for (u32 i = 0; i < count; ++i) {
         if (guest::Load16(strip->indices + 2 * i) >= vertices) return refuse("a strip index not below the vertex count");
       }
@@ -319,12 +359,23 @@ bool CheckModel(u32 resource, u32 data, bool skeletonOnly) {
     const u32 parameters = r->parameterCount;
     if (parameters != 0) {
       if (!x.Holds(r->parameters, u64(parameters) * 4)) return refuse("parameter list outside the data");
+      ranges->Structure(r->parameters, u64(parameters) * 4);
       for (u32 i = 0; i < parameters; ++i) {
         if (!x.Holds(guest::Load32(r->parameters + 4 * i), sizeof(PartParameterRecord), 2)) {
           return refuse("a parameter record outside the data");
         }
       }
     }
+  }
+  return true;
+}
+
+bool CheckModel(u32 resource, u32 data, bool skeletonOnly) {
+  Ranges ranges;
+  if (!CheckModelLayout(resource, data, skeletonOnly, &ranges)) return false;
+  if (ranges.Overlap()) {
+    Log().error("Model {:08X}: vertices or bone offsets lie over the model's counts, pointers or indices", resource);
+    return false;
   }
   return true;
 }

@@ -317,6 +317,25 @@ TEST_F(ModelSetUpTest, APointerOutsideTheLoadedBlockIsRefused) {
   EXPECT_FALSE(log.Messages("render").empty());
 }
 
+TEST_F(ModelSetUpTest, VerticesOrBoneOffsetsOverCountsPointersOrIndicesAreRefused) {
+  ModelDesc model;
+  model.bones = {{"root", {}, {}, -1}};
+  model.parts = {SimplePart(3, "plain", 4)};
+  for (int c = 0; c < 3; ++c) {
+    const u32 resource = Resource(model);
+    const u32 data = Data(resource);
+    const u32 part = guest::View<ModelData>(data)->parts;
+    const ModelPart* r = guest::View<ModelPart>(part);
+    if (c == 0) guest::Store32(r->vertexArrays, r->strips);  // the vertices over the strip records
+    if (c == 1) guest::Store32(data + offsetof(ModelData, bones), data);  // bone offsets over the counts
+    if (c == 2) guest::Store32(r->vertexArrays, part - 0x20);  // the vertices over the counts
+    testing_support::LogCapture log;
+    const u32 object = Instance(resource, 2.0f);
+    EXPECT_EQ(I(object)->base.resource, 0u) << c;
+    EXPECT_FALSE(log.Messages("render").empty()) << c;
+  }
+}
+
 TEST_F(ModelSetUpTest, RunningOutOfRoomLeavesTheInstanceEmptyAndReleasesWhatWasBuilt) {
   ModelDesc model;
   model.parts = {SimplePart(3), SimplePart(3), SimplePart(3)};
