@@ -138,6 +138,14 @@ u32 CreateImage(ResourceKind kind, u32 width, u32 height, u32 depth, u32 layers,
   h->levels = levels;
   h->pitch = pitch0;
   h->usage = usage;
+  if (kind == ResourceKind::kSurface) {
+    // A render surface lives in the graphics processor's tile memory (the caller places it there
+    // by its tile base), never in physical memory: it keeps its size, which callers use to place
+    // the next surface, and has no storage. Taking physical memory for it would charge the
+    // title's pools for memory the console never gave out.
+    h->storageSize = static_cast<u32>(total);
+    return header;
+  }
   if (!AllocateStorage(h, total)) {
     Log().error("graphics resource: no memory for {} bytes", total);
     {
@@ -307,6 +315,10 @@ u32 LockRect(u32 texture, u32 level, u32 out, u32 rect, u32 /*flags*/) {
   LevelLayout layout{};
   if (!TextureLevel(texture, 0, level, &layout) || out == 0) {
     Log().error("GfxTexture::LockRect: texture {:#010x} level {} cannot be locked", texture, level);
+    return kInvalidCall;
+  }
+  if (IsLiveResource(texture, ResourceKind::kSurface)) {
+    Log().error("GfxTexture::LockRect: {:#010x} is a render surface in tile memory; it cannot be locked", texture);
     return kInvalidCall;
   }
   const GfxResourceHeader* h = Header(texture);

@@ -1,6 +1,7 @@
 // Graphics resources of the console graphics runtime stand-in: surfaces, textures (2-D, cube,
 // volume), vertex and index buffers and vertex declarations. Each is a header in console memory
-// (the address the game keeps) over storage in physical memory, 4 KiB aligned; the stand-in keeps
+// (the address the game keeps) over storage in physical memory, 4 KiB aligned, except surfaces,
+// which lie in the graphics processor's tile memory and have a size but no storage; the stand-in keeps
 // its own book of what is alive and how many references it has, so a dead or foreign address is
 // recognised and refused rather than trusted.
 #pragma once
@@ -64,7 +65,8 @@ struct VertexElement {
   u32 stream, offset, type, method, usage, usage_index;
 };
 
-// Surfaces and textures. 0 when the size or format is refused or memory is short (logged).
+// Surfaces and textures. 0 when the size or format is refused or memory is short (logged). A
+// surface takes no physical memory: its storage is 0 and its storage size the bytes it covers.
 u32 CreateBufferResource(u32 width, u32 height, u32 format, u32 multisample, u32 parameters);
 u32 CreateTextureResource(u32 width, u32 height, u32 one, u32 levels, u32 usage, u32 format, u32 pool, u32 flags);
 u32 CreateCubeTextureResource(u32 edge, u32 levels, u32 usage, u32 format);

@@ -68,6 +68,29 @@ TEST_F(ResourceTest, RefusesUnknownFormatsZeroAndOversizedEdges) {
   EXPECT_GE(log.Messages("gfx").size(), 5u);
 }
 
+TEST_F(ResourceTest, SurfacesLieInTileMemoryAndTakeNoPhysicalMemory) {
+  testing_support::LogCapture log;
+  // All of physical memory is taken: a texture cannot be had, a render surface still can.
+  const u32 all = sysapi::XPhysicalAlloc(0x2000'0000, 0xFFFF'FFFF, 0, 0);
+  ASSERT_NE(all, 0u);
+  EXPECT_EQ(CreateTextureResource(16, 16, 1, 1, 0, kFormatArgb8, 0, 3), 0u);
+  for (const u32 format : {kFormatArgb8, kFormatDepthStencil}) {
+    const u32 surface = CreateBufferResource(1280, 720, format, 0, 0);
+    ASSERT_NE(surface, 0u) << format;
+    ResourceInfo info{};
+    ASSERT_TRUE(DescribeResource(surface, &info));
+    EXPECT_EQ(info.kind, ResourceKind::kSurface);
+    EXPECT_EQ(info.storage, 0u);
+    // Its size still tells callers how many tiles it covers.
+    EXPECT_EQ(info.storage_size, 1280u * 4 * 720);
+    EXPECT_EQ(info.pitch, 1280u * 4);
+    EXPECT_EQ(GfxTexture::LockRect(surface, 0, 0x00200000, 0, 0), 0x8876086Cu);
+    EXPECT_EQ(GfxResource_Release(surface), 0u);
+    EXPECT_FALSE(IsLiveResource(surface, ResourceKind::kSurface));
+  }
+  sysapi::XPhysicalFree(all);
+}
+
 TEST_F(ResourceTest, CountsAreExactAndTheLastReleaseFreesTheStorage) {
   const u32 buffer = CreateVertexBufferResource(100, 0, 0);
   ResourceInfo info{};

@@ -33,6 +33,7 @@
 #include "game/render/render_services.h"
 #include "game/render/render_setup_state.h"
 #include "game/render/render_thread_work_queue.h"
+#include "game/render/model_instance.h"
 #include "game/render/renderer.h"
 #include "game/render/sort_thread.h"
 #include "game/framework/setup/build_record_table.h"
@@ -262,8 +263,10 @@ void InitVideoAndRenderer() {
 }
 
 void ResolveStaticRenderHandles() {
-  // The render side's subsystems bind their static handles here as they arrive.
+  // The render side's subsystems bind their static handles here as they arrive; the render
+  // services' first list binding comes before the model declarations.
   ResolveSharedRenderResources();
+  ResolveModelVertexDeclarations();
 }
 
 void ShutdownSubsystems() {

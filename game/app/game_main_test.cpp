@@ -19,10 +19,12 @@
 #include "game/core/registered_object.h"
 #include "game/entity/tuning_frame_parity.h"
 #include "game/render/relaxed_word.h"
+#include "game/render/render_object96.h"
 #include "game/render/render_command_queue.h"
 #include "game/render/render_thread.h"
 #include "game/render/renderer.h"
 #include "game/render/sort_thread.h"
+#include "game/render/standard_render_targets.h"
 #include "game/system/archive_index.h"
 #include "game/system/file_service.h"
 #include "game/system/io_services.h"
@@ -58,6 +60,7 @@ struct ProbeScript {
   std::atomic<u64> deviceOwnerInFrame{0};
   std::atomic<u64> mainThreadId{0};
   std::atomic<bool> worker0Registered{false};
+  std::atomic<u32> standardTargetsWithTexture{0};
   std::atomic<s32> mainResult{-1};
 };
 ProbeScript* script = nullptr;
@@ -85,6 +88,11 @@ void GameMainTestProbeUpdate(u32) {
     const u32 manager = *JobManagerInstance;
     const u32 worker0 = guest::Load32(guest::View<JobManager>(manager)->workers);
     script->worker0Registered = ThreadSync::FindEntry(sync, guest::View<EngineWorker>(worker0)->thread.threadId) != 0;
+    if (const u32 targets = *StandardRenderTargetsInstance) {
+      for (const Handle& handle : guest::View<StandardRenderTargets>(targets)->targets) {
+        if (handle.object != 0 && RenderObject96::GetTexture(handle.object) != 0) ++script->standardTargetsWithTexture;
+      }
+    }
   }
   if (n == script->deleteModeAt) {
     const u32 current = guest::View<ModeList>(*ModeListInstance)->current;
@@ -271,6 +279,12 @@ TEST_F(GameMainTest, RunsFramesUntilTheModeListIsEmptyThenStopsAndJoinsEveryThre
   EXPECT_TRUE(probe_.workerInSlot1.load());
   EXPECT_NE(probe_.deviceOwnerInFrame.load(), probe_.mainThreadId.load());
   EXPECT_FALSE(probe_.worker0Registered.load());
+  // The start-up's graphics memory held all five standard render targets, and no graphics
+  // resource was refused on the way.
+  EXPECT_EQ(probe_.standardTargetsWithTexture.load(), 5u);
+  for (const zix::LogEntry& entry : log_.Entries()) {
+    EXPECT_FALSE(entry.logger == "gfx" && entry.level >= spdlog::level::warn) << entry.message;
+  }
   // The between-frames pass ran at the first meeting and after each of the 3 frames.
   EXPECT_EQ(*TuningFrameParity, 0u);
   EXPECT_TRUE(log_.Has(spdlog::level::debug, "render", "Render thread: stopped after 3 frames"));

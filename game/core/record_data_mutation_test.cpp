@@ -5,6 +5,7 @@
 #include <random>
 
 #include "game/core/record_data_fuzz_harness.h"
+#include "testing/byte_mutation.h"
 #include "testing/console_memory_fixture.h"
 #include "testing/log_capture.h"
 
@@ -16,36 +17,8 @@ constexpr u32 kSeed = 20261217;
 
 using Bytes = std::vector<u8>;
 
-// Edits that matter to these blocks: flipped bits, whole little- and big-endian words (sizes,
-// counts, item indices), small values in the bytes of counts, cut and inserted bytes.
-Bytes Mutate(Bytes bytes, std::mt19937& random) {
-  const int edits = 1 + static_cast<int>(random() % 4);
-  for (int e = 0; e < edits && !bytes.empty(); ++e) {
-    const size_t at = random() % bytes.size();
-    switch (random() % 6) {
-      case 0:
-        bytes[at] ^= static_cast<u8>(1u << (random() % 8));
-        break;
-      case 1: {
-        static constexpr u8 kInteresting[] = {0x00, 0x01, 0x02, 0x0F, 0x10, 0x11, 0x40, 0x7F, 0x80, 0xFE, 0xFF};
-        bytes[at] = kInteresting[random() % std::size(kInteresting)];
-        break;
-      }
-      case 2:
-        bytes.resize(at);
-        break;
-      case 3:
-        bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), static_cast<u8>(random()));
-        break;
-      default:
-        for (size_t i = at; i < bytes.size() && i < at + 4; ++i) {
-          bytes[i] = static_cast<u8>(random() % 3 == 0 ? 0xFF : random() % 2 == 0 ? 0 : random());
-        }
-        break;
-    }
-  }
-  return bytes;
-}
+// Small values in the bytes of counts and item indices.
+constexpr u8 kSmallCounts[] = {0x02, 0x0F, 0x10, 0x11, 0x40};
 
 class RecordDataMutationTest : public testing_support::ConsoleMemoryTest {
  protected:
@@ -63,7 +36,7 @@ TEST_F(RecordDataMutationTest, MutatedBlocksNeverWriteOutsideTheirBuffersOrLeak)
   for (const Bytes& seed : seeds) ASSERT_EQ(record_data_fuzzing::RunRecordDataInput(seed.data(), seed.size()), "");
   std::mt19937 random(kSeed);
   for (int i = 0; i < kMutations; ++i) {
-    const Bytes input = Mutate(seeds[random() % seeds.size()], random);
+    const Bytes input = testing_support::MutateBytes(seeds[random() % seeds.size()], random, {.interesting = kSmallCounts});
     const std::string fault = record_data_fuzzing::RunRecordDataInput(input.data(), input.size());
     ASSERT_EQ(fault, "") << "mutation " << i;
   }

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "game/render/effect_bundle_fuzz_harness.h"
+#include "testing/byte_mutation.h"
 #include "testing/console_memory_fixture.h"
 #include "testing/log_capture.h"
 
@@ -13,35 +14,6 @@ namespace {
 
 constexpr int kMutations = 4000;
 constexpr u32 kSeed = 20261217;
-
-std::vector<u8> Mutate(std::vector<u8> bytes, std::mt19937& random) {
-  const int edits = 1 + static_cast<int>(random() % 4);
-  for (int e = 0; e < edits && bytes.size() > 1; ++e) {
-    // Byte 0 chooses the road; it stays.
-    const size_t at = 1 + random() % (bytes.size() - 1);
-    switch (random() % 5) {
-      case 0:
-        bytes[at] ^= static_cast<u8>(1u << (random() % 8));
-        break;
-      case 1:
-        bytes[at] = static_cast<u8>(random());
-        break;
-      case 2:
-        bytes.resize(at);
-        break;
-      case 3:
-        bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), static_cast<u8>(random()));
-        break;
-      default:
-        // A whole word: counts, offsets and sizes.
-        for (size_t i = at; i < bytes.size() && i < at + 4; ++i) {
-          bytes[i] = static_cast<u8>(random() % 3 == 0 ? 0xFF : random());
-        }
-        break;
-    }
-  }
-  return bytes;
-}
 
 class EffectBundleMutationTest : public testing_support::ConsoleMemoryTest {
  protected:
@@ -65,7 +37,7 @@ TEST_F(EffectBundleMutationTest, MutatedBundlesNeverReadOutsideTheirBlocksOrLeak
   }
   std::mt19937 random(kSeed);
   for (int i = 0; i < kMutations; ++i) {
-    const std::vector<u8> input = Mutate(seeds[random() % seeds.size()], random);
+    const std::vector<u8> input = testing_support::MutateBytes(seeds[random() % seeds.size()], random, {.keptPrefix = 1});
     ASSERT_EQ(effect_bundle_fuzzing::RunInput(input.data(), input.size()), "") << "mutation " << i;
   }
 }

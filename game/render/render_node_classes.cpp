@@ -157,7 +157,7 @@ u32 ResolvedCopy(guest::StackFrame& frame, u32 handle) {
 
 void Handle::RefreshKeyed(u32 handle) {
   Handle* h = guest::View<Handle>(handle);
-  h->object = HandleTable::Lookup(*VertexDeclarationHandles, h->id);
+  h->object = *VertexDeclarationHandles != 0 ? HandleTable::Lookup(*VertexDeclarationHandles, h->id) : 0u;
 }
 
 const TextureSizeWords* TextureSizes(u32 object) {

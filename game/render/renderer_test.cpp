@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "console/graphics/resource.h"
-#include "console/sysapi/physical_memory.h"
 #include "console/sysapi/sync.h"
 #include "console/sysapi/threads.h"
+#include "game/app/memory_hooks.h"
+#include "game/core/heap.h"
 #include "game/render/gamma_ramp.h"
 #include "game/render/render_test_support.h"
 #include "game/render/render_thread.h"
@@ -283,11 +284,9 @@ using RendererDeathTest = RendererTest;
 TEST_F(RendererDeathTest, ADeviceThatCannotBeCreatedStopsTheTitle) {
   EXPECT_DEATH(
       {
-        // No physical memory is left for the back buffer.
-        for (u32 size = 64u << 20; size >= 4096; size /= 2) {
-          while (console::sysapi::XPhysicalAlloc(size, 0xFFFFFFFFu, 4096, 4) != 0) {
-          }
-        }
+        // The graphics library gets no memory at all: its allocator id is routed to a heap that
+        // does not exist, so not even the device's header can be had.
+        (*XMemRoutes)[console::graphics::kGraphicsAllocatorId].heap = static_cast<s32>(u32{*HeapCount});
         MakeRenderer();
       },
       "graphics device could not be created.*Stop error 00000116");

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "game/system/archive_fuzz_harness.h"
+#include "testing/byte_mutation.h"
 #include "testing/console_memory_fixture.h"
 #include "testing/log_capture.h"
 
@@ -16,42 +17,9 @@ constexpr u32 kSeed = 20261217;
 
 using Bytes = std::vector<u8>;
 
-// Edits that matter to directory data: flipped bits, section-end and closing bytes, whole words
-// (sizes, flags, offsets), cut and inserted bytes, line breaks and separators. The kind byte at 0
-// is kept.
-Bytes Mutate(Bytes bytes, std::mt19937& random) {
-  const int edits = 1 + static_cast<int>(random() % 4);
-  for (int e = 0; e < edits && bytes.size() > 1; ++e) {
-    const size_t at = 1 + random() % (bytes.size() - 1);
-    switch (random() % 7) {
-      case 0:
-        bytes[at] ^= static_cast<u8>(1u << (random() % 8));
-        break;
-      case 1: {
-        static constexpr u8 kInteresting[] = {0x00, 0x01, 0x0C, 0x7F, 0x80, 0xFE, 0xFF, '\r', '\n', '/', '.', ':'};
-        bytes[at] = kInteresting[random() % std::size(kInteresting)];
-        break;
-      }
-      case 2:
-        bytes[at] = static_cast<u8>(random());
-        break;
-      case 3:
-        bytes.resize(at);
-        break;
-      case 4:
-        bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), static_cast<u8>(random()));
-        break;
-      case 5:
-        // A section end or the closing word in place of a word.
-        for (size_t i = at; i < bytes.size() && i < at + 4; ++i) bytes[i] = i == at || random() % 2 ? 0xFF : 0;
-        break;
-      default:
-        for (size_t i = at; i < bytes.size() && i < at + 4; ++i) bytes[i] = static_cast<u8>(random() % 3 ? random() : 0xFF);
-        break;
-    }
-  }
-  return bytes;
-}
+// Bytes that matter to directory data besides the generic ones: line breaks and separators. The
+// kind byte at 0 is kept.
+constexpr u8 kSeparators[] = {0x0C, '\r', '\n', '/', '.', ':'};
 
 class ArchiveMutationTest : public testing_support::ConsoleMemoryTest {
  protected:
@@ -69,7 +37,7 @@ TEST_F(ArchiveMutationTest, MutatedInputsNeverWriteOutsideTheirBuffersOrLeak) {
   for (const Bytes& seed : seeds) ASSERT_EQ(archive_fuzzing::RunArchiveInput(folder, seed.data(), seed.size()), "");
   std::mt19937 random(kSeed);
   for (int i = 0; i < kMutations; ++i) {
-    const Bytes input = Mutate(seeds[random() % seeds.size()], random);
+    const Bytes input = testing_support::MutateBytes(seeds[random() % seeds.size()], random, {.keptPrefix = 1, .interesting = kSeparators});
     const std::string fault = archive_fuzzing::RunArchiveInput(folder, input.data(), input.size());
     ASSERT_EQ(fault, "") << "mutation " << i;
   }

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "game/system/system_data_fuzz_harness.h"
+#include "testing/byte_mutation.h"
 #include "testing/console_memory_fixture.h"
 #include "testing/log_capture.h"
 
@@ -16,39 +17,8 @@ constexpr u32 kSeed = 20261218;
 
 using Bytes = std::vector<u8>;
 
-// Edits that matter to these files: flipped bits, interesting bytes, whole little-endian words
-// (counts, offsets, lengths), cut and inserted bytes, and markup characters.
-Bytes Mutate(Bytes bytes, std::mt19937& random) {
-  const int edits = 1 + static_cast<int>(random() % 4);
-  for (int e = 0; e < edits && !bytes.empty(); ++e) {
-    const size_t at = random() % bytes.size();
-    switch (random() % 6) {
-      case 0:
-        bytes[at] ^= static_cast<u8>(1u << (random() % 8));
-        break;
-      case 1: {
-        static constexpr u8 kInteresting[] = {0x00, 0x01, 0x7F, 0x80, 0xFE, 0xFF, '<', '>', '/', '"', '=', '&'};
-        bytes[at] = kInteresting[random() % std::size(kInteresting)];
-        break;
-      }
-      case 2:
-        bytes[at] = static_cast<u8>(random());
-        break;
-      case 3:
-        bytes.resize(at);
-        break;
-      case 4:
-        bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), static_cast<u8>(random()));
-        break;
-      default:
-        for (size_t i = at; i < bytes.size() && i < at + 4; ++i) {
-          bytes[i] = static_cast<u8>(random() % 3 == 0 ? 0xFF : random() % 2 == 0 ? 0 : random());
-        }
-        break;
-    }
-  }
-  return bytes;
-}
+// Markup characters matter to the text-document form.
+constexpr u8 kMarkup[] = {'<', '>', '/', '"', '=', '&'};
 
 class SystemDataMutationTest : public testing_support::ConsoleMemoryTest {
  protected:
@@ -66,7 +36,7 @@ TEST_F(SystemDataMutationTest, MutatedInputsNeverWriteOutsideTheirBuffersOrLeak)
   for (const Bytes& seed : seeds) ASSERT_EQ(system_data_fuzzing::RunSystemDataInput(seed.data(), seed.size()), "");
   std::mt19937 random(kSeed);
   for (int i = 0; i < kMutations; ++i) {
-    const Bytes input = Mutate(seeds[random() % seeds.size()], random);
+    const Bytes input = testing_support::MutateBytes(seeds[random() % seeds.size()], random, {.interesting = kMarkup});
     const std::string fault = system_data_fuzzing::RunSystemDataInput(input.data(), input.size());
     ASSERT_EQ(fault, "") << "mutation " << i;
   }

@@ -83,4 +83,22 @@ inline u16 FloatToHalf(float value) {
   return static_cast<u16>(sign | half);
 }
 
+// binary32 to binary16 as the console's vertex packer did: the mantissa is truncated; magnitudes
+// above 65504, infinities and NaN give 0x7FFF with the sign; values below the smallest subnormal
+// half give zero with the sign.
+inline u16 FloatToHalfTruncated(float value) {
+  u32 bits;
+  __builtin_memcpy(&bits, &value, sizeof(bits));
+  const u16 sign = static_cast<u16>((bits >> 16) & 0x8000u);
+  const u32 exponent = (bits >> 23) & 0xFFu;
+  const u32 mantissa = bits & 0x7FFFFFu;
+  const u32 magnitude = bits & 0x7FFFFFFFu;
+  if (magnitude > 0x477FE000u) return static_cast<u16>(sign | 0x7FFFu);  // above 65504, or not a number
+  if (exponent < 113) {
+    if (exponent < 82) return sign;
+    return static_cast<u16>(sign | (((mantissa | 0x800000u) >> (113 - exponent)) >> 13));
+  }
+  return static_cast<u16>(sign | ((exponent - 112) << 10) | (mantissa >> 13));
+}
+
 }  // namespace guest
