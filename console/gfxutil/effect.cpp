@@ -11,6 +11,7 @@
 #include "console/graphics/device.h"
 #include "console/graphics/formats.h"
 #include "console/graphics/resource.h"
+#include "console/gfxutil/host_effect_manifest.h"
 #include "console/sysapi/memory_defaults.h"
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
@@ -221,11 +222,27 @@ bool Parse(const std::vector<u8>& d, Parsed* out, std::string* error) {
   return true;
 }
 
+// "Default" (one pass, no programs), then the host manifest's techniques, so that the names the
+// game asks for are found and drawn with the host programs.
 Parsed DefaultEffect() {
   Parsed p;
-  p.strings = std::string("Default\0P0\0", 11);
+  auto text = [&](std::string_view name) {
+    const u32 at = static_cast<u32>(p.strings.size());
+    p.strings.append(name);
+    p.strings.push_back('\0');
+    return at;
+  };
+  p.techniques.push_back({text("Default"), {Pass{text("P0"), kNone, kNone, {}}}});
+  for (const HostTechnique& technique : HostEffectManifest()) {
+    Technique t{text(technique.name), {}};
+    for (size_t i = 0; i < technique.passes.size(); ++i) {
+      const u32 name = text("P" + std::to_string(i));
+      const u32 vertex = text(technique.passes[i].vertex);
+      t.passes.push_back(Pass{name, vertex, text(technique.passes[i].pixel), {}});
+    }
+    p.techniques.push_back(std::move(t));
+  }
   p.strings.push_back('\0');
-  p.techniques.push_back({0, {Pass{8, kNone, kNone, {}}}});
   return p;
 }
 

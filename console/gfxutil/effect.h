@@ -12,7 +12,8 @@
 //   assignment (16 bytes): kind (0 render state, 1 sampler state), sampler, state, value
 // Names are offsets into the strings, each ending in a NUL inside them. Every count, offset and
 // name is checked against the data's size; data that is not of this format (a console blob)
-// gives the default effect: one technique "Default", one pass, no parameters.
+// gives the default effect: technique "Default" (one pass, no parameters), then the techniques of
+// the host effect manifest (host_effect_manifest.h) with their program names.
 //
 // The effect in console memory is one block laid out as the pass and parameter operations walk
 // it; EffectHeader gives every field's place.

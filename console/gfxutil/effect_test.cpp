@@ -1,4 +1,5 @@
 #include "console/gfxutil/effect.h"
+#include "console/gfxutil/host_effect_manifest.h"
 
 #include <gtest/gtest.h>
 
@@ -200,13 +201,26 @@ TEST_F(EffectTest, AnUnknownBlobGivesTheDefaultEffectLoggedOnce) {
   ASSERT_EQ(Create(device, blob, 0, &second), 0u);
   EXPECT_LE(log.Messages("gfx").size(), 1u) << "logged once per run";
   const EffectHeader* h = guest::View<EffectHeader>(first);
-  ASSERT_EQ(h->techniqueCount, 1u);
+  ASSERT_EQ(h->techniqueCount, 1u + HostEffectManifest().size());
   EXPECT_EQ(h->parameterCount, 0u);
   const u32 technique = guest::Load32(h->techniqueTable);
   EXPECT_EQ(Text(guest::Load32(technique)), "Default");
   EXPECT_EQ(guest::Load32(technique + 4), 1u);
   const auto* pass = guest::View<EffectPassRecord>(guest::Load32(technique + 16));
   EXPECT_EQ(pass->assignmentCounts[0] + pass->assignmentCounts[1], 0u);
+  // Then the manifest's techniques, each pass with its host program names.
+  for (size_t t = 0; t < HostEffectManifest().size(); ++t) {
+    const HostTechnique& wanted = HostEffectManifest()[t];
+    const u32 record = guest::Load32(h->techniqueTable + 4 * static_cast<u32>(t + 1));
+    EXPECT_EQ(Text(guest::Load32(record)), wanted.name);
+    ASSERT_EQ(guest::Load32(record + 4), wanted.passes.size()) << wanted.name;
+    for (size_t i = 0; i < wanted.passes.size(); ++i) {
+      const auto* p = guest::View<EffectPassRecord>(guest::Load32(record + 16 + 4 * static_cast<u32>(i)));
+      const auto* shaders = guest::View<EffectShaderRecord>(p->shaderRecord);
+      EXPECT_EQ(Text(shaders->vertexProgram), wanted.passes[i].vertex);
+      EXPECT_EQ(Text(shaders->pixelProgram), wanted.passes[i].pixel);
+    }
+  }
   Effect_Commit(first);  // nothing to send
 }
 

@@ -17,6 +17,7 @@
 
 #include "console/graphics/block_decode.h"
 #include "console/graphics/formats.h"
+#include "console/graphics/gpu_work_builder.h"
 #include "console/graphics/resource.h"
 #include "console/sysapi/memory_defaults.h"
 #include "runtime/base/number.h"
@@ -69,6 +70,7 @@ struct DeviceState {
   std::array<s32, 4> scissor{0, 0, static_cast<s32>(kDefaultWidth), static_cast<s32>(kDefaultHeight)};
   std::array<u8, kGammaRampBytes> gamma{};
   bool gamma_pending = false;
+  bool gamma_set = false;  // a ramp was ever given; until then presents apply none
   u32 interval = 1;
   // The inline primitive being written.
   bool inline_open = false;
@@ -246,6 +248,41 @@ void AddDrawState(DeviceState& d, GraphicsEvent& event) {
   event.detail.emplace_back("cull", Num(RS(d, kRenderStateCullMode)));
 }
 
+zix::system::GpuTargets Targets(const DeviceState& d) {
+  zix::system::GpuTargets t;
+  t.colour = ImageOf(d.colour_targets[0] != 0 ? d.colour_targets[0] : d.back_buffer);
+  t.depth = ImageOf(d.depth_target);
+  return t;
+}
+
+// The draw in host form: the state it draws with and the vertices `vertices` (which the indices,
+// when given, count from 0). False when the declaration has an element of unknown type.
+bool FillDraw(const DeviceState& d, u32 type, const std::vector<VertexElement>& elements,
+              const std::array<u32, kStreamCount>& base, const std::array<u32, kStreamCount>& stride,
+              const std::vector<u32>& vertices, zix::system::GpuDraw* draw) {
+  if (!ConvertVertices(elements, base, stride, vertices, &draw->attributes)) return false;
+  draw->primitive = type;
+  draw->vertex_count = static_cast<u32>(vertices.size());
+  auto name = [](u32 program) {
+    std::string text = ProgramName(program);
+    return text.size() >= 2 && text.front() == '"' ? text.substr(1, text.size() - 2) : std::string();
+  };
+  draw->vertex_program = name(d.vertex_program);
+  draw->pixel_program = name(d.pixel_program);
+  draw->vertex_constants = d.vertex_constants;
+  draw->pixel_constants = d.pixel_constants;
+  std::copy_n(d.render_states.begin(), zix::system::kGpuRenderStates, draw->render_states.begin());
+  for (u32 s = 0; s < zix::system::kGpuSamplers; ++s) {
+    std::copy_n(d.sampler_states[s].begin(), zix::system::kGpuSamplerStates, draw->sampler_states[s].begin());
+    draw->textures[s] = ImageOf(d.textures[s]);
+  }
+  draw->viewport = {d.viewport.x, d.viewport.y, d.viewport.width, d.viewport.height};
+  draw->depth_range = {d.viewport.min_depth, d.viewport.max_depth};
+  draw->scissor = d.scissor;
+  draw->targets = Targets(d);
+  return true;
+}
+
 void ResetState(DeviceState& d) {
   d.render_states.fill(0);
   d.render_states[kRenderStateDepthEnable / 4] = 1;
@@ -277,12 +314,22 @@ void Pace(std::chrono::steady_clock::time_point epoch, u32 interval) {
   std::this_thread::sleep_until(epoch + period * ticks);
 }
 
-void EndFrame(u32 device, DeviceState& d, const char* name, std::vector<std::pair<std::string, std::string>> args) {
+void EndFrame(u32 device, DeviceState& d, const char* name, std::vector<std::pair<std::string, std::string>> args,
+              u32 image) {
   if (d.gamma_pending) {
     args.emplace_back("gamma", "applied");
     d.gamma_pending = false;
   }
-  Submit(d, GraphicsEvent{Kind::kPresent, name, std::move(args), {}});
+  GraphicsEvent event{Kind::kPresent, name, std::move(args), {}};
+  zix::system::GpuPresent present;
+  zix::system::GpuWork work;
+  if (d.backend->WantsWork()) {
+    present.image = ImageOf(image);
+    if (d.gamma_set) present.gamma.assign(d.gamma.begin(), d.gamma.end());
+    work.present = &present;
+    event.work = &work;
+  }
+  Submit(d, std::move(event));
   d.backend->EndFrame();
   ++Header(device)->frameCount;
 }
@@ -330,7 +377,7 @@ void SetBooleanConstants(u32 device, const char* operation, bool pixel, u32 firs
 // Checks a draw against the bound buffers and decodes it into `event`. False (logged) when it
 // would read past them.
 bool PrepareDraw(DeviceState& d, const char* operation, u32 type, s32 base_vertex, u32 start, u32 index_count,
-                 GraphicsEvent& event) {
+                 GraphicsEvent& event, zix::system::GpuDraw* draw) {
   if (!IsKnownPrimitive(type)) {
     Log().error("GfxDevice::{}: primitive type {} refused", operation, type);
     return false;
@@ -389,12 +436,38 @@ bool PrepareDraw(DeviceState& d, const char* operation, u32 type, s32 base_verte
   }
   event.detail.emplace_back("indices", fmt::format("start={} count={} range={}..{}", start, index_count, low, high));
   AddDrawState(d, event);
+  if (draw != nullptr) {
+    std::array<u32, kStreamCount> stride{};
+    for (u32 s = 0; s < kStreamCount; ++s) stride[s] = d.streams[s].stride;
+    std::vector<u32> vertices;
+    if (index_count != 0) {
+      vertices.reserve(high - low + 1);
+      for (s64 v = first_vertex; v <= last_vertex; ++v) vertices.push_back(static_cast<u32>(v));
+    }
+    if (!FillDraw(d, type, elements, stream_base, stride, vertices, draw)) {
+      Log().error("GfxDevice::{}: the declaration has an element of unknown type; nothing drawn", operation);
+      return false;
+    }
+    draw->indices.resize(index_count);
+    for (u32 i = 0; i < index_count; ++i) {
+      const u32 a = ib.storage + (start + i) * index_size;
+      draw->indices[i] = (index_size == 2 ? guest::Load16(a) : guest::Load32(a)) - low;
+    }
+  }
   return true;
 }
 
 }  // namespace
 
 bool SetPresentPacing(bool on) { return g_pacing.exchange(on); }
+
+bool SetDeviceBackend(u32 device, std::shared_ptr<zix::system::GraphicsBackend> backend) {
+  std::lock_guard lock(g_mutex);
+  auto it = Devices().find(device);
+  if (it == Devices().end()) return false;
+  it->second->backend = backend ? std::move(backend) : zix::system::ActiveGraphicsBackend();
+  return true;
+}
 
 u64 FloatConstantDirtyMask(u32 first, u32 count) {
   if (first >= kFloatConstantCount || count == 0) return 0;
@@ -491,7 +564,7 @@ void Present(u32 device) {
     std::lock_guard lock(g_mutex);
     DeviceState* d = Enter(device, "Present");
     if (d == nullptr) return;
-    EndFrame(device, *d, "Present", {});
+    EndFrame(device, *d, "Present", {}, d->back_buffer);
     epoch = d->epoch;
     interval = d->interval;
   }
@@ -505,7 +578,7 @@ void Swap(u32 device, u32 texture, u32 /*flags*/) {
     std::lock_guard lock(g_mutex);
     DeviceState* d = Enter(device, "Swap");
     if (d == nullptr) return;
-    EndFrame(device, *d, "Swap", {{"texture", ResourceText(texture)}});
+    EndFrame(device, *d, "Swap", {{"texture", ResourceText(texture)}}, texture);
     epoch = d->epoch;
     interval = d->interval;
   }
@@ -555,6 +628,23 @@ void Clear(u32 device, u32 count, u32 rects, u32 flags, u32 colour, f32 depth, u
   }
   event.detail.emplace_back("targets", fmt::format("colour={} depth={}", ResourceText(d->colour_targets[0]),
                                                    ResourceText(d->depth_target)));
+  zix::system::GpuClear clear;
+  zix::system::GpuWork work{nullptr, &clear, nullptr, nullptr};
+  if (d->backend->WantsWork()) {
+    clear.flags = flags;
+    clear.colour = colour;
+    clear.depth = depth;
+    clear.stencil = stencil;
+    if (rects != 0 && count != 0 && guest::RangeFits(rects, static_cast<u64>(count) * 16)) {
+      for (u32 i = 0; i < std::min(count, 16u); ++i) {
+        const u32 r = rects + i * 16;
+        clear.rects.push_back({static_cast<s32>(guest::Load32(r)), static_cast<s32>(guest::Load32(r + 4)),
+                               static_cast<s32>(guest::Load32(r + 8)), static_cast<s32>(guest::Load32(r + 12))});
+      }
+    }
+    clear.targets = Targets(*d);
+    event.work = &work;
+  }
   Submit(*d, std::move(event));
 }
 
@@ -627,6 +717,20 @@ void ForwardCall(u32 device, u32 flags, u32 source_rect, u32 texture, u32 dest_p
                                                    static_cast<s32>(guest::Load32(dest_point + 4))));
   }
   if (clear_colour != 0) event.detail.emplace_back("clear", "yes");
+  zix::system::GpuResolve resolve;
+  zix::system::GpuWork work{nullptr, nullptr, &resolve, nullptr};
+  if (d->backend->WantsWork()) {
+    resolve.source = Targets(*d).colour;
+    resolve.destination = ImageOf(texture);
+    resolve.rect = {0, 0, static_cast<s32>(resolve.source.width), static_cast<s32>(resolve.source.height)};
+    if (source_rect != 0 && guest::RangeFits(source_rect, 16)) {
+      for (u32 i = 0; i < 4; ++i) resolve.rect[i] = static_cast<s32>(guest::Load32(source_rect + 4 * i));
+    }
+    if (dest_point != 0 && guest::RangeFits(dest_point, 8)) {
+      resolve.point = {static_cast<s32>(guest::Load32(dest_point)), static_cast<s32>(guest::Load32(dest_point + 4))};
+    }
+    event.work = &work;
+  }
   Submit(*d, std::move(event));
 }
 
@@ -701,7 +805,14 @@ void DrawIndexedVertices(u32 device, u32 type, s32 base_vertex, u32 start_index,
                        {"start", Num(start_index)},
                        {"indices", Num(index_count)}},
                       {}};
-  if (!PrepareDraw(*d, "DrawIndexedVertices", type, base_vertex, start_index, index_count, event)) return;
+  zix::system::GpuDraw draw;
+  zix::system::GpuWork work{&draw, nullptr, nullptr, nullptr};
+  const bool wants = d->backend->WantsWork();
+  if (!PrepareDraw(*d, "DrawIndexedVertices", type, base_vertex, start_index, index_count, event,
+                   wants ? &draw : nullptr)) {
+    return;
+  }
+  if (wants) event.work = &work;
   Submit(*d, std::move(event));
 }
 
@@ -752,6 +863,20 @@ void EndVertices(u32 device) {
     event.detail.emplace_back(fmt::format("vertex {}", v), VertexText(elements, base));
   }
   AddDrawState(*d, event);
+  zix::system::GpuDraw draw;
+  zix::system::GpuWork work{&draw, nullptr, nullptr, nullptr};
+  if (d->backend->WantsWork()) {
+    std::array<u32, kStreamCount> base{}, stride{};
+    base[0] = d->inline_buffer;
+    stride[0] = d->inline_stride;
+    std::vector<u32> vertices(d->inline_count);
+    for (u32 v = 0; v < d->inline_count; ++v) vertices[v] = v;
+    if (!FillDraw(*d, d->inline_type, elements, base, stride, vertices, &draw)) {
+      Log().error("GfxDevice::EndVertices: the declaration has an element of unknown type; nothing drawn");
+      return;
+    }
+    event.work = &work;
+  }
   Submit(*d, std::move(event));
 }
 
@@ -884,6 +1009,7 @@ void SetGammaRamp(u32 device, u32 flags, u32 ramp) {
   if (incoming == d->gamma) return;
   d->gamma = incoming;
   d->gamma_pending = true;
+  d->gamma_set = true;
   Call(*d, "SetGammaRamp", {{"flags", Num(flags)}});
 }
 

@@ -7,8 +7,14 @@
 // a call from a thread that does not own it is logged as a contract violation, once per operation.
 #pragma once
 
+#include <memory>
+
 #include "runtime/base/types.h"
 #include "runtime/memory/be.h"
+
+namespace zix::system {
+class GraphicsBackend;
+}
 
 namespace console::graphics {
 
@@ -129,6 +135,10 @@ void EndTiling(u32 device, u32 flags, u32 rect, u32 texture, u32 colour, f32 dep
 void SetPredication(u32 device, u32 mask);
 
 }  // namespace GfxDevice
+
+// Hands the device's work to `backend` from now on (null: the active backend); false for a dead
+// device. For a backend that comes after the device was made (tests, a plug-in set up later).
+bool SetDeviceBackend(u32 device, std::shared_ptr<zix::system::GraphicsBackend> backend);
 
 // Reads of device state for tests and the effect framework.
 struct DeviceViewport {

@@ -1,6 +1,7 @@
 #include "console/graphics/resource.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -28,7 +29,12 @@ struct Book {
   u32 refs = 1;
   std::vector<Level> levels;
   std::vector<VertexElement> elements;
+  // Changes whenever the CPU may have written the storage, so a backend's copy knows it is stale.
+  u64 generation = 0;
 };
+
+std::atomic<u64> g_generation{0};
+u64 NextGeneration() { return ++g_generation; }
 
 std::mutex g_mutex;
 std::map<u32, Book>& Books() {
@@ -55,6 +61,7 @@ u32 NewHeader(ResourceKind kind, Book book) {
   h->kind = static_cast<u32>(kind);
   h->refCount = 1;
   book.kind = kind;
+  book.generation = NextGeneration();
   std::lock_guard lock(g_mutex);
   Books()[header] = std::move(book);
   return header;
@@ -208,7 +215,9 @@ u32 LockBuffer(ResourceKind kind, u32 buffer, u32 offset, u32 size, const char* 
 
 void UnlockBuffer(u32 buffer, const char* what) {
   std::lock_guard lock(g_mutex);
-  if (Find(buffer, what) == nullptr) return;
+  Book* book = Find(buffer, what);
+  if (book == nullptr) return;
+  book->generation = NextGeneration();
   GfxResourceHeader* h = Header(buffer);
   if (h->lockCount != 0) --h->lockCount;
 }
@@ -334,6 +343,10 @@ u32 LockRect(u32 texture, u32 level, u32 out, u32 rect, u32 /*flags*/) {
   }
   guest::Store32(out, layout.pitch);
   guest::Store32(out + 4, address);
+  {
+    std::lock_guard lock(g_mutex);
+    if (Book* book = Find(texture, "GfxTexture::LockRect")) book->generation = NextGeneration();
+  }
   return 0;
 }
 
@@ -349,7 +362,7 @@ void ReleaseData(u32 texture) {
 namespace GfxResource {
 void ForwardPageAddresses(u32 resource) {
   std::lock_guard lock(g_mutex);
-  Find(resource, "GfxResource::ForwardPageAddresses");
+  if (Book* book = Find(resource, "GfxResource::ForwardPageAddresses")) book->generation = NextGeneration();
 }
 }  // namespace GfxResource
 
@@ -359,7 +372,8 @@ bool DescribeResource(u32 resource, ResourceInfo* info) {
   if (it == Books().end()) return false;
   const GfxResourceHeader* h = Header(resource);
   *info = {it->second.kind, it->second.refs, h->storage, h->storageSize, h->format,
-           h->width,        h->height,       h->depth,   h->levels,      h->pitch};
+           h->width,        h->height,       h->depth,   h->levels,      h->pitch,
+           it->second.generation};
   return true;
 }
 

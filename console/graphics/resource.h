@@ -108,6 +108,7 @@ struct ResourceInfo {
   u32 ref_count;
   u32 storage, storage_size;
   u32 format, width, height, depth, levels, pitch;
+  u64 generation;  // changes at creation, unlock, LockRect and ForwardPageAddresses
 };
 bool DescribeResource(u32 resource, ResourceInfo* info);
 bool IsLiveResource(u32 resource, ResourceKind kind);

@@ -4,6 +4,7 @@
 
 #include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
+#include "runtime/system/gpu_graphics_system.h"
 #include "runtime/system/null_graphics_system.h"
 
 namespace zix::system {
@@ -17,6 +18,7 @@ struct BuiltInPlugin {
 
 const std::vector<BuiltInPlugin>& BuiltInPlugins() {
   static const std::vector<BuiltInPlugin> plugins = {
+      {"gpu", [] { return std::make_unique<GpuGraphicsSystem>(); }},
       {"null", [] { return std::make_unique<NullGraphicsSystem>(); }},
   };
   return plugins;

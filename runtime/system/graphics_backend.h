@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/system/gpu_work.h"
+
 namespace zix::system {
 
 // One device call as the device decoded it.
@@ -22,6 +24,9 @@ struct GraphicsEvent {
   std::string name;                                         // the operation, e.g. "SetTexture"
   std::vector<std::pair<std::string, std::string>> args;    // decoded arguments, in call order
   std::vector<std::pair<std::string, std::string>> detail;  // what a draw used (declaration, vertices, ...)
+  // For a backend that draws: the work in host form, valid during Submit only (its image
+  // decoders read console memory and must not be called later).
+  const GpuWork* work = nullptr;
 };
 
 class GraphicsBackend {
@@ -30,6 +35,9 @@ class GraphicsBackend {
   virtual void Submit(const GraphicsEvent& event) = 0;
   // After a present's event: the frame is complete.
   virtual void EndFrame() = 0;
+  // Whether draws, clears, resolves and presents should come with their host-form work (which
+  // costs a conversion of every vertex drawn).
+  virtual bool WantsWork() const { return false; }
 };
 
 class NullGraphicsBackend final : public GraphicsBackend {

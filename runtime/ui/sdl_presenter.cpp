@@ -2,6 +2,8 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+
 #include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 #include "runtime/ui/sdl_window.h"
@@ -25,7 +27,40 @@ bool SDLPresenter::AttachWindow(Window& window) {
   return true;
 }
 
-void SDLPresenter::DetachWindow() { renderer_.reset(); }
+void SDLPresenter::DetachWindow() {
+  frame_texture_.reset();
+  frame_number_ = 0;
+  renderer_.reset();
+}
+
+void SDLPresenter::DrawConsoleFrame(SDL_Renderer* renderer, int width, int height) {
+  if (!frame_source_) return;
+  const std::shared_ptr<const system::GpuFrame> frame = frame_source_();
+  if (!frame || frame->width == 0 || frame->height == 0 ||
+      frame->rgba.size() != size_t{frame->width} * frame->height * 4) {
+    return;
+  }
+  if (!frame_texture_ || frame_width_ != frame->width || frame_height_ != frame->height) {
+    SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING,
+                                             static_cast<int>(frame->width), static_cast<int>(frame->height));
+    if (texture == nullptr) return;
+    frame_texture_ = std::shared_ptr<void>(texture, [](void* t) { SDL_DestroyTexture(static_cast<SDL_Texture*>(t)); });
+    frame_width_ = frame->width;
+    frame_height_ = frame->height;
+    frame_number_ = 0;
+  }
+  auto* texture = static_cast<SDL_Texture*>(frame_texture_.get());
+  if (frame_number_ != frame->number) {
+    SDL_UpdateTexture(texture, nullptr, frame->rgba.data(), static_cast<int>(frame->width * 4));
+    frame_number_ = frame->number;
+  }
+  // Scaled to fit, keeping the frame's shape.
+  const double scale = std::min(static_cast<double>(width) / frame->width, static_cast<double>(height) / frame->height);
+  const int w = static_cast<int>(frame->width * scale), h = static_cast<int>(frame->height * scale);
+  const SDL_Rect to{(width - w) / 2, (height - h) / 2, w, h};
+  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+  SDL_RenderCopy(renderer, texture, nullptr, &to);
+}
 
 bool SDLPresenter::Paint() { return PaintFrame(nullptr); }
 
@@ -41,6 +76,7 @@ bool SDLPresenter::PaintFrame(CapturedFrame* capture) {
   SDL_RenderSetClipRect(renderer, nullptr);
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
   SDL_RenderClear(renderer);
+  DrawConsoleFrame(renderer, width, height);
 
   UIDrawContext context{this, static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
   DrawOverlays(context);
