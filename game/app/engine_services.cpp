@@ -29,6 +29,7 @@
 #include "game/render/handle_table.h"
 #include "game/render/locked_word_queue.h"
 #include "game/render/render_command_queue.h"
+#include "game/render/render_node_classes.h"
 #include "game/render/render_services.h"
 #include "game/render/render_setup_state.h"
 #include "game/render/render_thread_work_queue.h"
@@ -262,6 +263,7 @@ void InitVideoAndRenderer() {
 
 void ResolveStaticRenderHandles() {
   // The render side's subsystems bind their static handles here as they arrive.
+  ResolveSharedRenderResources();
 }
 
 void ShutdownSubsystems() {

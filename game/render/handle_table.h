@@ -80,6 +80,9 @@ struct Handle {
   // Removes the handle's named effect and frees its record (game/render/shader_library.cpp).
   static void ReleaseNamedEffect(u32 handle);
   static void BindVertexDeclaration(u32 handle, u32 record);
+  // Re-resolves the handle in place through the vertex-declaration table
+  // (game/render/render_node_classes.cpp).
+  static void RefreshKeyed(u32 handle);
 
   // The font table (the second render table).
   static void RefreshFont(u32 handle);
