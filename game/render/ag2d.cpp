@@ -383,11 +383,13 @@ u32 Ag2dResource::EntryHasCornerColours(u32 holder, s32 entry) {
     const u32 flags = guest::Load32(record);
     return (flags & (kAg2dCorner1 | kAg2dCorner2 | kAg2dCorner3)) != 0 ? 1 : 0;
   }
-  const Ag2dTrackHeader* h = guest::View<Ag2dTrackHeader>(guest::Load32(block + 40) + 16 * static_cast<u32>(t));
-  for (s32 c = 0; c < h->channelCount; ++c) {
-    const Ag2dChannel* ch = guest::View<Ag2dChannel>(h->channels + 16 * static_cast<u32>(c));
-    if (ch->kind != 16) continue;
-    for (u32 key = ch->firstKey; key < ch->end; key += 16) {
+  // Block data are read by loads: offsets from a file need not be aligned.
+  const u32 h = guest::Load32(block + 40) + 16 * static_cast<u32>(t);
+  const s32 channels = static_cast<s32>(guest::Load32(h));
+  for (s32 c = 0; c < channels; ++c) {
+    const u32 ch = guest::Load32(h + 8) + 16 * static_cast<u32>(c);
+    if (static_cast<s32>(guest::Load32(ch + 8)) != 16) continue;
+    for (u32 key = guest::Load32(ch); key < guest::Load32(ch + 4); key += 16) {
       if (guest::Load32(key) & 1) return 1;
     }
     return 0;
@@ -564,7 +566,7 @@ void Ag2dReader::EvaluateTaggedElements(u32 reader) {
     if (s == 0) return;
     const u32 track = guest::View<Ag2dElementState>(s)->track;
     if (track == 0) continue;
-    const s16 kind = guest::View<Ag2dTrack>(track)->evaluatorKind;
+    const s16 kind = static_cast<s16>(guest::Load16(track + 6));
     if (kind <= 1) {
       EvaluateStaticElement(reader, i);
     } else if (kind == 2) {

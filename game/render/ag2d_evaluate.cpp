@@ -22,7 +22,6 @@ namespace {
 
 using maths::Float44;
 
-constexpr u32 kStateSize = sizeof(Ag2dElementState);
 
 // The product of the graphics utility library, written out on host floats: the same sums in the
 // same order, without contraction.
@@ -65,7 +64,10 @@ f32 Interp(f32 a, f32 b, f32 t) { return std::fma(b - a, t, a); }
 u8 TruncU8(f32 v) { return static_cast<u8>(guest::SaturatingCast<s64>(v) & 0xFF); }
 s8 TruncS8(f32 v) { return static_cast<s8>(static_cast<u8>(guest::SaturatingCast<s32>(v) & 0xFF)); }
 
+// Block data are read by loads, never through structure views: offsets from a file need not be
+// aligned.
 f32 F(u32 address) { return guest::LoadF32(address); }
+s32 TrackParent(u32 track) { return static_cast<s16>(guest::Load16(track + 10)); }
 u8 B(u32 address) { return guest::Load8(address); }
 s8 S(u32 address) { return static_cast<s8>(guest::Load8(address)); }
 
@@ -149,7 +151,7 @@ void Ag2dReader::BindTagged(u32 reader, u32 holder) {
     // Every element with a track gets its cursor, so the keyed evaluator never follows an
     // uninitialised word, whatever the layout.
     e->keyCursor = guest::Load32(track + 12);
-    const Float44 base = BaseMatrix(reader, ParentState(reader, guest::View<Ag2dTrack>(track)->parent));
+    const Float44 base = BaseMatrix(reader, ParentState(reader, TrackParent(track)));
     u32 key;
     bool quad = false;
     if (version == 0) {
@@ -217,7 +219,7 @@ void Ag2dReader::EvaluateStaticElement(u32 reader, s32 i) {
   Ag2dElementState* e = guest::View<Ag2dElementState>(s);
   const u32 track = e->track;
   if (track == 0) return;
-  const u32 parent = ParentState(reader, guest::View<Ag2dTrack>(track)->parent);
+  const u32 parent = ParentState(reader, TrackParent(track));
   maths::StoreMatrix(s + 0x40, Mul(maths::LoadMatrix(s), BaseMatrix(reader, parent)));
   const u32 block = guest::View<Ag2dResource>(guest::View<Ag2dReader>(reader)->holder)->block;
   if (guest::Load16(block + 8) != 1) return;
@@ -260,7 +262,7 @@ void Ag2dReader::EvaluateTweenElement(u32 reader, s32 i) {
   const u32 track = e->track;
   if (track == 0) return;
   const Ag2dReader* r = guest::View<Ag2dReader>(reader);
-  const u32 parent = ParentState(reader, guest::View<Ag2dTrack>(track)->parent);
+  const u32 parent = ParentState(reader, TrackParent(track));
   const Float44 base = BaseMatrix(reader, parent);
   const u32 version = guest::Load16(guest::View<Ag2dResource>(r->holder)->block + 8);
   const u32 flags = guest::Load32(track);
@@ -428,7 +430,7 @@ void Ag2dReader::EvaluateKeyedElement(u32 reader, s32 i) {
   const Ag2dReader* r = guest::View<Ag2dReader>(reader);
   const f32 time = r->time;
   f32 x = 0.0f, y = 0.0f, rotation = 0.0f, sx = 1.0f, sy = 1.0f;
-  const u32 parent = ParentState(reader, guest::View<Ag2dTrack>(track)->parent);
+  const u32 parent = ParentState(reader, TrackParent(track));
   const Float44 base = BaseMatrix(reader, parent);
   const u32 keyBase = guest::Load32(track + 12);
   auto linked = [&](u32 key) { return keyBase + 4 * (guest::Load32(key + 8) & 0x3FFFFFFFu); };
@@ -637,11 +639,11 @@ void Ag2dReader::EvaluateKeyedElement(u32 reader, s32 i) {
 // ---- channels of untagged blocks ----
 
 u32 Ag2dTrackHeader::FindKeyAtOrAfter(u32 header, s32 kind, f32 time) {
-  const Ag2dTrackHeader* h = guest::View<Ag2dTrackHeader>(header);
-  for (s32 c = 0; c < h->channelCount; ++c) {
-    const Ag2dChannel* ch = guest::View<Ag2dChannel>(h->channels + 16 * static_cast<u32>(c));
-    if (ch->kind != kind) continue;
-    for (u32 key = ch->firstKey; key < ch->end; key += 16) {
+  const s32 channels = static_cast<s32>(guest::Load32(header));
+  for (s32 c = 0; c < channels; ++c) {
+    const u32 ch = guest::Load32(header + 8) + 16 * static_cast<u32>(c);
+    if (static_cast<s32>(guest::Load32(ch + 8)) != kind) continue;
+    for (u32 key = guest::Load32(ch); key < guest::Load32(ch + 4); key += 16) {
       if (!(static_cast<f32>(static_cast<f64>(static_cast<s32>(guest::Load32(key + 8)))) < time)) return key;
     }
   }
@@ -649,12 +651,12 @@ u32 Ag2dTrackHeader::FindKeyAtOrAfter(u32 header, s32 kind, f32 time) {
 }
 
 u32 Ag2dTrackHeader::FindKeyBefore(u32 header, s32 kind, f32 time) {
-  const Ag2dTrackHeader* h = guest::View<Ag2dTrackHeader>(header);
-  for (s32 c = 0; c < h->channelCount; ++c) {
-    const Ag2dChannel* ch = guest::View<Ag2dChannel>(h->channels + 16 * static_cast<u32>(c));
-    if (ch->kind != kind) continue;
-    const u32 first = ch->firstKey;
-    for (u32 key = ch->end; key >= first + 16; key -= 16) {
+  const s32 channels = static_cast<s32>(guest::Load32(header));
+  for (s32 c = 0; c < channels; ++c) {
+    const u32 ch = guest::Load32(header + 8) + 16 * static_cast<u32>(c);
+    if (static_cast<s32>(guest::Load32(ch + 8)) != kind) continue;
+    const u32 first = guest::Load32(ch);
+    for (u32 key = guest::Load32(ch + 4); key >= first + 16; key -= 16) {
       if (static_cast<f32>(static_cast<f64>(static_cast<s32>(guest::Load32(key - 16 + 8)))) < time) return key - 16;
     }
   }
@@ -826,7 +828,7 @@ void Ag2dReader::EvaluateUntaggedElements(u32 reader) {
     }
     for (s32 kind : {5, 6, 9}) EvaluateChannel(reader, h, result(kind), kind, time);
 
-    const u32 parent = ParentState(reader, guest::View<Ag2dTrackHeader>(h)->parent);
+    const u32 parent = ParentState(reader, static_cast<s32>(guest::Load32(h + 4)));
     const Float44 base = BaseMatrix(reader, parent);
     const f32 rotation = F(result(3));
     const f32 angle = WrapAngle(-static_cast<f32>(rotation * *Ag2dRotationScale));
@@ -899,8 +901,8 @@ void Ag2dReader::UpdateEntryObjects(u32 reader) {
     if (r->entryObjects == 0) return;
     const u32 object = guest::Load32(r->entryObjects + 4 * static_cast<u32>(i));
     if (object == 0 || i >= blockEntries) continue;
-    const Ag2dEntry* entry = guest::View<Ag2dEntry>(table + 32 * static_cast<u32>(i));
-    const u32 s = StateAt(reader, entry->trackIndex);
+    const u32 entry = table + 32 * static_cast<u32>(i);
+    const u32 s = StateAt(reader, static_cast<s32>(guest::Load32(entry + 12)));
     if (s == 0) continue;
     const Ag2dElementState* e = guest::View<Ag2dElementState>(s);
     u32 root[4];
@@ -947,8 +949,8 @@ void Ag2dReader::UpdateEntryObjects(u32 reader) {
     const f32 p1 = e->pair[1];
     o->pivot[0] = p0;
     o->pivot[1] = p1;
-    o->size[0] = static_cast<f32>(static_cast<s32>(entry->value0));
-    o->size[1] = static_cast<f32>(static_cast<s32>(entry->value1));
+    o->size[0] = static_cast<f32>(static_cast<s32>(guest::Load32(entry)));
+    o->size[1] = static_cast<f32>(static_cast<s32>(guest::Load32(entry + 4)));
     guest::CallVirtual<void>(object, kNodeSlotSetExtraValues, p0, p1,
                              static_cast<f32>(guest::View<Ag2dReader>(reader)->rootPosition[2]));
     e = guest::View<Ag2dElementState>(s);
