@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 #include <numbers>
+#include <vector>
 
 #include "game/core/allocation.h"
 #include "game/core/heap.h"
@@ -122,6 +123,9 @@ class BlockCheck {
     u32 key = base;
     for (u32 steps = 0;; ++steps) {
       if (steps > size_ / 12) return Fail(record + 12, "key links do not end");
+      // Keys are at least 12 bytes each; tracks sharing keys may visit them again, but the whole
+      // walk stays within the block's size, so a block cannot make its check run long.
+      if (++keyVisits_ > size_) return Fail(record + 12, "key chains revisit too many keys");
       if (!Inside(key, keyBytes)) return Fail(key, "key outside the block");
       const u32 link = Word(key + 8);
       if (link == 0 || (link & 0x80000000u)) return true;
@@ -131,7 +135,22 @@ class BlockCheck {
     }
   }
 
+  // Words the conversion will turn are marked, so that no word is converted twice (tables that
+  // share records would come out scrambled) and the conversion's work stays within the block's size.
+  bool Convert(u64 offset) {
+    if (!Inside(offset, 4)) return Fail(offset, "converted word outside the block");
+    for (u64 i = offset; i < offset + 4; ++i) {
+      if (converted_[i]) return Fail(offset, "a word would be converted twice");
+      converted_[i] = true;
+    }
+    return true;
+  }
+
   bool Untagged() {
+    converted_.assign(size_, false);
+    for (u32 at = 4; at < kAg2dHeaderSize; at += 4) {
+      if (!Convert(at)) return false;
+    }
     s32 names, entries, tracks;
     u32 nameTable, entryTable, trackTable;
     if (!Table(16, 20, sizeof(Ag2dEntry), "entry table outside the block", entries, entryTable)) return false;
@@ -139,18 +158,33 @@ class BlockCheck {
     if (!Table(32, 40, sizeof(Ag2dTrackHeader), "track-header table outside the block", tracks, trackTable)) {
       return false;
     }
+    for (s32 e = 0; e < entries; ++e) {
+      for (u32 at = 0; at < 16; at += 4) {
+        if (!Convert(entryTable + 32 * static_cast<u64>(e) + at)) return false;
+      }
+    }
     for (s32 t = 0; t < tracks; ++t) {
       const u32 header = trackTable + 16 * static_cast<u32>(t);
+      if (!Convert(header) || !Convert(header + 4) || !Convert(header + 8)) return false;
       const s32 channels = static_cast<s32>(Word(header));
       if (channels <= 0) continue;
       const u32 table = Word(header + 8);
       if (!Inside(table, 16 * static_cast<u64>(channels))) return Fail(header + 8, "channels outside the block");
       for (s32 c = 0; c < channels; ++c) {
         const u32 channel = table + 16 * static_cast<u32>(c);
+        for (u32 at = 0; at < 16; at += 4) {
+          if (!Convert(channel + at)) return false;
+        }
         const u32 first = Word(channel);
         const u32 end = Word(channel + 4);
         if (first > end || end > size_ || (end - first) % 16 != 0) {
           return Fail(channel, "channel keys outside the block or not whole");
+        }
+        const u32 kind = Word(channel + 8);
+        const bool twoWords = kind <= 16 && ((0x1E3EBu >> kind) & 1);
+        for (u32 key = first; key < end; key += 16) {
+          if (!Convert(key + 8)) return false;
+          if ((twoWords && !Convert(key)) || ((twoWords || kind == 4) && !Convert(key + 4))) return false;
         }
       }
     }
@@ -160,6 +194,8 @@ class BlockCheck {
   u32 block_;
   u32 size_;
   bool tagged_;
+  std::vector<bool> converted_;
+  u64 keyVisits_ = 0;
 };
 
 void PrepareHeld(u32 holder) {

@@ -312,6 +312,11 @@ TEST_F(Ag2dTest, MalformedBlocksAreRefusedAndLeaveTheHolderEmpty) {
   tweak("channel end past the block", little, [&](std::vector<u8>& b) { le32(b, channel + 4, static_cast<u32>(b.size() + 16)); });
   tweak("channel keys not whole", little, [&](std::vector<u8>& b) { le32(b, channel + 4, le(b, channel + 4) - 4); });
   tweak("channel ending before it starts", little, [&](std::vector<u8>& b) { le32(b, channel, le(b, channel + 4) + 16); });
+  tweak("channels over the track header", little, [&](std::vector<u8>& b) { le32(b, header + 8, static_cast<u32>(header)); });
+  tweak("entries over the header", little, [&](std::vector<u8>& b) {
+    le32(b, 20, 16);
+    le32(b, 16, 1);
+  });
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
     testing_support::LogCapture log;
