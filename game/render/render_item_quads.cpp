@@ -414,7 +414,7 @@ void RecordTintedQuad(u32 node, u32 corners, u32 colour, const BlurShape& shape)
 
 }  // namespace
 
-// --- shared pieces ---
+// --- shared helpers ---
 
 u32 QuadTechniqueName(u32 index) { return QuadTechniqueNames.address() + 16 * index; }
 

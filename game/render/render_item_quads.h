@@ -82,7 +82,7 @@ extern guest::Constant<be<f32>> QuadSigmaScale;
 extern guest::Constant<be<f32>> QuadExponentFactor;
 extern guest::Constant<be<f32>> QuadAngleScale;
 
-// Shared pieces of the draw routines.
+// Helpers the draw routines share.
 // (C x colour[0..3]) into the 16 bytes at `out`.
 void WriteColourConstant(u32 out, u32 colour);
 // 1 - D x corner0.z, clamped to 0..1.

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -703,8 +702,15 @@ TEST_F(RenderItemQuadTest, FilteredTwoPassAndThreeTextureQuadsReplayAsGolden) {
   Replay();
   // Resource addresses differ from run to run: only their descriptions are compared.
   std::vector<std::string> lines;
-  const std::regex address("0x[0-9a-f]{8}\\(");
-  for (const std::string& line : Golden()) lines.push_back(std::regex_replace(line, address, "("));
+  for (std::string line : Golden()) {
+    for (size_t at = line.find("0x"); at != std::string::npos; at = line.find("0x", at + 1)) {
+      if (at + 10 < line.size() && line[at + 10] == '(' &&
+          line.find_first_not_of("0123456789abcdef", at + 2) == at + 10) {
+        line.erase(at, 10);
+      }
+    }
+    lines.push_back(line);
+  }
   const std::vector<std::string> expected = {
       // The filtered quad: sampler 0 addressed, colour, kernel, declaration, source bound.
       "SetSamplerState sampler=0 state=0 value=2",

@@ -97,6 +97,40 @@ TEST_F(RenderNodePassTest, SetPositionXYZLeavesTheBoxWhileSlotFiveThroughTheVect
   EXPECT_EQ(Item(node)->anchorMode, 0u);
 }
 
+TEST_F(RenderNodePassTest, BoxCentreColourAndRotationSetters) {
+  const u32 node = MakeItem(8, 6);
+  const u32 centre = OperatorNew(16);
+  // The centred box's centre is the position; the top-left box's lies half an extent further.
+  guest::CallVirtual<void>(node, kNodeSlotPlaceCentred, Vector(10, 20, 5, 1));
+  CallNodeVectorSlot(node, kNodeSlotGetBoundsCentre, centre);
+  EXPECT_EQ((std::array<f32, 4>{guest::LoadF32(centre), guest::LoadF32(centre + 4), guest::LoadF32(centre + 8),
+                                guest::LoadF32(centre + 12)}),
+            (std::array<f32, 4>{10, 20, 5, 1}));
+  guest::CallVirtual<void>(node, kNodeSlotPlaceTopLeft, Vector(10, 20, 5, 1));
+  CallNodeVectorSlot(node, kNodeSlotGetBoundsCentre, centre);
+  EXPECT_EQ(guest::LoadF32(centre), 14.0f);
+  EXPECT_EQ(guest::LoadF32(centre + 4), 23.0f);
+
+  const u32 rgb = OperatorNew(12);
+  for (u32 i = 0; i < 3; ++i) guest::Store32(rgb + 4 * i, static_cast<u32>(-5 + static_cast<s32>(i)));
+  guest::CallVirtual<void>(node, kNodeSlotSetColourFromArray, rgb);
+  const RenderStateBase* s = guest::View<RenderStateBase>(node);
+  EXPECT_EQ((std::array<s32, 4>{s->colour[0], s->colour[1], s->colour[2], s->colour[3]}),
+            (std::array<s32, 4>{-5, -4, -3, 255}));
+  SetColourRGB(node, 1, 2, 3);
+  EXPECT_EQ((std::array<s32, 4>{s->colour[0], s->colour[1], s->colour[2], s->colour[3]}),
+            (std::array<s32, 4>{1, 2, 3, 255}));
+
+  // A quarter turn about z keeps the position as the translation row.
+  RenderStateBase::SetRotation(node, 0.0f, 0.0f, 1.5707964f);
+  EXPECT_EQ(s->angles[3], 1.0f);
+  EXPECT_EQ(s->matrix.m[3][0], 10.0f);
+  EXPECT_EQ(s->matrix.m[3][2], 5.0f);
+  EXPECT_NEAR(s->matrix.m[0][1], 1.0f, 1e-6f);
+  guest::CallVirtual<void>(node, kNodeSlotSetSecondPrepare, 3u);
+  EXPECT_EQ(Item(node)->secondPrepare, 3u);
+}
+
 TEST_F(RenderNodePassTest, CornerPassAndScaleAdjustmentPerAnchor) {
   struct Case {
     u32 anchor;
