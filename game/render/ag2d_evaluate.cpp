@@ -670,7 +670,8 @@ f32 KeyFrame(u32 key) { return static_cast<f32>(static_cast<s32>(guest::Load32(k
 f32 ChannelProgress(f32 time, u32 a, u32 b) {
   if (KeyFrame(b) < time) return 1.0f;
   if (time < KeyFrame(a)) return 0.0f;
-  const s32 span = static_cast<s32>(guest::Load32(b + 8)) - static_cast<s32>(guest::Load32(a + 8));
+  // The 32-bit difference wraps as the console's did, without overflowing here.
+  const s32 span = static_cast<s32>(guest::Load32(b + 8) - guest::Load32(a + 8));
   if (span == 0) return 1.0f;
   return static_cast<f32>(time - KeyFrame(a)) / static_cast<f32>(span);
 }

@@ -836,6 +836,14 @@ TEST_F(Ag2dTest, ChannelSelectorsInterpolateOnlyWhenTheyAgree) {
   EXPECT_EQ(FloatAt(v, 1), 15.0f);
 }
 
+TEST_F(Ag2dTest, KeyFramesFarApartDoNotOverflowTheSpan) {
+  Ag2dTrackDescription t;
+  t.channelsOnly = true;
+  t.channels = {{0, {{-2147483585, Ag2dFloatPair(0, 0)}, {65, Ag2dFloatPair(10, 10)}}}};
+  Load(BuildAg2dUntagged(OneTrack(t)));
+  EXPECT_TRUE(std::isfinite(FloatAt(Channel(0, 0, 0), 0)));
+}
+
 // ---- untagged elements ----
 
 TEST_F(Ag2dTest, UntaggedElementsShareOneColourRecordWithoutCornerFlag) {
