@@ -99,6 +99,17 @@ class BlockCheck {
     const u32 stride = version == 0 ? 128 : version == 1 ? 24 : 16;
     if (!Table(32, 36, stride, "track table outside the block", tracks, trackTable)) return false;
     if (Word(44) > size_) return Fail(44, "data area outside the block");
+    // Relocation adds the block's address to these words once each. A word relocated twice, a
+    // header field under a relocated word, or a key link under one would change after this check.
+    converted_.assign(size_, false);
+    for (u32 at : {20u, 28u, 36u, 44u}) {
+      if (!Relocated(at)) return false;
+    }
+    if (tracks > 0 && trackTable < kAg2dHeaderSize) return Fail(36, "track table over the header");
+    for (s32 t = 0; t < tracks; ++t) {
+      const u32 record = trackTable + static_cast<u32>(t) * stride;
+      if (!Relocated(record + 12) || (version == 1 && !Relocated(record + 20))) return false;
+    }
     for (s32 t = 0; t < tracks; ++t) {
       const u32 record = trackTable + static_cast<u32>(t) * stride;
       const u32 flags = Word(record);
@@ -116,6 +127,15 @@ class BlockCheck {
     return true;
   }
 
+  bool Relocated(u64 offset) {
+    if (!Inside(offset, 4)) return Fail(offset, "offset outside the block");
+    for (u64 i = offset; i < offset + 4; ++i) {
+      if (converted_[i]) return Fail(offset, "a word would be relocated twice");
+      converted_[i] = true;
+    }
+    return true;
+  }
+
   // The packed keys of a keyed track, followed along their links.
   bool Chain(u32 record, u32 version, u32 flags) {
     const u32 base = Word(record + 12);
@@ -127,6 +147,9 @@ class BlockCheck {
       // walk stays within the block's size, so a block cannot make its check run long.
       if (++keyVisits_ > size_) return Fail(record + 12, "key chains revisit too many keys");
       if (!Inside(key, keyBytes)) return Fail(key, "key outside the block");
+      for (u32 i = key + 8; i < key + 12; ++i) {
+        if (converted_[i]) return Fail(key + 8, "a key link lies under an offset");
+      }
       const u32 link = Word(key + 8);
       if (link == 0 || (link & 0x80000000u)) return true;
       const u64 next = base + 4 * static_cast<u64>(link & 0x3FFFFFFFu);

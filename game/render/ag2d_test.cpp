@@ -312,6 +312,10 @@ TEST_F(Ag2dTest, MalformedBlocksAreRefusedAndLeaveTheHolderEmpty) {
   tweak("channel end past the block", little, [&](std::vector<u8>& b) { le32(b, channel + 4, static_cast<u32>(b.size() + 16)); });
   tweak("channel keys not whole", little, [&](std::vector<u8>& b) { le32(b, channel + 4, le(b, channel + 4) - 4); });
   tweak("channel ending before it starts", little, [&](std::vector<u8>& b) { le32(b, channel, le(b, channel + 4) + 16); });
+  tweak("track table over the header", tagged, [&](std::vector<u8>& b) { be32(b, 36, 24); });
+  tweak("a key link under a track's key offset", tagged, [&](std::vector<u8>& b) {
+    be32(b, track + 12, static_cast<u32>(track + 4));
+  });
   tweak("channels over the track header", little, [&](std::vector<u8>& b) { le32(b, header + 8, static_cast<u32>(header)); });
   tweak("entries over the header", little, [&](std::vector<u8>& b) {
     le32(b, 20, 16);
