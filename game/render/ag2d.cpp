@@ -36,6 +36,9 @@ u32 LoadLE32(u32 address) { return __builtin_bswap32(guest::Load32(address)); }
 
 void Swap32(u32 address) { guest::Store32(address, __builtin_bswap32(guest::Load32(address))); }
 
+// The end of the curve fields of a static record (anchor and both offsets).
+constexpr u64 kAg2dCurveFieldsEnd = 100;
+
 // The block checker: reads the stored block in its stored byte order and answers whether every
 // range the preparation, the look-ups and the evaluators use lies inside `size` bytes.
 class BlockCheck {
@@ -117,10 +120,14 @@ class BlockCheck {
       if (version == 1) {
         const u8 keyKind = guest::Load8(block_ + record + 16);
         const u32 keyA = Word(record + 20);
+        u64 bytes = 0;
         if (keyKind <= 1) {
           const u64 keySize = keyKind == 0 ? sizeof(Ag2dKey) : sizeof(Ag2dQuadKey);
-          if (!Inside(keyA, keySize * (kind == 2 ? 2 : 1))) return Fail(record + 20, "track keys outside the block");
+          bytes = keySize * (kind == 2 ? 2 : 1);
         }
+        // A keyed track's curve reads the static record's curve fields whatever its key kind.
+        if (kind >= 3 && bytes < kAg2dCurveFieldsEnd) bytes = kAg2dCurveFieldsEnd;
+        if (!Inside(keyA, bytes)) return Fail(record + 20, "track keys outside the block");
       }
       if (kind >= 3 && !Chain(record, version, flags)) return false;
     }

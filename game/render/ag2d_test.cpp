@@ -301,6 +301,8 @@ TEST_F(Ag2dTest, MalformedBlocksAreRefusedAndLeaveTheHolderEmpty) {
   tweak("entry table past the end", tagged, [&](std::vector<u8>& b) { be32(b, 28, static_cast<u32>(b.size())); });
   tweak("track count overflowing", tagged, [&](std::vector<u8>& b) { be32(b, 32, 0x7FFFFFFF); });
   tweak("key A past the end", tagged, [&](std::vector<u8>& b) { be32(b, track + 20, static_cast<u32>(b.size() - 50)); });
+  tweak("static record without room for the curve fields", tagged,
+        [&](std::vector<u8>& b) { be32(b, track + 20, static_cast<u32>(b.size() - 60)); });
   tweak("first key past the end", tagged, [&](std::vector<u8>& b) { be32(b, track + 12, static_cast<u32>(b.size() - 8)); });
   tweak("key link past the end", tagged, [&](std::vector<u8>& b) { be32(b, firstKey + 8, 0x3FFFFFFF); });
   tweak("key links in a loop", tagged, [&](std::vector<u8>& b) {
