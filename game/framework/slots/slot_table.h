@@ -152,7 +152,7 @@ struct SlotTable {
   /*0x0D4*/ be<f32> altAlpha;
   /*0x0D8*/ be<u32> altAlphaMode;
   /*0x0DC*/ be<u32> instanceRecord;  // SlotRecord
-  /*0x0E0*/ be<u32> readers;         // Ag2dReader object array, 0 while absent
+  /*0x0E0*/ be<u32> readers;  // NewObjectArray(readerCount, sizeof(Ag2dReader), 4), 0 while absent
   /*0x0E4*/ be<u32> readerEntries;   // u32 array
   /*0x0E8*/ be<s32> readerCount;
   /*0x0EC*/ be<u32> heapIndex;
@@ -200,10 +200,11 @@ GUEST_SIZE(SlotTable, 0x318);
 // object. Returns value. A binding outside 0..7 changes nothing (logged).
 s32 SetSourceSlot(u32 table, u32 sourceObject, s32 bindingSlot, s32 entryIndex, s32 value);
 
-// A binding's source object is a font set: its first word points to its array of fonts, and each
+// A binding's source object is a font set: after its class table, its font array and the count; each
 // font's text object draws the texts of the slots bound to it. The font code owns these shapes;
 // the binding needs only where the pointers and the text object's bound value lie.
-inline constexpr u32 kFontSetFontsOffset = 0;
+inline constexpr u32 kFontSetFontsOffset = 4;
+inline constexpr u32 kFontSetCountOffset = 8;
 inline constexpr u32 kFontSize = 0x430;
 inline constexpr u32 kFontTextObjectOffset = 0x418;
 inline constexpr u32 kTextObjectBoundValueOffset = 0x13C;
