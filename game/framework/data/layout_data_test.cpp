@@ -14,6 +14,7 @@
 #include "tools/ag2d_builder.h"
 #include "tools/layout_builder.h"
 #include "tools/pack_builder.h"
+#include "tools/sample_game_data.h"
 
 namespace game {
 namespace {
@@ -283,6 +284,22 @@ TEST_F(LayoutDataTest, UpdatesKeepTheEntryRebindWhenAskedAndScaleTheHighlight) {
   Layout2DData::Update(data, -1, -1, 1, 0);
   EXPECT_EQ(D(data).highlightItem, -1);
   EXPECT_EQ(n.colour[0], 255);
+}
+
+TEST_F(LayoutDataTest, TheSamplesLayoutDataBuilds) {
+  const Bytes bytes = sample_data::SampleLayoutData();
+  const u32 block = OperatorNewArray(static_cast<u32>(bytes.size()));
+  guest::WriteBytes(block, bytes.data(), bytes.size());
+  const u32 data = OperatorNew(sizeof(Layout2DData));
+  Layout2DData::Construct(data, 0, 1);
+  data_.push_back(data);
+  EXPECT_EQ(Layout2DData::OnRequestData(data, block, static_cast<u32>(bytes.size())), 0);
+  FreeHeapBlock(block, 0);
+  EXPECT_EQ(D(data).loaded, 1u);
+  EXPECT_EQ(D(data).animCount, 1u);
+  EXPECT_EQ(guest::View<SmallHandleObject>(D(data).resources)->count, 2);
+  EXPECT_NE(Image(data, "cursor"), 0u);
+  EXPECT_EQ(Node(data, 0), D(data).imagePool);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "game/framework/slots/layout_test_support.h"
 #include "game/system/resource_pack.h"
 #include "tools/pack_builder.h"
+#include "tools/sample_game_data.h"
 
 namespace game {
 namespace {
@@ -337,6 +338,18 @@ TEST_F(LayoutRequestTest, DeliveriesParseTheKeyedEntryAndRestoreTheThreadsHeap) 
     DeleteLayout(layout);
     EXPECT_TRUE(HeapsAsAtStart({1, 2}));
   }
+}
+
+TEST_F(LayoutRequestTest, TheSamplesLayoutLoadsExpanded) {
+  const std::vector<sample_data::SamplePack> packs = sample_data::SampleLayoutPacks();
+  ASSERT_EQ(packs.size(), 2u);
+  EXPECT_EQ(packs[0].entry.path, "SCRN/LAYT");
+  const u32 layout = NewLayout();
+  Deliver(layout, packs[0].bytes, sample_data::kSampleLayoutKey, 1);
+  ASSERT_EQ(L(layout).loaded, 1u);
+  // Six slots on the screen and the two of the menu item, whose second and third uses get copies.
+  EXPECT_EQ(L(layout).table.recordCount, 8 + 2 * 2);
+  EXPECT_EQ(L(layout).table.stringIdCount, 3);
 }
 
 }  // namespace
