@@ -2,7 +2,6 @@
 // component's construction, queries and destruction: a bounded, reproducible run. The block ends
 // where an inaccessible page begins, so a read past its end faults; guard bytes catch writes
 // around the component, the sphere node and the index list, and a heap walk catches the rest.
-#include <sys/mman.h>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +20,7 @@
 #include "game/core/trip_test_support.h"
 #include "runtime/logging/logging.h"
 #include "runtime/memory/guest_memory.h"
+#include "testing/no_access_page.h"
 
 namespace game {
 namespace {
@@ -32,7 +32,6 @@ constexpr int kInputs = 5000;
 constexpr int kQueriesPerInput = 12;
 constexpr u32 kSeed = 20261217;
 
-constexpr u32 kPageSize = 0x1000;
 constexpr u32 kMaxBlock = 0x10000;
 // Blocks end here; the page after it is made inaccessible for the run.
 constexpr u32 kBlockEnd = 0x10100000;
@@ -60,22 +59,6 @@ u32 FreeBytes() {
   GetHeapStatistics(0, kStatistics);
   return guest::View<HeapStatistics>(kStatistics)->notAllocatedBytes;
 }
-
-// The page after the blocks is inaccessible while it lives.
-class NoAccessPage {
- public:
-  explicit NoAccessPage(u32 address) : host_(guest::HostAddress(address)) {
-    ok_ = mprotect(host_, kPageSize, PROT_NONE) == 0;
-  }
-  ~NoAccessPage() { mprotect(host_, kPageSize, PROT_READ | PROT_WRITE); }
-  NoAccessPage(const NoAccessPage&) = delete;
-  NoAccessPage& operator=(const NoAccessPage&) = delete;
-  bool ok() const { return ok_; }
-
- private:
-  u8* host_;
-  bool ok_ = false;
-};
 
 // Puts the spdlog level of a category back when it ends.
 class QuietCategory {
@@ -245,7 +228,7 @@ using TripComponentMutationTest = testing_support::GameHeapTest;
 
 TEST_F(TripComponentMutationTest, RandomBlocksStayInsideTheBlockTheComponentAndTheHeap) {
   QuietCategory quiet("core");
-  NoAccessPage fence(kBlockEnd);
+  testing_support::NoAccessPage fence(kBlockEnd);
   ASSERT_TRUE(fence.ok());
   std::mt19937 random(kSeed);
   std::vector<Bytes> seeds;

@@ -49,13 +49,17 @@ void RendererSize(s32* width, s32* height) {
   }
 }
 
-void UpdateProjectionDistance(u32 view) {
-  RenderView* v = V(view);
-  const f32 k = *ViewAngleFactor;
-  const s32 width = v->viewport[2], height = v->viewport[3];
-  const f32 dim = static_cast<f32>(width > height ? width : height);
-  const f32 angle = k * static_cast<f32>(v->fieldOfView);
-  v->projectionDistance = k * dim * std::cos(angle) / std::sin(angle);
+void UpdateProjectionDistance(u32 view) { EvaluateAngleFloats(view, *ViewAngleFactor); }
+
+void BuildProjection(u32 view) {
+  // Any selector but 0 is the wide aspect: a projection is built afresh every time, so the y
+  // factor is never applied twice to a kept matrix.
+  const f32 aspect = DisplayRecordData->aspectSelector == 0 ? *StandardAspect : *WideAspect;
+  const RenderView* v = V(view);
+  BuildPerspectiveMatrix(Field(view, offsetof(RenderView, projection)), v->fieldOfView, aspect, v->nearDistance,
+                         v->farDistance);
+  const f32 n = *ViewAxisFactor;
+  for (u32 c = 0; c < 4; ++c) V(view)->projection.m[1][c] = static_cast<f32>(V(view)->projection.m[1][c]) * n;
 }
 
 void SetVector(be<f32>* v, f32 x, f32 y, f32 z, f32 w) {
@@ -130,6 +134,14 @@ void RenderView::SetFieldOfView(u32 view, f32 angle) {
   UpdateProjectionDistance(view);
 }
 
+void EvaluateAngleFloats(u32 view, f32 k) {
+  RenderView* v = V(view);
+  const s32 width = v->viewport[2], height = v->viewport[3];
+  const f32 dim = static_cast<f32>(width > height ? width : height);
+  const f32 angle = k * static_cast<f32>(v->fieldOfView);
+  v->projectionDistance = k * dim * std::cos(angle) / std::sin(angle);
+}
+
 void BuildPerspectiveMatrix(u32 matrix, f32 fieldOfView, f32 aspect, f32 nearDistance, f32 farDistance) {
   Matrix44* m = guest::View<Matrix44>(matrix);
   std::memset(static_cast<void*>(m), 0, sizeof(Matrix44));
@@ -143,17 +155,17 @@ void BuildPerspectiveMatrix(u32 matrix, f32 fieldOfView, f32 aspect, f32 nearDis
 }
 
 void RenderView::Update(u32 view) {
-  // Any selector but 0 is the wide aspect: a projection is built afresh every time, so the y
-  // factor is never applied twice to a kept matrix.
-  const f32 aspect = DisplayRecordData->aspectSelector == 0 ? *StandardAspect : *WideAspect;
-  const RenderView* v = V(view);
-  BuildPerspectiveMatrix(Field(view, offsetof(RenderView, projection)), v->fieldOfView, aspect, v->nearDistance,
-                         v->farDistance);
-  const f32 n = *ViewAxisFactor;
-  for (u32 c = 0; c < 4; ++c) V(view)->projection.m[1][c] = static_cast<f32>(V(view)->projection.m[1][c]) * n;
+  BuildProjection(view);
   SceneNode::UpdateWorldMatrix(view);
   Matrix44::InverseRigid(Field(view, offsetof(RenderView, viewMatrix)), Field(view, offsetof(SceneNode, world)));
   SceneNode::UpdateChildren(view);
+  UpdateViewProjection(view);
+  UpdateOrientation(view);
+}
+
+void RenderView::UpdateMatrices(u32 view) {
+  BuildProjection(view);
+  Matrix44::InverseRigid(Field(view, offsetof(SceneNode, world)), Field(view, offsetof(RenderView, viewMatrix)));
   UpdateViewProjection(view);
   UpdateOrientation(view);
 }

@@ -49,6 +49,9 @@ struct RenderView {
   static void SetFieldOfView(u32 view, f32 angle);
   // Projection, world, view and view-projection matrices, the children, then the orientation.
   static void Update(u32 view);
+  // For a view whose owner writes the view matrix itself: the projection, then the world (camera
+  // placement) as the view matrix's rigid inverse, the view-projection and the orientation.
+  static void UpdateMatrices(u32 view);
   static void UpdateViewProjection(u32 view);
   static void UpdateOrientation(u32 view);
   // `count` four-float points to screen pixels (x right, y down), 16 bytes apart in both arrays.
@@ -58,6 +61,10 @@ GUEST_OFFSET(RenderView, projection, 0x0B0);
 GUEST_OFFSET(RenderView, viewport, 0x1D0);
 GUEST_OFFSET(RenderView, camera, 0x220);
 GUEST_SIZE(RenderView, 0x290);
+
+// The projection distance from the field of view and the viewport's larger side: the distance at
+// which one pixel is one unit, with `k` the part of the field of view that the cotangent takes.
+void EvaluateAngleFloats(u32 view, f32 k);
 
 // A left-handed perspective projection.
 void BuildPerspectiveMatrix(u32 matrix, f32 fieldOfView, f32 aspect, f32 nearDistance, f32 farDistance);
