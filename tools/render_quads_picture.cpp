@@ -78,7 +78,8 @@ u32 BringUpRenderer() {
   const u32 renderer = game::CreateRenderer();
   if (renderer == 0) return 0;
   const u32 queue = game::OperatorNew(sizeof(game::RenderCommandQueue));
-  game::RenderCommandQueue::Construct(queue, 0, kQueueHeap, kQueueLists, kQueueSlots, kQueueUnits, console::sysapi::GetCurrentThreadId(), 0,
+  game::RenderCommandQueue::Construct(queue, 0, kQueueHeap, kQueueLists, kQueueSlots, kQueueUnits,
+                                      console::sysapi::GetCurrentThreadId(), 0,
                                       game::ThreadDescriptorAddress(game::kRenderThreadDescriptor));
   game::RenderCommandQueue::ResetLists(queue);
   game::ShaderLibrary::Construct(game::OperatorNew(sizeof(game::ShaderLibrary)),
