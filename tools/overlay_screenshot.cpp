@@ -4,11 +4,8 @@
 //   overlay_screenshot <out.png> [more keys: F3 Backtick F4 F7 ...]
 //
 // scripts/screenshot runs it under a virtual X server.
-#include <png.h>
-
 #include <cstdio>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,46 +13,10 @@
 
 #include "runtime/cvar/flag.h"
 #include "runtime/logging/logging.h"
-#include "runtime/ui/sdl_presenter.h"
-#include "runtime/ui/sdl_window.h"
 #include "runtime/ui/sdl_windowed_app_context.h"
-#include "sdk/src/ui/zix_app.h"
+#include "tools/screenshot_app.h"
 
 namespace {
-
-class ScreenshotApp : public zix::ZixApp {
- public:
-  explicit ScreenshotApp(zix::ui::WindowedAppContext& context) : ZixApp(context, "quorlan", zix::PPCImageInfo{}, "") {}
-
-  bool Start() {
-    log_sink_ = std::make_shared<zix::LogCaptureSink>();
-    zix::AddSink(log_sink_);
-    return SetupPresentation();
-  }
-  zix::ui::SDLWindow* window() { return dynamic_cast<zix::ui::SDLWindow*>(window_.get()); }
-};
-
-bool WritePng(const std::string& path, const zix::ui::CapturedFrame& frame) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-  bool ok = png != nullptr && info != nullptr;
-  if (ok && setjmp(png_jmpbuf(png)) == 0) {
-    png_init_io(png, file);
-    png_set_IHDR(png, info, frame.width, frame.height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (uint32_t y = 0; y < frame.height; ++y) {
-      png_write_row(png, frame.rgba.data() + size_t{y} * frame.width * 4);
-    }
-    png_write_end(png, nullptr);
-  } else {
-    ok = false;
-  }
-  png_destroy_write_struct(&png, &info);
-  return std::fclose(file) == 0 && ok;
-}
 
 void PressKey(SDL_Scancode code, uint32_t window_id) {
   SDL_Event event{};
@@ -84,7 +45,7 @@ int main(int argc, char** argv) {
   if (!context.Initialize()) return 1;
   int result = 1;
   {
-    ScreenshotApp app(context);
+    screenshot::ScreenshotApp app(context);
     if (app.Start() && app.window() != nullptr && app.window()->presenter() != nullptr) {
       const uint32_t window_id = SDL_GetWindowID(app.window()->sdl_window());
       const std::map<std::string, SDL_Scancode> codes = {
@@ -100,9 +61,9 @@ int main(int argc, char** argv) {
         app.window()->Paint();
         SDL_Delay(16);
       }
-      auto* presenter = dynamic_cast<zix::ui::SDLPresenter*>(app.window()->presenter());
+      zix::ui::SDLPresenter* presenter = app.presenter();
       zix::ui::CapturedFrame frame;
-      if (presenter != nullptr && presenter->PaintAndCapture(frame) && WritePng(out, frame)) {
+      if (presenter != nullptr && presenter->PaintAndCapture(frame) && screenshot::WritePng(out, frame)) {
         std::printf("wrote %s (%ux%u)\n", out.c_str(), frame.width, frame.height);
         result = 0;
       } else {

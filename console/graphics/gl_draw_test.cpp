@@ -6,9 +6,11 @@
 
 #include <cmath>
 
+#include "console/gfxutil/texture_loader.h"
 #include "console/graphics/gpu_work_builder.h"
 #include "console/graphics/test_support.h"
 #include "runtime/system/gl_graphics_backend.h"
+#include "testing/image_builder.h"
 
 namespace console::graphics::test {
 namespace {
@@ -100,6 +102,18 @@ class GlDrawTest : public GraphicsTest {
     return t;
   }
 
+  // A 2 x 2 texture decoded from a PNG file in console memory, as the game loads its images.
+  u32 TextureFromPng2x2(const std::array<u32, 4>& argb) {
+    const std::vector<u8> png = gfxutil::testdata::MakePng(2, 2, {argb.begin(), argb.end()});
+    const u32 data = PutBytes(png);
+    const u32 out = Put({0});
+    const u32 status = gfxutil::CreateTextureFromFileInMemory(
+        device_, data, static_cast<u32>(png.size()), gfxutil::kDefaultValue, gfxutil::kDefaultValue, 1, 0,
+        gfxutil::kDefaultValue, 0, gfxutil::kDefaultValue, gfxutil::kDefaultValue, 0, 0, 0, out);
+    EXPECT_LT(status, 0x80000000u) << std::hex << status;
+    return guest::Load32(out);
+  }
+
   u32 Texture2x2(const std::array<u32, 4>& argb) {
     const u32 t = CreateTextureResource(2, 2, 1, 1, 0, kFormatArgb8, 0, 0);
     const u32 out = Alloc(8);
@@ -167,7 +181,8 @@ TEST_F(GlDrawTest, BlendFactorsOverAGreyTarget) {
 
 TEST_F(GlDrawTest, TexturedQuadSamplesTheTextureTimesTheColour) {
   Clear(0xFF000000);
-  const u32 t = Texture2x2({0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF});
+  const u32 t = TextureFromPng2x2({0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF});
+  ASSERT_NE(t, 0u);
   GfxDevice::SetTexture(device_, 0, t);
   GfxDevice::SetSamplerState(device_, 0, kSamplerMagFilter, 0);
   GfxDevice::SetSamplerState(device_, 0, kSamplerMinFilter, 0);

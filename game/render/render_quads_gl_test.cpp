@@ -6,14 +6,13 @@
 #include "testing/gl_library_pin.h"
 
 #include "console/graphics/device.h"
-#include "console/graphics/formats.h"
 #include "console/graphics/resource.h"
 #include "runtime/cpu/call.h"
-#include "console/gfxutil/host_effect_manifest.h"
 #include "game/render/render_node_test_support.h"
 #include "game/render/render_object96.h"
 #include "game/render/renderer.h"
 #include "runtime/system/gl_graphics_backend.h"
+#include "tools/render_quads_scene.h"
 
 namespace game {
 namespace {
@@ -29,31 +28,12 @@ class RenderQuadsGlTest : public render_testing::RenderNodeTest {
     if (!gl_->MakeContext(&error)) GTEST_SKIP() << error;
     testing_support::PinLoadedLibraries();
     ASSERT_TRUE(console::graphics::SetDeviceBackend(Renderer::GetDevice(renderer_), gl_));
-    LoadManifestEffects();
+    render_quads::LoadHostQuadEffects();
   }
   void TearDown() override {
     if (gl_) console::graphics::SetDeviceBackend(Renderer::GetDevice(renderer_), trace_);
     gl_.reset();
     RenderNodeTest::TearDown();
-  }
-
-  // Both quad effects with the manifest's techniques and program names.
-  void LoadManifestEffects() {
-    console::gfxutil::testdata::EffectDescription effect;
-    for (const auto& technique : console::gfxutil::HostEffectManifest()) {
-      console::gfxutil::testdata::EffectTechniqueDescription t{std::string(technique.name), {}};
-      for (const auto& pass : technique.passes) {
-        t.passes.push_back({"pass", std::string(pass.vertex), std::string(pass.pixel), {}});
-      }
-      effect.techniques.push_back(std::move(t));
-    }
-    const std::vector<u8> pack =
-        testing_support::BuildShaderPack({{kUntexturedEffectName, effect}, {kTexturedEffectName, effect}});
-    const u32 block = AllocateHeapBlock(static_cast<u32>(pack.size()), 0);
-    std::memcpy(guest::HostAddress(block), pack.data(), pack.size());
-    const u32 request = EffectBundleRequest::Construct(OperatorNew(sizeof(EffectBundleRequest)), block,
-                                                       static_cast<u32>(pack.size()), 1);
-    ShaderLibrary::LoadEffectBundle(request);
   }
 
   static u32 Place(u32 node, f32 x, f32 y, f32 w, f32 h) {
@@ -74,35 +54,7 @@ class RenderQuadsGlTest : public render_testing::RenderNodeTest {
     return static_cast<u32>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
   }
 
-  // A render object of the render-object table with an 8 x 8 texture of one colour (A R G B);
-  // its handle's address.
-  static u32 SolidTexture(u32 argb) {
-    const u32 object = CreateRenderObject96();
-    {
-      guest::StackFrame frame;
-      const u32 description = frame.Alloc(24);
-      const u32 words[6] = {1, 8, 8, console::graphics::kFormatArgb8, 0, 0};
-      for (u32 i = 0; i < 6; ++i) guest::Store32(description + 4 * i, words[i]);
-      guest::CallVirtual<void>(object, 3, description);
-    }
-    TextureSizeWords* sizes = guest::View<TextureSizeWords>(object + kTextureSizeWordsOffset);
-    sizes->allocatedWidth = 8;
-    sizes->allocatedHeight = 8;
-    sizes->usedWidth = 8;
-    sizes->usedHeight = 8;
-    const u32 texture = guest::View<RenderObject96>(object)->texture2D;
-    EXPECT_NE(texture, 0u);
-    guest::StackFrame frame;
-    const u32 out = frame.Alloc(8);
-    EXPECT_EQ(console::graphics::GfxTexture::LockRect(texture, 0, out, 0, 0), 0u);
-    const u32 pitch = guest::Load32(out), data = guest::Load32(out + 4);
-    for (u32 y = 0; y < 8; ++y)
-      for (u32 x = 0; x < 8; ++x) guest::Store32(data + y * pitch + 4 * x, argb);
-    console::graphics::GfxResource::ForwardPageAddresses(texture);
-    const u32 handle = OperatorNew(sizeof(Handle));
-    Handle::BindObject(handle, object);
-    return handle;
-  }
+  static u32 SolidTexture(u32 argb) { return render_quads::SolidColourTexture(argb); }
 
   std::shared_ptr<zix::system::GlGraphicsBackend> gl_;
 };
