@@ -47,7 +47,7 @@ void DrawNinePartFrame(u32 table, u32 record, u32 partSource, u32 partWidth, u32
   const u32 placement = r->placementMode;
   const f32 columnX[3] = {0.0f, Row(partWidth, 0), Row(partWidth, 0) + midW};
   const f32 rowY[3] = {0.0f, Row(partHeight, 0), Row(partHeight, 0) + midH};
-  const u32 records = T(partsTable)->records;
+  const u32 records = T(partsTable)->base.records;
   const s32 recordCount = T(partsTable)->recordCount;
   const u32 data = T(partsTable)->layoutData;
   guest::StackFrame frame;
@@ -105,7 +105,7 @@ void DrawOwnCellElement(u32 table, u32 record, u32 partSource, u32 partWidth, u3
 }
 
 void DrawCellElement(u32 table, u32 record, u32 partSource, u32 partWidth, u32 partHeight) {
-  DrawNinePartFrame(table, record, partSource, partWidth, partHeight, SourceTable(table));
+  DrawNinePartFrame(table, record, partSource, partWidth, partHeight, SlotTable::GetSourceTable(table));
 }
 
 }  // namespace game

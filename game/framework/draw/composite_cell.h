@@ -4,6 +4,7 @@
 // around a point: corners at their own size, edges stretched along their edge, the centre both ways.
 #pragma once
 
+#include "game/framework/slots/slot_table.h"
 #include "runtime/base/types.h"
 #include "runtime/cpu/class_table.h"
 #include "runtime/image/image_data.h"
@@ -11,22 +12,13 @@
 
 namespace game {
 
-inline constexpr u32 kCellParts = 9;
-inline constexpr u32 kSharedCells = 6;
+inline constexpr u32 kCellParts = kSlotCellParts;
+inline constexpr u32 kSharedCells = kSlotCellCount;
 
 // Part sources of a cell drawn through a cell object: no part, or a plain node of the part's size;
 // 0 or more is a resource handle index.
 inline constexpr s32 kCellPartNone = -1;
 inline constexpr s32 kCellPartPlain = -2;
-
-struct CompositeCell {
-  /*0x00*/ be<f32> partWidth[kCellParts];
-  /*0x24*/ be<f32> partHeight[kCellParts];
-  /*0x48*/ be<s32> partSource[kCellParts];
-};
-GUEST_OFFSET(CompositeCell, partHeight, 0x24);
-GUEST_OFFSET(CompositeCell, partSource, 0x48);
-GUEST_SIZE(CompositeCell, 0x6C);
 
 struct CompositeCellObject {
   /*0x00*/ be<u32> classTable;

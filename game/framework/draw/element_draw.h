@@ -8,21 +8,6 @@
 
 namespace game {
 
-// Slot-table kinds.
-enum ElementKind : u32 {
-  kElementText = 1,
-  kElementQuad = 2,
-  kElementImage = 3,
-  kElementSourceImage = 4,
-  kElementEntry = 5,
-  kElementSourceEntry = 6,
-  kElementOwnCell = 7,
-  kElementSharedCell = 8,
-  kElementGroup = 9,
-  kElementGroupInstance = 10,
-  kElementTopGroup = 11,
-  kElementScissor = 12,
-};
 // Type ids with a fixed meaning to the dispatcher.
 inline constexpr u32 kHiddenQuadTypeId = 2001;
 inline constexpr u32 kScissorOffTypeId = 12001;

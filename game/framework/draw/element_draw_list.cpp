@@ -52,27 +52,27 @@ void DrawRecord(u32 table, u32 record, s32 layer, u32 depth) {
   if (type == 0) return;
   const SlotTypeRecord* ty = Type(type);
   switch (static_cast<u32>(ty->kind)) {
-    case kElementText:
+    case kSlotKindText:
       // Text slots get their routine with the text elements.
       break;
-    case kElementQuad:
+    case kSlotKindQuad:
       if (ty->id != kHiddenQuadTypeId) DrawQuadElement(table, record);
       break;
-    case kElementImage:
-    case kElementSourceImage:
+    case kSlotKindImage:
+    case kSlotKindImageB:
       DrawImageElement(table, record);
       break;
-    case kElementEntry:
-    case kElementSourceEntry:
+    case kSlotKindEntry:
+    case kSlotKindSourceEntry:
       DrawEntryElement(table, record);
       break;
-    case kElementOwnCell: {
+    case kSlotKindCell: {
       const u32 cell = table + offsetof(SlotTable, ownCell);
       DrawOwnCellElement(table, record, cell + offsetof(CompositeCell, partSource),
                          cell + offsetof(CompositeCell, partWidth), cell + offsetof(CompositeCell, partHeight));
       break;
     }
-    case kElementSharedCell: {
+    case kSlotKindSharedCell: {
       const u32 id = ty->id;
       for (u32 i = 0; i < kSharedCells; ++i) {
         const SlotTable* t = T(table);
@@ -87,14 +87,14 @@ void DrawRecord(u32 table, u32 record, s32 layer, u32 depth) {
       }
       break;
     }
-    case kElementGroup:
-    case kElementGroupInstance: {
+    case kSlotKindGroup:
+    case kSlotKindGroupCopy: {
       SlotTable* t = T(table);
       const Vec4 offset = Load(t->drawOffset), scale = Load(t->drawScale), anchor = Load(t->drawAnchor),
                  tint = Load(t->drawTint);
       t->drawAnchor[0] = 0.0f;
       t->drawAnchor[1] = 0.0f;
-      if (ty->kind == kElementGroupInstance) t->instanceRecord = record;
+      if (ty->kind == kSlotKindGroupCopy) t->instanceRecord = record;
       for (u32 i = 0; i < 3; ++i) t->drawOffset[i] = t->drawOffset[i] + r->offset[i];
       t->drawOffset[0] = std::fma(static_cast<f32>(r->positionX), scale.v[0], t->drawOffset[0]);
       t->drawOffset[1] = std::fma(static_cast<f32>(r->positionY), scale.v[1], t->drawOffset[1]);
@@ -116,7 +116,7 @@ void DrawRecord(u32 table, u32 record, s32 layer, u32 depth) {
       t->instanceRecord = 0;
       break;
     }
-    case kElementScissor:
+    case kSlotKindScissor:
       if (ty->id == kScissorOffTypeId) {
         if (const u32 marker = *ScissorMarkerInstance) DisableScissor(marker);
       } else {
@@ -189,7 +189,7 @@ void DrawElementList(u32 table, s32 typeFilter, u32 advance, s32 layer) {
       }
     } else {
       Layout2DData::SetReaderStep(data, step);
-      const u32 sourceData = T(SourceTable(table))->layoutData;
+      const u32 sourceData = T(SlotTable::GetSourceTable(table))->layoutData;
       if (sourceData != 0) Layout2DData::SetReaderStep(sourceData, step);
     }
   }
@@ -204,8 +204,8 @@ void DrawElementList(u32 table, s32 typeFilter, u32 advance, s32 layer) {
   t->altAlphaMode = 0;
   t->altAlpha = 1.0f;
   for (s32 i = 0; i < T(table)->typeRecordCount; ++i) {
-    const u32 type = T(table)->typeRecords + static_cast<u32>(i) * sizeof(SlotTypeRecord);
-    if (Type(type)->kind == kElementTopGroup && (typeFilter == -1 || typeFilter == i)) DrawSlotGroup(table, type, layer);
+    const u32 type = T(table)->base.typeRecords + static_cast<u32>(i) * sizeof(SlotTypeRecord);
+    if (Type(type)->kind == kSlotKindTopGroup && (typeFilter == -1 || typeFilter == i)) DrawSlotGroup(table, type, layer);
   }
   r = *RenderStateBlockInstance;
   SetRenderState1(r, s1);

@@ -42,8 +42,8 @@ void InitSharedCells(u32 cells) {
   for (u32 i = 0; i < kSharedCells; ++i) {
     CompositeCell* c = guest::View<CompositeCell>(cells + i * sizeof(CompositeCell));
     for (u32 k = 0; k < kCellParts; ++k) {
-      c->partWidth[k] = *CellDefaultPartSize;
-      c->partHeight[k] = *CellDefaultPartSize;
+      c->partWidth[k] = *CellDefaultSize;
+      c->partHeight[k] = *CellDefaultSize;
       c->partSource[k] = static_cast<s32>(kCellParts * i + k);
     }
   }
@@ -79,8 +79,8 @@ void ReleaseReaders(u32 table) {
 
 void ResetTypeRecords(u32 table) {
   const SlotTable* t = T(table);
-  for (s32 i = 0; i < t->typeRecordCount && t->typeRecords != 0; ++i) {
-    SlotTypeRecord* ty = Type(t->typeRecords + static_cast<u32>(i) * sizeof(SlotTypeRecord));
+  for (s32 i = 0; i < t->typeRecordCount && t->base.typeRecords != 0; ++i) {
+    SlotTypeRecord* ty = Type(t->base.typeRecords + static_cast<u32>(i) * sizeof(SlotTypeRecord));
     for (u32 k = 0; k < 4; ++k) {
       ty->offset[k] = k == 3 ? 1.0f : 0.0f;
       ty->scale[k] = 1.0f;
@@ -88,8 +88,8 @@ void ResetTypeRecords(u32 table) {
     }
     // Only group kinds name a group; any other index is left without records.
     const u32 g = ty->groupIndex;
-    if (t->groups != 0 && g < static_cast<u32>(t->groupCount)) {
-      const SlotGroup* group = guest::View<SlotGroup>(t->groups + g * sizeof(SlotGroup));
+    if (t->base.groups != 0 && g < static_cast<u32>(t->groupCount)) {
+      const SlotGroup* group = guest::View<SlotGroup>(t->base.groups + g * sizeof(SlotGroup));
       ty->firstRecord = group->first;
       ty->recordCount = static_cast<u32>(group->count);
     } else {
@@ -100,15 +100,6 @@ void ResetTypeRecords(u32 table) {
     ty->alphaScale = 1.0f;
     ty->altAlphaMode = 0;
   }
-}
-
-u32 TypeRecordOf(u32 table, s32 typeIndex) {
-  // A type index outside the type records gives the slot no type: it is not drawn.
-  const u32 owner = typeIndex >= 0 ? table : SourceTable(table);
-  const s64 index = typeIndex >= 0 ? typeIndex : -static_cast<s64>(typeIndex);
-  const SlotTable* t = T(owner);
-  if (t->typeRecords == 0 || index >= t->typeRecordCount) return 0;
-  return t->typeRecords + static_cast<u32>(index) * sizeof(SlotTypeRecord);
 }
 
 u32 LocalizedText(u32 id) {
@@ -124,7 +115,7 @@ void BuildElementDrawList(u32 table, u32 refresh, u32 invalidate) {
   if (refresh == 0 && T(table)->listBuilt != 0) return;
   const u32 own = T(table)->layoutData;
   if (own != 0 && guest::View<Layout2DData>(own)->loaded == 0) return;
-  const u32 source = SourceTable(table);
+  const u32 source = SlotTable::GetSourceTable(table);
   const u32 sourceData = T(source)->layoutData;
 
   if (T(table)->compositeCells == 0 && T(source)->compositeCells != 0) {
@@ -168,18 +159,19 @@ void BuildElementDrawList(u32 table, u32 refresh, u32 invalidate) {
   ResetTypeRecords(table);
 
   const bool dataReaders = KeepsReaders(own);
-  for (s32 j = 0; j < T(table)->recordCount && T(table)->records != 0; ++j) {
-    const u32 record = T(table)->records + static_cast<u32>(j) * sizeof(SlotRecord);
+  for (s32 j = 0; j < T(table)->recordCount && T(table)->base.records != 0; ++j) {
+    const u32 record = T(table)->base.records + static_cast<u32>(j) * sizeof(SlotRecord);
     SlotRecord* r = R(record);
     for (u32 k = 0; k < 4; ++k) {
       r->offset[k] = k == 3 ? 1.0f : 0.0f;
       r->scaleFactor[k] = 1.0f;
       r->tint[k] = 1.0f;
     }
-    r->typeRecord = TypeRecordOf(table, r->typeIndex);
+    // A type index outside the type records gives the slot no type: it is not drawn.
+    r->typeRecord = SlotTable::TypeRecordFor(table, record);
     r = R(record);
     r->hidden = 0;
-    r->alphaOverride = *SlotDefaultAlpha;
+    r->alphaOverride = *SlotResetAlpha;
     r->textStyle[0] = r->textStyle[1] = r->textStyle[2] = 0;
     r->overrideIndex = -1;
     r->imageNode = 0;
@@ -188,9 +180,8 @@ void BuildElementDrawList(u32 table, u32 refresh, u32 invalidate) {
     r->numberValue = 0;
     r->nodeFlags = 0;
     r->text = 0;
-    const SlotTable* t = T(table);
-    if (r->textMode > 0 && t->stringIds != 0 && r->textIndex < static_cast<u32>(t->stringIdCount)) {
-      const u32 id = guest::Load32(t->stringIds + r->textIndex * 4);
+    u32 id = 0;
+    if (r->textMode > 0 && SlotTable::StringIdAt(table, r->textIndex, &id)) {
       const u32 text = LocalizedText(id);
       r = R(record);
       r->text = text;

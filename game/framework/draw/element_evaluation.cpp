@@ -99,11 +99,6 @@ void StoreColour(u32 node, const Colour& c) {
   n->colour[3] = ColourInteger(c.alpha);
 }
 
-u32 SourceTable(u32 table) {
-  const u32 source = T(table)->sourceTable;
-  return source != 0 ? source : table;
-}
-
 s32 ImageCount(u32 layoutData) {
   if (layoutData == 0) return 0;
   const u32 resources = guest::View<Layout2DData>(layoutData)->resources;

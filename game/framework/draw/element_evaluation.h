@@ -3,7 +3,8 @@
 // Single precision; each multiply-add is one fused operation.
 #pragma once
 
-#include "game/framework/draw/pending_slot_types.h"
+#include "game/framework/data/layout_data.h"
+#include "game/framework/slots/slot_table.h"
 #include "runtime/base/types.h"
 
 namespace game::element {
@@ -46,8 +47,6 @@ bool MirroredVertically(u32 table, u32 record);
 // The render node's four colour integers from an evaluated colour.
 void StoreColour(u32 node, const Colour& c);
 
-// The table that kinds 4, 6 and 8 take their data from: sourceTable, else the table.
-u32 SourceTable(u32 table);
 // The layout data's image count (0 without data or resources).
 s32 ImageCount(u32 layoutData);
 // The layout data's image node showing image `index`, or 0 when there is none.

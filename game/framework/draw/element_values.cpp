@@ -18,10 +18,6 @@ GUEST_CONST(be<f32>, ElementHalfTurn, guest::kDataSegment, std::numbers::pi_v<f3
 GUEST_CONST(be<f32>, CellEdgeFactor, guest::kDataSegment, 2.0f);
 // A cell object's alpha of 256 is full.
 GUEST_CONST(be<f32>, CellAlphaScale, guest::kDataSegment, 1.0f / 256.0f);
-// A part size that shows a fresh cell at a visible size until a screen fills it.
-GUEST_CONST(be<f32>, CellDefaultPartSize, guest::kDataSegment, 16.0f);
-// Negative: the element's alpha is computed from its colour and tints.
-GUEST_CONST(be<f32>, SlotDefaultAlpha, guest::kDataSegment, -1.0f);
 
 s32 ColourInteger(f32 channel) {
   const f32 scaled = channel * static_cast<f32>(*ElementColourScale);

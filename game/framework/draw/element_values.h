@@ -1,4 +1,5 @@
-// The constants the element kind routines share, and the conversion of their float results into
+// The constants the element kind routines share (the cell default size and the reset alpha are the
+// slot table's), and the conversion of their float results into
 // the integers render nodes take.
 #pragma once
 
@@ -14,8 +15,6 @@ extern guest::Constant<be<f32>> ElementColourScale;
 extern guest::Constant<be<f32>> ElementHalfTurn;
 extern guest::Constant<be<f32>> CellEdgeFactor;
 extern guest::Constant<be<f32>> CellAlphaScale;
-extern guest::Constant<be<f32>> CellDefaultPartSize;
-extern guest::Constant<be<f32>> SlotDefaultAlpha;
 
 // channel x the colour scale, rounded to single, truncated and saturated (NaN: INT_MIN).
 s32 ColourInteger(f32 channel);

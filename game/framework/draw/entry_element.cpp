@@ -16,8 +16,8 @@ void DrawEntryElement(u32 table, u32 record) {
   if (!c.Visible()) return;
   const SlotRecord* r = R(record);
   const u32 type = r->typeRecord;
-  const u32 data = type != 0 && Type(type)->kind == kElementEntry ? T(table)->layoutData
-                                                                  : T(SourceTable(table))->layoutData;
+  const u32 data = type != 0 && Type(type)->kind == kSlotKindEntry ? T(table)->layoutData
+                                                                  : T(SlotTable::GetSourceTable(table))->layoutData;
   if (data == 0) return;
   // The table's own layout data decides who keeps the readers; a table without any keeps its own.
   const u32 own = T(table)->layoutData;

@@ -40,8 +40,8 @@ void DrawImageElement(u32 table, u32 record) {
   u32 node = R(record)->imageNode;
   if (node == 0) {
     const u32 type = R(record)->typeRecord;
-    const u32 data = type != 0 && Type(type)->kind == kElementImage ? T(table)->layoutData
-                                                                    : T(SourceTable(table))->layoutData;
+    const u32 data = type != 0 && Type(type)->kind == kSlotKindImage ? T(table)->layoutData
+                                                                    : T(SlotTable::GetSourceTable(table))->layoutData;
     node = ImageNode(data, R(record)->entryIndex);
     if (node == 0) return;
   }
