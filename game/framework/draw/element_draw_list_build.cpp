@@ -57,9 +57,7 @@ u32 ResourceArray(u32 data) {
 
 // The object of resource handle `index` of the layout data's list, resolved afresh (0 when dead).
 u32 ResourceObject(u32 data, s32 index) {
-  const u32 handle = ResourceArray(data) + static_cast<u32>(index) * sizeof(Handle);
-  HandleTable::Resolve(handle);
-  return guest::View<Handle>(handle)->object;
+  return HandleList::GetObjectAt(guest::View<Layout2DData>(data)->resources, index);
 }
 
 // The layout data's readers own; a table without layout data brings its own readers.

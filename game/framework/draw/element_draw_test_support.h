@@ -7,10 +7,16 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "game/core/allocation.h"
+#include "game/core/object_array.h"
+#include "game/ctrp/render_object_bundle.h"
+#include "game/framework/data/layout_data.h"
+#include "game/render/ag2d.h"
+#include "game/render/render_node_classes.h"
 #include "game/framework/draw/element_draw.h"
 #include "game/framework/slots/slot_table.h"
 #include "game/framework/slots/startup_input.h"
@@ -100,6 +106,54 @@ class ElementDrawTest : public render_testing::RenderNodeTest {
     r->height = h;
   }
 
+  // Layout data as a build leaves it: images named `images` (image i uses (8 + i) of 16 texels each
+  // way, so a draw's right texture coordinate tells which image it shows), the shared image node,
+  // and animation entries named `entries` without blocks.
+  u32 MakeData(u32 mode, const std::vector<std::string>& images, const std::vector<std::string>& entries) {
+    const u32 data = Layout2DData::Construct(OperatorNew(sizeof(Layout2DData)), 0, mode);
+    const u32 list = OperatorNew(sizeof(SmallHandleObject));
+    std::memset(guest::HostAddress(list), 0, sizeof(SmallHandleObject));
+    const u32 handles = OperatorNewArray(static_cast<u32>(images.size() + 1) * sizeof(Handle));
+    for (u32 i = 0; i < images.size(); ++i) {
+      const s32 side = static_cast<s32>(8 + i);
+      const u32 handle = Texture(16, 16, side, side);
+      std::memcpy(guest::HostAddress(handles + i * sizeof(Handle)), guest::HostAddress(handle), sizeof(Handle));
+      char* name = guest::View<RenderObjectBase>(guest::View<Handle>(handle)->object)->name;
+      std::memset(name, 0, 16);
+      std::memcpy(name, images[i].data(), images[i].size());
+    }
+    guest::View<SmallHandleObject>(list)->entries = handles;
+    guest::View<SmallHandleObject>(list)->count = static_cast<s32>(images.size());
+    const u32 n = static_cast<u32>(entries.size());
+    const u32 names = OperatorNewArray(16 * n + 16);
+    std::memset(guest::HostAddress(names), 0, 16 * n);
+    for (u32 i = 0; i < n; ++i) std::memcpy(guest::HostAddress(names + 16 * i), entries[i].data(), entries[i].size());
+    const u32 holders = NewObjectArray(n, sizeof(Ag2dResource), 4);
+    std::memset(guest::HostAddress(holders), 0, n * sizeof(Ag2dResource));
+    Layout2DData* d = guest::View<Layout2DData>(data);
+    d->resources = list;
+    d->imageNode = RenderObjectC::Construct(OperatorNew(sizeof(RenderObjectC)));
+    d = guest::View<Layout2DData>(data);
+    d->animNames = names;
+    d->animEntries = holders;
+    d->animCount = n;
+    if (mode == 1) {
+      const u32 readers = NewObjectArray(n, sizeof(Ag2dReader), 4);
+      for (u32 i = 0; i < n; ++i) Ag2dReader::Init(readers + i * sizeof(Ag2dReader), 0, 0);
+      guest::View<Layout2DData>(data)->animReaders = readers;
+    }
+    guest::View<Layout2DData>(data)->loaded = 1;
+    return data;
+  }
+  static Layout2DData* Data(u32 data) { return guest::View<Layout2DData>(data); }
+  static Ag2dReader* Reader(u32 table, u32 k) {
+    return guest::View<Ag2dReader>(guest::View<SlotTable>(table)->readers + k * sizeof(Ag2dReader));
+  }
+  static void Name(SlotRecord* r, const char* name) {
+    std::memset(r->name, 0, sizeof(r->name));
+    std::strncpy(r->name, name, sizeof(r->name) - 1);
+  }
+
   // The colour integers of each plain or filtered quad recorded since the last Clear, in order
   // (from the colour constant its draw uploads).
   std::vector<std::vector<s32>> Colours() const {
@@ -122,6 +176,18 @@ class ElementDrawTest : public render_testing::RenderNodeTest {
       if (c.id == 64) out.push_back({64, c.W(0), c.W(1), c.W(2), c.W(3)});
     }
     return out;
+  }
+  // The image index each replayed draw shows (from its bottom-right texture coordinate), in order.
+  std::vector<s32> DrawnImages() const {
+    std::vector<s32> images;
+    for (const auto& e : Events("DrawVertices")) {
+      const std::string text = e.Detail("vertex 2");
+      f32 u = 0;
+      const auto open = text.find("texcoord0=(");
+      if (open != std::string::npos) std::sscanf(text.c_str() + open + 11, "%f", &u);
+      images.push_back(static_cast<s32>(std::lround(u * 16.0f)) - 8);
+    }
+    return images;
   }
   // The recorded frame replayed; the quads the trace shows, in order.
   std::vector<Quad> ReplayQuads() {
