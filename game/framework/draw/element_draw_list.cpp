@@ -15,6 +15,7 @@
 #include "game/render/relaxed_word.h"
 #include "game/render/render_state_block.h"
 #include "runtime/logging/logging.h"
+#include "runtime/memory/guest_memory.h"
 
 namespace game {
 
@@ -31,12 +32,23 @@ void Store(be<f32>* f, const Vec4& v) {
 }
 
 // A layout whose groups refer to each other in a circle is cut off at the depth limit; each such
-// table is reported once.
+// table is reported once (for as long as console memory lives: a reset forgets them all).
 std::mutex g_reportedMutex;
-std::unordered_set<u32> g_reportedTables;
+std::unordered_set<u32>& ReportedTables() {
+  static std::unordered_set<u32> tables;
+  static const bool hooked = [] {
+    guest::AddResetHook([] {
+      std::lock_guard lock(g_reportedMutex);
+      tables.clear();
+    });
+    return true;
+  }();
+  (void)hooked;
+  return tables;
+}
 void ReportTooDeep(u32 table) {
   std::lock_guard lock(g_reportedMutex);
-  if (!g_reportedTables.insert(table).second) return;
+  if (!ReportedTables().insert(table).second) return;
   zix::Logger("framework").warn("Slot table {:#010x}: groups nested deeper than {} are not drawn (cyclic layout?)",
                                 table, kMaxGroupDepth);
 }

@@ -25,8 +25,6 @@ using Words = std::vector<std::vector<u32>>;
 
 constexpr f32 kPi = std::numbers::pi_v<f32>;
 
-u32 W(s32 v) { return static_cast<u32>(v); }
-
 class ScissorTest : public draw_testing::ElementDrawTest {};
 
 TEST_F(ScissorTest, RectanglesAreMappedClampedAndNeverReordered) {

@@ -78,11 +78,12 @@ TEST_F(DrawListBuildTest, RecordsAreTiedToTypesAndTextsWithinTheirTables) {
     u32 typeRecord;
     u32 stringId;
   };
+  constexpr u32 kTypeSize = sizeof(SlotTypeRecord);
   const u32 sourceTypes = Tab(source)->base.typeRecords;
   const u32 ownTypes = Tab(table)->base.typeRecords;
   const std::vector<Case> cases = {
-      {1, 1, 1, ownTypes + sizeof(SlotTypeRecord), 222},
-      {-1, 0, 1, sourceTypes + sizeof(SlotTypeRecord), 0xFFFFFFFF},
+      {1, 1, 1, ownTypes + kTypeSize, 222},
+      {-1, 0, 1, sourceTypes + kTypeSize, 0xFFFFFFFF},
       // Past the source table's type records, past the own ones, past the string ids.
       {-2, 1, 2, 0, 0xFFFFFFFF},
       {2, 1, 0, 0, 111},
@@ -186,7 +187,9 @@ TEST_F(EntryElementTest, SlotValuesGoIntoTheReaderAndTheEntryIsShown) {
     Rec(table_, 1)->hidden = 1;
     Draw();
     EXPECT_EQ(Reader(table_, 1)->loopMode, c.loopMode) << c.name;
-    if (c.loopMode != 7) EXPECT_EQ(Reader(table_, 1)->loopLimit, c.readerParam) << c.name;
+    if (c.loopMode != 7) {
+      EXPECT_EQ(Reader(table_, 1)->loopLimit, c.readerParam) << c.name;
+    }
     EXPECT_EQ(Data(data_)->currentEntry, c.currentEntry) << c.name;
   }
 }
