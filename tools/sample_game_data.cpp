@@ -10,6 +10,8 @@
 #include <system_error>
 
 #include "game/system/archive_data_names.h"
+#include "tools/ag2d_builder.h"
+#include "tools/layout_builder.h"
 #include "tools/pack_builder.h"
 #include "tools/system_data_images.h"
 #include "tools/xex_images.h"
@@ -145,6 +147,72 @@ std::vector<SamplePack> SampleStringPacks() {
   return LayOut("LANG", {{"S56L0", pack.Build()}}, offset);
 }
 
+LayoutDescription SampleLayout() {
+  auto type = [](uint32_t id, uint32_t kind, uint32_t group, const char* name) {
+    LayoutTypeDescription t;
+    t.id = id;
+    t.kind = kind;
+    t.groupIndex = group;
+    t.name = name;
+    return t;
+  };
+  auto slot = [](int32_t typeIndex, const char* name, float x, float y, float width, float height) {
+    LayoutSlotDescription s;
+    s.typeIndex = typeIndex;
+    s.name = name;
+    s.longName = name;
+    s.x = x;
+    s.y = y;
+    s.width = width;
+    s.height = height;
+    s.textLayout = 4;
+    return s;
+  };
+  LayoutDescription d;
+  d.version = 2;
+  d.types = {type(1, 2, 0, "backdrop"), type(2, 1, 0, "label"),   type(3, 3, 0, "picture"),
+             type(4, 5, 0, "animation"), type(5, 9, 1, "menu item"), type(6, 11, 0, "screen")};
+  // The screen: a backdrop, the logo, the cursor's animation and three menu items, each an instance
+  // of group 1 (a plate and its label).
+  std::vector<LayoutSlotDescription> screen = {slot(0, "backdrop", 640, 360, 1280, 720),
+                                               slot(2, "logo", 640, 160, 256, 128),
+                                               slot(3, "pulse", 400, 360, 32, 32)};
+  screen[0].colour = {0.1f, 0.1f, 0.2f, 1.0f};
+  for (int i = 0; i < 3; ++i) screen.push_back(slot(4, "item", 640, 360.0f + 60.0f * static_cast<float>(i), 0, 0));
+  LayoutSlotDescription label = slot(1, "label", 0, 0, 300, 40);
+  label.textMode = 1;
+  d.groups = {screen, {slot(0, "plate", 0, 0, 320, 48), label}};
+  d.stringIds = {20000, 20001, 20002};
+  return d;
+}
+
+std::vector<uint8_t> SampleLayoutData() {
+  Ag2dDescription pulse;
+  pulse.frameCount = 60;
+  pulse.names = {"cursor"};
+  pulse.entries = {Ag2dEntryDescription{0, 0, 0, 0}};
+  Ag2dTrackDescription track;
+  track.flags = 0x1 | 0x2;  // position and scale
+  track.evaluatorKind = 3;
+  Ag2dKeyDescription from, to;
+  to.frame = 60;
+  to.scaleX = 1.5f;
+  to.scaleY = 1.5f;
+  track.keys = {from, to};
+  pulse.tracks = {track};
+  return BuildLayoutDataPack({{"logo", BuildSolidBmp(64, 32, 0xE0A020)}, {"cursor", BuildSolidBmp(16, 16, 0xFFFFFF)}},
+                             {{"pulse", BuildAg2dTagged(pulse)}});
+}
+
+std::vector<SamplePack> SampleLayoutPacks() {
+  uint32_t offset = kFillerSectors;
+  for (const SamplePack& other : SamplePacks()) offset += Sectors(size_t{other.entry.sizeWord} * 256);
+  for (const SamplePack& other : SampleStringPacks()) offset += Sectors(size_t{other.entry.sizeWord} * 256);
+  return LayOut("SCRN", {{"LAYT", PackBuilder().Add(kSampleLayoutKey, BuildLayoutFile(SampleLayout())).Build()},
+                         {"LDAT", SampleLayoutData()}},
+                offset);
+}
+
 std::vector<DirectoryEntry> SampleDirectoryEntries() {
   std::vector<DirectoryChild> packs;
   for (const SamplePack& pack : SamplePacks()) {
@@ -154,10 +222,15 @@ std::vector<DirectoryEntry> SampleDirectoryEntries() {
   for (const SamplePack& pack : SampleStringPacks()) {
     texts.push_back(KeyChild(pack.entry.path.substr(5), pack.entry.dataSector - kArchiveDataSector, pack.entry.sizeWord));
   }
+  std::vector<DirectoryChild> screens;
+  for (const SamplePack& pack : SampleLayoutPacks()) {
+    screens.push_back(KeyChild(pack.entry.path.substr(5), pack.entry.dataSector - kArchiveDataSector, pack.entry.sizeWord));
+  }
   return {Entry("CHAR", ChildKeys::kId, 0, {IdChild(0x0001, 3), IdChild(0x1A2B, 9), IdChild(0x00FF, 8)}),
           Entry("TEXT", ChildKeys::kTag, 0, {KeyChild("MENU", 4, 4), KeyChild("HELP", 5, 16)}),
           Entry("SCNE", ChildKeys::kName, 0, {KeyChild("TITLE", 7, 8), KeyChild("OPTIONS", 8, 8)}),
-          Entry("SYST", ChildKeys::kTag, 0, packs), Entry("LANG", ChildKeys::kName, 0, texts)};
+          Entry("SYST", ChildKeys::kTag, 0, packs), Entry("LANG", ChildKeys::kName, 0, texts),
+          Entry("SCRN", ChildKeys::kTag, 0, screens)};
 }
 
 std::vector<SampleArchiveEntry> SampleArchiveEntries() {
@@ -174,6 +247,7 @@ Bytes SampleArchiveData() {
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i / kArchiveSector + 1);
   std::vector<SamplePack> packs = SamplePacks();
   for (SamplePack& pack : SampleStringPacks()) packs.push_back(std::move(pack));
+  for (SamplePack& pack : SampleLayoutPacks()) packs.push_back(std::move(pack));
   for (const SamplePack& pack : packs) {
     const size_t at = size_t{pack.entry.dataSector - kArchiveDataSector} * kArchiveSector;
     data.resize(at, 0);

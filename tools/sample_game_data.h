@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tools/archive_images.h"
+#include "tools/layout_builder.h"
 
 namespace sample_data {
 
@@ -52,6 +53,15 @@ struct SampleText {
 };
 std::vector<SampleText> SampleTexts();
 std::vector<SamplePack> SampleStringPacks();
+
+// A screen layout after the string packs, under "SCRN": "SCRN/LAYT", a pack whose entry
+// kSampleLayoutKey is a layout file (version 2: a backdrop, a logo, an animated cursor and three
+// instances of a menu-item group, with texts 20000 to 20002), and "SCRN/LDAT", its layout-data
+// pack (images "logo" and "cursor" at key 7001, the "AG2D" entry "pulse" at key 7002).
+inline constexpr uint32_t kSampleLayoutKey = 1;
+LayoutDescription SampleLayout();
+std::vector<uint8_t> SampleLayoutData();
+std::vector<SamplePack> SampleLayoutPacks();
 
 // Writes default.xex (version 0.0.0.5, the sample title id) and default.xexp (0.0.0.5 to 0.0.2.5)
 // into `folder`, making it first; then the archive directory: a main directory with one section,

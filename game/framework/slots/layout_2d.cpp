@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "game/core/allocation.h"
@@ -172,8 +173,15 @@ bool TypeOf(u32 layout, const LayoutShape& s, s32 t, u32* kind, u32* group) {
     *group = s.groupOfType[static_cast<u32>(t)];
     return true;
   }
+  if (t == INT32_MIN) return false;
   const u32 source = SlotTable::GetSourceTable(layout);
-  if (source == layout || t == INT32_MIN) return false;
+  if (source == layout) {
+    // No source table: entry -t of the layout's own type records.
+    if (static_cast<u32>(-t) >= s.typeCount) return false;
+    *kind = s.kinds[static_cast<u32>(-t)];
+    *group = s.groupOfType[static_cast<u32>(-t)];
+    return true;
+  }
   const SlotTable* src = guest::View<SlotTable>(source);
   if (src->base.typeRecords == 0 || -t >= src->typeRecordCount) return false;
   const SlotTypeRecord* type = guest::View<SlotTypeRecord>(src->base.typeRecords + static_cast<u32>(-t) * sizeof(SlotTypeRecord));
@@ -279,19 +287,13 @@ void LogRefusal(u32 layout, u64 offset, const std::string& fault) {
               fault);
 }
 
-// The element block and index of `index` when the n elements from it lie in one block.
+// The element of `index` when the n elements from it lie in one block, else 0.
 template <typename T>
 u32 Span(u32 list, s32 index, s32 n) {
-  u32 start = 0;
-  for (u32 block = list; block != 0; block = guest::View<ChunkBlock>(block)->next) {
-    const ChunkBlock* b = guest::View<ChunkBlock>(block);
-    if (index < b->end && b->elements != 0) {
-      if (static_cast<s64>(index) + n > b->end) return 0;
-      return b->elements + static_cast<u32>(index - static_cast<s32>(start)) * sizeof(T);
-    }
-    start = static_cast<u32>(static_cast<s32>(b->end));
-  }
-  return 0;
+  const u32 first = ChunkList<T>::At(list, index);
+  const u32 last = ChunkList<T>::At(list, index + n - 1);
+  if (first == 0 || last != first + static_cast<u32>(n - 1) * sizeof(T)) return 0;
+  return first;
 }
 
 bool ExpandGroupAt(u32 layout, s32 first, s32 count, s32 depth);
@@ -309,7 +311,12 @@ bool ExpandReference(u32 layout, s32 s, s32 depth) {
   } else {
     const u32 source = SlotTable::GetSourceTable(layout);
     const SlotTable* src = guest::View<SlotTable>(source);
-    if (source != layout && t != INT32_MIN && src->base.typeRecords != 0 && -t < src->typeRecordCount) {
+    if (t == INT32_MIN) {
+      type = 0;
+    } else if (source == layout) {
+      // No source table: the layout's own type records, still growing.
+      type = ChunkList<SlotTypeRecord>::At(L(layout)->typeChunks, -t);
+    } else if (src->base.typeRecords != 0 && -t < src->typeRecordCount) {
       type = src->base.typeRecords + static_cast<u32>(-t) * sizeof(SlotTypeRecord);
     }
   }
@@ -419,19 +426,42 @@ void ChunkBlock::Destruct(u32 block) {
   }
 }
 
+namespace {
+
+// Where the blocks of the lists this thread is growing lie: an expansion appends and looks up tens
+// of thousands of times, and walking the links each time would cost the square of that. A list
+// made elsewhere, or not yet indexed, is walked.
+struct ChunkIndex {
+  std::vector<u32> blocks;  // full blocks in order, then the tail
+};
+thread_local std::unordered_map<u32, ChunkIndex> t_chunkIndices;
+
+ChunkIndex* IndexOf(u32 list) {
+  const auto it = t_chunkIndices.find(list);
+  return it == t_chunkIndices.end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
 template <typename T>
 u32 ChunkList<T>::Create() {
   const u32 block = OperatorNew(sizeof(ChunkBlock));
   if (block == 0) return 0;
   *guest::View<ChunkBlock>(block) = ChunkBlock{};
+  t_chunkIndices[block] = ChunkIndex{{block}};
   return block;
 }
 
 template <typename T>
 bool ChunkList<T>::Append(u32 list, u32 source, s32 n) {
   if (n <= 0) return true;
+  ChunkIndex* index = IndexOf(list);
   u32 tail = list;
-  while (guest::View<ChunkBlock>(tail)->next != 0) tail = guest::View<ChunkBlock>(tail)->next;
+  if (index != nullptr) {
+    tail = index->blocks.back();
+  } else {
+    while (guest::View<ChunkBlock>(tail)->next != 0) tail = guest::View<ChunkBlock>(tail)->next;
+  }
   const u32 array = NewElements(static_cast<u64>(n), sizeof(T));
   if (array == 0) return false;
   const u32 newTail = OperatorNew(sizeof(ChunkBlock));
@@ -446,12 +476,23 @@ bool ChunkList<T>::Append(u32 list, u32 source, s32 n) {
   t->end = t->end + n;
   *guest::View<ChunkBlock>(newTail) = ChunkBlock{{0}, {0}, t->end, {0}};
   t->next = newTail;
+  if (index != nullptr) index->blocks.push_back(newTail);
   return true;
 }
 
 template <typename T>
 u32 ChunkList<T>::At(u32 list, s32 index) {
   if (index < 0) return 0;
+  if (const ChunkIndex* chunks = IndexOf(list)) {
+    // The first block whose end lies past the index holds it, unless it is the tail.
+    const auto& blocks = chunks->blocks;
+    const auto it = std::upper_bound(blocks.begin(), blocks.end(), index,
+                                     [](s32 i, u32 block) { return i < guest::View<ChunkBlock>(block)->end; });
+    if (it == blocks.end()) return 0;
+    const ChunkBlock* b = guest::View<ChunkBlock>(*it);
+    if (b->elements == 0) return 0;
+    return b->elements + static_cast<u32>(index - (b->end - b->count)) * sizeof(T);
+  }
   s32 start = 0;
   for (u32 block = list; block != 0; block = guest::View<ChunkBlock>(block)->next) {
     const ChunkBlock* b = guest::View<ChunkBlock>(block);
@@ -477,6 +518,7 @@ void ChunkList<T>::CopyTo(u32 list, u32 destination, s32 count) {
 template <typename T>
 void ChunkList<T>::Free(u32 list) {
   if (list == 0) return;
+  t_chunkIndices.erase(list);
   ChunkBlock::Destruct(list);
   FreeHeapBlock(list, 1);
 }
