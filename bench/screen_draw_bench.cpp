@@ -37,7 +37,7 @@ namespace {
 using namespace game;
 
 constexpr s32 kFanOut = 10;  // records per group
-constexpr u32 kUnits = 0x40000;
+constexpr u32 kUnits = 0x10000;
 
 // Types: 0 the top group (group 2), 1 a quad, 2 an image, 3 an instance of the leaf group (group
 // 0), 4 an instance of the middle group (group 1).
@@ -136,7 +136,7 @@ Scene& Prepare() {
   if (scene) return *scene;
   scene = std::make_unique<Scene>();
   bench::PrepareConsoleImage();
-  heap_testing::CreateHeapsInRegion({16384, 1024, 4096}, 4);
+  heap_testing::CreateHeapsInRegion({4096, 1024, 4096}, 4);
   SetThreadHeapIndex(0);
   zix::system::SetActiveGraphicsBackend(nullptr);
   console::graphics::SetPresentPacing(false);
