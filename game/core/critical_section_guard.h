@@ -6,15 +6,6 @@
 
 namespace game {
 
-class CriticalSectionGuard {
- public:
-  explicit CriticalSectionGuard(u32 section) : section_(section) { zix::kernel::RtlEnterCriticalSection(section_); }
-  ~CriticalSectionGuard() { zix::kernel::RtlLeaveCriticalSection(section_); }
-  CriticalSectionGuard(const CriticalSectionGuard&) = delete;
-  CriticalSectionGuard& operator=(const CriticalSectionGuard&) = delete;
-
- private:
-  u32 section_;
-};
+using CriticalSectionGuard = zix::kernel::CriticalSectionScope;
 
 }  // namespace game

@@ -14,6 +14,24 @@ namespace {
 // Fits are payload units + 1 of blocks inside a heap, so below 2^28 + 2: signed 32-bit
 // comparisons of them are exact, which is what the vector instructions offer.
 __m128i Load4(const u32* values) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(values)); }
+void Store4(u32* values, __m128i four) { _mm_storeu_si128(reinterpret_cast<__m128i*>(values), four); }
+
+// Moves entries [entry, count) of a chunk's array one place up, four at a time: each group is read
+// before the one below it lands on it. The array's blank padding takes what spills past the end.
+void ShiftUp(u32* values, u32 entry, u32 count) {
+  __m128i carried = Load4(values + entry);
+  for (u32 k = entry; k < count; k += 4) {
+    const __m128i next = Load4(values + k + 4);
+    Store4(values + k + 1, carried);
+    carried = next;
+  }
+}
+
+// Moves entries (entry, count) one place down over `entry`; the blank entry at `count` follows them,
+// so the last one is left blank.
+void ShiftDown(u32* values, u32 entry, u32 count) {
+  for (u32 k = entry; k < count; k += 4) Store4(values + k, Load4(values + k + 1));
+}
 
 __m128i Max4(__m128i a, __m128i b) {
   const __m128i a_greater = _mm_cmpgt_epi32(a, b);
@@ -112,48 +130,47 @@ void FreeBlockIndex::Clear() {
   firsts_.clear();
   max_fits_.clear();
   count_ = 0;
-  hint_ = Place{kNone, 0};
+  hint_ = Place{kNone, 0, nullptr};
 }
 
 u32 FreeBlockIndex::ChunkFor(u32 block) const {
-  const u32 chunks = static_cast<u32>(firsts_.size());
-  if (chunks <= 32) {
-    // Few chunks: count the ones that start at or below the block, without a branch on each.
-    u32 at_or_below = 0;
-    for (u32 at = 0; at < chunks; ++at) at_or_below += firsts_[at] <= block ? 1 : 0;
-    return at_or_below == 0 ? 0 : at_or_below - 1;
+  // A binary search whose steps are conditional moves rather than branches, which a search for
+  // blocks all over the heap would mispredict half the time.
+  const u32* first = firsts_.data();
+  u32 count = static_cast<u32>(firsts_.size());
+  while (count > 1) {
+    const u32 half = count / 2;
+    first = first[half] <= block ? first + half : first;
+    count -= half;
   }
-  const auto after = std::upper_bound(firsts_.begin(), firsts_.end(), block);
-  return after == firsts_.begin() ? 0 : static_cast<u32>(after - firsts_.begin() - 1);
+  return static_cast<u32>(first - firsts_.data());
 }
 
-FreeBlockIndex::Place FreeBlockIndex::Find(u32 block) const {
+FreeBlockIndex::Place FreeBlockIndex::Find(u32 block) {
   // The hint is read into a local once: returning the member itself would load it back right
   // after it was stored field by field, which stalls.
   const Place hint = hint_;
-  if (hint.at < order_.size()) {
-    const Chunk& c = ChunkAt(hint.at);
-    if (hint.entry < c.count && c.blocks[hint.entry] == block) return hint;
-  }
-  if (order_.empty()) return Place{kNone, 0};
+  if (HintHolds(hint, block)) return hint;
+  if (order_.empty()) return Place{kNone, 0, nullptr};
   const u32 at = order_.size() == 1 ? 0 : ChunkFor(block);
-  const Chunk& c = ChunkAt(at);
+  Chunk& c = ChunkAt(at);
   // An equal entry rather than the count of those below: no bias, and the scan stops at the group
   // that holds it.
   const __m128i key = _mm_set1_epi32(static_cast<int>(block));
   for (u32 k = 0; k < c.count; k += 16) {
     const u32 bits = Equal16(c.blocks + k, key);
     if (bits != 0) {
-      const Place found{at, k + static_cast<u32>(std::countr_zero(bits))};
+      const Place found{at, k + static_cast<u32>(std::countr_zero(bits)), &c};
       if (found.entry >= c.count) break;  // only an unused entry, when asked for kNone
       hint_ = found;
       return found;
     }
   }
-  return Place{kNone, 0};
+  return Place{kNone, 0, nullptr};
 }
 
 u32 FreeBlockIndex::NewChunk() {
+  hint_ = Place{kNone, 0, nullptr};  // the chunks may move
   if (!spare_chunks_.empty()) {
     const u32 slot = spare_chunks_.back();
     spare_chunks_.pop_back();
@@ -169,7 +186,7 @@ void FreeBlockIndex::DropChunk(u32 at) {
   order_.erase(order_.begin() + at);
   firsts_.erase(firsts_.begin() + at);
   max_fits_.erase(max_fits_.begin() + at);
-  hint_ = Place{kNone, 0};
+  hint_ = Place{kNone, 0, nullptr};
 }
 
 void FreeBlockIndex::Summarise(u32 at) {
@@ -194,7 +211,7 @@ void FreeBlockIndex::Split(u32 at) {
   max_fits_.insert(max_fits_.begin() + at + 1, 0);
   Summarise(at);
   Summarise(at + 1);
-  hint_ = Place{kNone, 0};
+  hint_ = Place{kNone, 0, nullptr};
 }
 
 void FreeBlockIndex::Join(u32 at) {
@@ -234,15 +251,14 @@ u32 FreeBlockIndex::Insert(u32 block, u32 units) {
   }
   Chunk& c = ChunkAt(at);
   const u32 entry = LowerBound(c, block);
-  const u32 tail = c.count - entry;
-  std::memmove(c.blocks + entry + 1, c.blocks + entry, tail * sizeof(u32));
-  std::memmove(c.fits + entry + 1, c.fits + entry, tail * sizeof(u32));
+  ShiftUp(c.blocks, entry, c.count);
+  ShiftUp(c.fits, entry, c.count);
   c.blocks[entry] = block;
   c.fits[entry] = units + 1;
   ++c.count;
   if (entry == 0) firsts_[at] = block;
   max_fits_[at] = std::max(max_fits_[at], units + 1);
-  hint_ = Place{at, entry};
+  hint_ = Place{at, entry, &c};
   if (entry > 0) return c.blocks[entry - 1];
   if (at > 0) {
     const Chunk& before = ChunkAt(at - 1);
@@ -252,20 +268,8 @@ u32 FreeBlockIndex::Insert(u32 block, u32 units) {
 }
 
 void FreeBlockIndex::Erase(u32 block) {
-  const Place place = Find(block);
-  if (place.at == kNone) return;
-  --count_;
-  Chunk& c = ChunkAt(place.at);
-  const u32 tail = c.count - place.entry - 1;
-  std::memmove(c.blocks + place.entry, c.blocks + place.entry + 1, tail * sizeof(u32));
-  std::memmove(c.fits + place.entry, c.fits + place.entry + 1, tail * sizeof(u32));
-  --c.count;
-  c.blocks[c.count] = kNone;
-  c.fits[c.count] = 0;
-  // The free block below the erased one is often the next one changed (a merge downwards).
-  hint_ = place.entry > 0 ? Place{place.at, place.entry - 1} : Place{kNone, 0};
-  if (c.count != 0 && place.entry == 0) firsts_[place.at] = c.blocks[0];
-  Shrunk(place.at);
+  if (Find(block).at == kNone) return;
+  EraseFound();
 }
 
 u32 FreeBlockIndex::Move(u32 block, u32 new_block, u32 units) {
@@ -283,7 +287,7 @@ bool FreeBlockIndex::Relocate(u32 block, u32 new_block, u32 units) {
 }
 
 void FreeBlockIndex::Set(Place place, u32 new_block, u32 units) {
-  Chunk& c = ChunkAt(place.at);
+  Chunk& c = *place.chunk;
   const u32 fit = units + 1;
   c.blocks[place.entry] = new_block;
   c.fits[place.entry] = fit;
@@ -299,6 +303,20 @@ u32 FreeBlockIndex::BelowPlace(Place place) const {
   const Chunk& before = ChunkAt(place.at - 1);
   return before.blocks[before.count - 1];
 }
+
+void FreeBlockIndex::EraseFound() {
+  const Place place = hint_;
+  --count_;
+  Chunk& c = *place.chunk;
+  ShiftDown(c.blocks, place.entry, c.count);
+  ShiftDown(c.fits, place.entry, c.count);
+  --c.count;
+  hint_ = place.entry > 0 ? Place{place.at, place.entry - 1, &c} : Place{kNone, 0, nullptr};
+  if (c.count != 0 && place.entry == 0) firsts_[place.at] = c.blocks[0];
+  Shrunk(place.at);
+}
+
+void FreeBlockIndex::MoveFound(u32 new_block, u32 units) { Set(hint_, new_block, units); }
 
 u32 FreeBlockIndex::LowestFit(u32 units, u32* below) {
   const u64 need = u64{units} + 1;
@@ -317,7 +335,7 @@ u32 FreeBlockIndex::LowestFit(u32 units, u32* below) {
     max_fits_[at] = MaxFit(ChunkAt(at));
     ++at;
   }
-  const Chunk& c = ChunkAt(at);
+  Chunk& c = ChunkAt(at);
   if (entry > 0) {
     *below = c.blocks[entry - 1];
   } else if (at > 0) {
@@ -326,7 +344,7 @@ u32 FreeBlockIndex::LowestFit(u32 units, u32* below) {
   } else {
     *below = kNone;
   }
-  hint_ = Place{at, entry};
+  hint_ = Place{at, entry, &c};
   return c.blocks[entry];
 }
 
@@ -334,15 +352,24 @@ u32 FreeBlockIndex::HighestFit(u32 units, u32 bound) {
   if (order_.empty() || bound == 0) return kNone;
   const u64 need = u64{units} + 1;
   if (need > 0x7FFF'FFFF) return kNone;
-  u32 at = ChunkFor(bound - 1);
-  // Within the chunk that holds the bound, only the entries below it count.
-  u32 limit = LowerBound(ChunkAt(at), bound);
+  // Within the chunk that holds the bound, only the entries below it count. The bound is usually
+  // the block found just before (the highest one), whose place is known.
+  u32 at;
+  u32 limit;
+  const Place hint = hint_;
+  if (HintHolds(hint, bound)) {
+    at = hint.at;
+    limit = hint.entry;
+  } else {
+    at = ChunkFor(bound - 1);
+    limit = LowerBound(ChunkAt(at), bound);
+  }
   for (;;) {
     const u64 below_limit = limit == kChunkCapacity ? ~u64{0} : (u64{1} << limit) - 1;
     const u64 fitting = FitMask(ChunkAt(at), need) & below_limit;
     if (fitting != 0) {
       const u32 entry = 63 - static_cast<u32>(std::countl_zero(fitting));
-      hint_ = Place{at, entry};
+      hint_ = Place{at, entry, &ChunkAt(at)};
       return ChunkAt(at).blocks[entry];
     }
     // A whole chunk without a fit: its largest fit was only an upper bound.
@@ -358,9 +385,8 @@ u32 FreeBlockIndex::HighestFit(u32 units, u32 bound) {
 u32 FreeBlockIndex::Below(u32 block) const {
   if (order_.empty() || block == 0) return kNone;
   const Place hint = hint_;
-  if (hint.at < order_.size()) {
-    const Chunk& c = ChunkAt(hint.at);
-    if (hint.entry < c.count && c.blocks[hint.entry] == block) return BelowPlace(hint);
+  if (HintHolds(hint, block)) {
+    return BelowPlace(hint);
   }
   u32 at = ChunkFor(block - 1);
   const Chunk& c = ChunkAt(at);
@@ -372,11 +398,11 @@ u32 FreeBlockIndex::Below(u32 block) const {
   return before.blocks[before.count - 1];
 }
 
-u32 FreeBlockIndex::Last() const {
+u32 FreeBlockIndex::Last() {
   if (order_.empty()) return kNone;
   const u32 at = static_cast<u32>(order_.size() - 1);
-  const Chunk& c = ChunkAt(at);
-  hint_ = Place{at, c.count - 1};
+  Chunk& c = ChunkAt(at);
+  hint_ = Place{at, c.count - 1, &c};
   return c.blocks[c.count - 1];
 }
 
@@ -404,7 +430,7 @@ std::string FreeBlockIndex::Fault() const {
     if (max_fits_[at] < largest) {
       return fmt::format("chunk {} has a largest fit of {}, its summary says only {}", at, largest, max_fits_[at]);
     }
-    for (u32 k = c.count; k < kChunkCapacity; ++k) {
+    for (u32 k = c.count; k < kChunkCapacity + kChunkPadding; ++k) {
       if (c.blocks[k] != kNone || c.fits[k] != 0) return fmt::format("unused entry {} of chunk {} is not blank", k, at);
     }
     total += c.count;

@@ -3,7 +3,7 @@
 // headers in console memory stay the truth: the heap operations change this index in step with the
 // headers they write, and rebuild it from the headers whenever the heap was formatted or moved.
 //
-// The free blocks sit in address order in small sorted arrays ("chunks") of at most 64 entries;
+// The free blocks sit in address order in small sorted arrays ("chunks") of at most 32 entries;
 // beside the chunks, in the same order, each chunk's first block and a bound on its largest
 // payload. The bound is never below the largest: a block that shrinks leaves it alone, and a search
 // that finds it too high tightens it, so that shrinking costs no rescan. A search for a fitting
@@ -41,12 +41,18 @@ class FreeBlockIndex {
   // The lowest free block with at least `units` payload units, or kNone; `*below` gets the free
   // block just before it (kNone when it is the first).
   u32 LowestFit(u32 units, u32* below);
+  // The block the last LowestFit answered leaves the index, or lies at `new_block` with `units`
+  // payload units (the order kept); for the allocation that follows the search, with no change to
+  // the index in between. The free block below an erased one stays found: a merge downwards often
+  // changes it next.
+  void EraseFound();
+  void MoveFound(u32 new_block, u32 units);
   // The highest free block below `bound` with at least `units` payload units, or kNone.
   u32 HighestFit(u32 units, u32 bound);
   // The highest free block below `block`, or kNone.
   u32 Below(u32 block) const;
   // The highest free block, or kNone.
-  u32 Last() const;
+  u32 Last();
 
   // What is wrong in the index's own bookkeeping (order, chunk summaries, unused entries), or ""
   // when nothing is: for debug checks.
@@ -62,18 +68,23 @@ class FreeBlockIndex {
   }
 
  private:
-  // One bit per entry in a 64-bit mask.
-  static constexpr u32 kChunkCapacity = 64;
+  // At most 64 (one bit per entry in a 64-bit mask). 32 keeps the shifts and scans inside a chunk
+  // short; the binary search over the chunks pays one step more.
+  static constexpr u32 kChunkCapacity = 32;
   // Two neighbours that together hold no more than this are joined, so that chunks stay well
   // filled without a block going back and forth between a split and a join.
   static constexpr u32 kJoinLimit = kChunkCapacity / 2;
 
+  // Blank entries past the capacity, so that entries shift by whole groups of four without a
+  // check at the end.
+  static constexpr u32 kChunkPadding = 8;
+
   struct Chunk {
     u32 count = 0;
-    u32 blocks[kChunkCapacity];
+    u32 blocks[kChunkCapacity + kChunkPadding];
     // Payload units + 1, so that 0 means "nothing" and an empty block still fits 0 units. Payloads
     // are below 2^28 units (the width of a header's next index).
-    u32 fits[kChunkCapacity];
+    u32 fits[kChunkCapacity + kChunkPadding];
 
     void Empty() {
       count = 0;
@@ -82,12 +93,18 @@ class FreeBlockIndex {
     }
   };
 
-  // A block's place: the chunk's position in address order and the entry within the chunk.
+  // A block's place: the chunk's position in address order, the entry within the chunk and the
+  // chunk itself (valid until chunks are added, dropped or split).
   struct Place {
     u32 at;
     u32 entry;
+    Chunk* chunk;
   };
 
+  // Whether `hint` is the place of `block`.
+  static bool HintHolds(const Place& hint, u32 block) {
+    return hint.chunk != nullptr && hint.chunk->blocks[hint.entry] == block && hint.entry < hint.chunk->count;
+  }
   // The number of entries below `block`.
   static u32 LowerBound(const Chunk& c, u32 block);
   // The first entry with a fit of at least `need`, or the chunk's count.
@@ -101,7 +118,7 @@ class FreeBlockIndex {
   // block is not above it (the first chunk when every chunk starts above it). Needs a chunk.
   u32 ChunkFor(u32 block) const;
   // Where `block` is, or kNone in `at` when it is not in the index.
-  Place Find(u32 block) const;
+  Place Find(u32 block);
   // Puts `block` with `units` payload units at `place`, which keeps the order.
   void Set(Place place, u32 block, u32 units);
   // The block just below the one at `place`, or kNone.
@@ -124,7 +141,7 @@ class FreeBlockIndex {
   std::vector<u32> max_fits_;
   u32 count_ = 0;
   // The place last found: the next operation usually wants the same block again.
-  mutable Place hint_{kNone, 0};
+  mutable Place hint_{kNone, 0, nullptr};
 };
 
 }  // namespace game

@@ -94,6 +94,50 @@ TEST(FreeBlockIndexTest, AnswersAsAnOrderedWalkWould) {
   EXPECT_EQ(index.Last(), kNone);
 }
 
+// An allocation changes the block its search found without looking it up again, and a top-down
+// search starts below the highest block it has just been given; both across chunk boundaries.
+TEST(FreeBlockIndexTest, FoundBlocksChangeWhereTheSearchLeftThem) {
+  FreeBlockIndex index;
+  std::map<u32, u32> model;
+  std::mt19937 random(9);
+  for (int step = 0; step < 20000; ++step) {
+    const u32 block = random() % 4096;
+    if (random() % 2 == 0 && !model.contains(block)) {
+      const u32 units = random() % 300;
+      index.Insert(block, units);
+      model[block] = units;
+    }
+    const u32 units = random() % 280;
+    u32 below = 0;
+    u32 expected_below = 0;
+    const u32 found = index.LowestFit(units, &below);
+    ASSERT_EQ(found, MapLowestFit(model, units, &expected_below)) << "step " << step;
+    if (found != kNone) {
+      const auto it = model.find(found);
+      if (random() % 3 == 0) {
+        index.EraseFound();
+        model.erase(it);
+      } else {
+        // Up within the block's own extent, smaller: what cutting an allocation off its bottom does.
+        const u32 high = std::next(it) == model.end() ? found + 400 : std::next(it)->first - 1;
+        const u32 to = found + random() % (high - found + 1);
+        const u32 rest = random() % 200;
+        index.MoveFound(to, rest);
+        model.erase(it);
+        model[to] = rest;
+        ASSERT_EQ(index.HighestFit(units, to), MapHighestFit(model, units, to)) << "step " << step;
+      }
+    }
+    ASSERT_EQ(index.Fault(), "") << "step " << step;
+    ASSERT_EQ(index.size(), model.size());
+    const u32 last = index.Last();
+    ASSERT_EQ(last, model.empty() ? kNone : model.rbegin()->first);
+    if (last != kNone) {
+      ASSERT_EQ(index.HighestFit(units, last), MapHighestFit(model, units, last)) << "step " << step;
+    }
+  }
+}
+
 TEST(FreeBlockIndexTest, EmptyBlocksFitRequestsOfNoUnits) {
   FreeBlockIndex index;
   u32 below = 0;

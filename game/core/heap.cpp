@@ -166,7 +166,7 @@ u32 AllocateBottomUpLocked(u32 h, u32 units, u32 kind) {
   if (next - i - 1 == units) {
     heap.at(holder).nextFree = block.nextFree;
     block.nextFree = 0;
-    index.Erase(i);
+    index.EraseFound();
   } else {
     // The remainder gets a header of its own and takes the block's place in the free list.
     const u32 n = i + units + 1;
@@ -179,7 +179,7 @@ u32 AllocateBottomUpLocked(u32 h, u32 units, u32 kind) {
     block.nextFree = 0;
     heap.at(holder).nextFree = n;
     if (next < T) heap.at(next).previous = n;
-    index.Relocate(i, n, next - n - 1);
+    index.MoveFound(n, next - n - 1);
   }
   block.heapIndex = h;
   SetKind(block, kind);

@@ -17,14 +17,19 @@
 
 namespace zix::kernel {
 
+namespace detail {
+constinit thread_local RememberedThreadId t_self;
+}  // namespace detail
+
 namespace {
 
-// The lock word holds big-endian values like every field; compare and store their raw form.
-constexpr u32 kFree = guest::ByteSwap<u32>(0);
-constexpr u32 kHeld = guest::ByteSwap<u32>(1);
-constexpr u32 kHeldContended = guest::ByteSwap<u32>(2);
-
-std::atomic_ref<u32> Atomic(be<u32>& field) { return std::atomic_ref<u32>(*reinterpret_cast<u32*>(&field)); }
+using detail::Atomic;
+using detail::LoadRelaxed;
+using detail::Self;
+using detail::StoreRelaxed;
+using detail::TryAcquire;
+constexpr u32 kFree = detail::kRawFree;
+constexpr u32 kHeldContended = detail::kRawHeldContended;
 
 // A sleeper wakes this often to see whether threads are being shut down: the holder it waits for
 // may have been ended without leaving.
@@ -40,7 +45,7 @@ void FutexWake(be<u32>& field, int count) {
 
 inline void CpuRelax() { __builtin_ia32_pause(); }
 
-bool IsUsableAddress(u32 cs) { return cs % 4 == 0 && IsAccessibleRange(cs, kCriticalSectionSize); }
+using detail::IsUsableAddress;
 
 [[gnu::cold, gnu::noinline]] void LogUnusableAddress(u32 cs, const char* operation) {
   Logger("kernel").error("{}: {:08X} is not a critical section address", operation, cs);
@@ -53,43 +58,21 @@ inline CriticalSection* Section(u32 cs, const char* operation) {
   return nullptr;
 }
 
-// The calling thread's console id, remembered per host thread for the console-memory generation
-// it was found in (a reset renews adopted threads and their ids). Every enter and leave asks, so
-// the remembered id spares them the kernel thread look-up.
-struct RememberedThreadId {
-  u32 id = 0;
-  u64 memory_generation = ~u64{0};
-};
-constinit thread_local RememberedThreadId t_self;
+u32 Owner(CriticalSection& section) { return LoadRelaxed(section.owner_thread_id); }
+void SetOwner(CriticalSection& section, u32 thread_id) { StoreRelaxed(section.owner_thread_id, thread_id); }
 
-[[gnu::noinline]] u32 FindSelf(u64 generation) {
+}  // namespace
+
+namespace detail {
+
+u32 FindSelf(u64 generation) {
   const u32 id = CurrentThreadId();
   t_self = RememberedThreadId{id, generation};
   return id;
 }
 
-inline u32 Self() {
-  const u64 generation = guest::MemoryGeneration();
-  if (t_self.memory_generation == generation) [[likely]] return t_self.id;
-  return FindSelf(generation);
-}
-
-// Fields that threads not holding the section read (and re-initialisation writes) are accessed
-// atomically, converted like any big-endian field.
-u32 LoadRelaxed(be<u32>& field) { return guest::ByteSwap(Atomic(field).load(std::memory_order_relaxed)); }
-void StoreRelaxed(be<u32>& field, u32 value) { Atomic(field).store(guest::ByteSwap(value), std::memory_order_relaxed); }
-
-u32 Owner(CriticalSection& section) { return LoadRelaxed(section.owner_thread_id); }
-void SetOwner(CriticalSection& section, u32 thread_id) { StoreRelaxed(section.owner_thread_id, thread_id); }
-
-bool TryAcquire(CriticalSection& section) {
-  u32 expected = kFree;
-  return Atomic(section.lock_state).compare_exchange_strong(expected, kHeld, std::memory_order_acquire,
-                                                            std::memory_order_relaxed);
-}
-
 // Takes the lock word: spins for the section's spin count, then sleeps until it is handed over.
-[[gnu::noinline]] void Acquire(CriticalSection& section) {
+void Acquire(CriticalSection& section) {
   std::atomic_ref<u32> state = Atomic(section.lock_state);
   for (u32 spins = LoadRelaxed(section.spin_count); spins != 0; --spins) {
     if (state.load(std::memory_order_relaxed) == kFree && TryAcquire(section)) return;
@@ -104,18 +87,14 @@ bool TryAcquire(CriticalSection& section) {
   }
 }
 
-void Release(CriticalSection& section) {
-  if (Atomic(section.lock_state).exchange(kFree, std::memory_order_release) == kHeldContended) [[unlikely]] {
-    FutexWake(section.lock_state, 1);
-  }
-}
+void WakeOne(CriticalSection& section) { FutexWake(section.lock_state, 1); }
 
-[[gnu::cold, gnu::noinline]] void LogForeignLeave(u32 cs, u32 owner, u32 self) {
+void LogForeignLeave(u32 cs, u32 owner, u32 self) {
   Logger("kernel").error("RtlLeaveCriticalSection: section {:08X} is held by thread {:X}, not by the caller {:X}", cs,
                          owner, self);
 }
 
-}  // namespace
+}  // namespace detail
 
 u32 RtlInitializeCriticalSectionAndSpinCount(u32 cs, u32 spin_count) {
   CriticalSection* section = Section(cs, "RtlInitializeCriticalSectionAndSpinCount");
@@ -136,15 +115,12 @@ void RtlEnterCriticalSection(u32 cs) {
   CriticalSection* section = Section(cs, "RtlEnterCriticalSection");
   // The caller would go on as if it held the lock: that cannot be allowed to happen.
   if (section == nullptr) StopTitle("entered a critical section at an unusable address");
-  const u32 self = Self();
-  if (Owner(*section) == self) {
-    section->recursion_count = section->recursion_count + 1;
-    return;
-  }
-  // Uncontended: one atomic operation; the spinning and sleeping are out of line.
-  if (!TryAcquire(*section)) [[unlikely]] Acquire(*section);
-  SetOwner(*section, self);
-  section->recursion_count = 1;
+  detail::Enter(*section, Self());
+}
+
+void detail::StopAtUnusableSection(u32 cs) {
+  LogUnusableAddress(cs, "RtlEnterCriticalSection");
+  StopTitle("entered a critical section at an unusable address");
 }
 
 u32 RtlTryEnterCriticalSection(u32 cs) {
@@ -164,17 +140,7 @@ u32 RtlTryEnterCriticalSection(u32 cs) {
 void RtlLeaveCriticalSection(u32 cs) {
   CriticalSection* section = Section(cs, "RtlLeaveCriticalSection");
   if (section == nullptr) return;
-  const u32 self = Self();
-  const u32 owner = Owner(*section);
-  if (owner != self || section->recursion_count <= 0) [[unlikely]] {
-    LogForeignLeave(cs, owner, self);
-    return;
-  }
-  const s32 remaining = section->recursion_count - 1;
-  section->recursion_count = remaining;
-  if (remaining > 0) return;
-  SetOwner(*section, 0);
-  Release(*section);
+  detail::Leave(*section, cs, Self());
 }
 
 }  // namespace zix::kernel
