@@ -122,14 +122,8 @@ void HandleList::LoadFromPack(u32 list, u32 pack, u32, u32 load) {
   } else if (p->data == 0) {
     n = 0;
   }
-  if (n == 0) return;
-  const u32 array = NewHandles(n);
-  if (array == 0) {
-    Log().error("Handle list: no room for {} handles", n);
-    return;
-  }
-  S(list)->count = static_cast<s32>(n);
-  S(list)->entries = array;
+  Resize(list, n);
+  if (S(list)->entries == 0) return;
   guest::StackFrame frame;
   const u32 name = frame.Alloc(16);
   const u32 keyText = frame.Alloc(4);
@@ -164,14 +158,8 @@ void HandleList::LoadFromPack(u32 list, u32 pack, u32, u32 load) {
 void HandleList::LoadFromBundle(u32 list, u32 resource, u32, u32 load) {
   Clear(list);
   const u32 n = DataBundle::GetEntryCount(resource);
-  if (n == 0) return;
-  const u32 array = NewHandles(n);
-  if (array == 0) {
-    Log().error("Handle list: no room for {} handles", n);
-    return;
-  }
-  S(list)->count = static_cast<s32>(n);
-  S(list)->entries = array;
+  Resize(list, n);
+  if (S(list)->entries == 0) return;
   guest::StackFrame frame;
   const u32 name = frame.Alloc(16);
   const u32 entryName = frame.Alloc(17);

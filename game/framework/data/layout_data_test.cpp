@@ -292,11 +292,15 @@ TEST_F(LayoutDataTest, TheSamplesLayoutDataBuilds) {
   guest::WriteBytes(block, bytes.data(), bytes.size());
   const u32 data = OperatorNew(sizeof(Layout2DData));
   Layout2DData::Construct(data, 0, 1);
+  D(data).resourceKey = kLayoutDataResourceKey;
+  D(data).animKey = kLayoutDataAnimKey;
   data_.push_back(data);
   EXPECT_EQ(Layout2DData::OnRequestData(data, block, static_cast<u32>(bytes.size())), 0);
   FreeHeapBlock(block, 0);
   EXPECT_EQ(D(data).loaded, 1u);
-  EXPECT_EQ(D(data).animCount, 1u);
+  ASSERT_NE(D(data).resources, 0u);
+  ASSERT_NE(D(data).imageNode, 0u);
+  ASSERT_EQ(D(data).animCount, 1u);
   EXPECT_EQ(guest::View<SmallHandleObject>(D(data).resources)->count, 2);
   EXPECT_NE(Image(data, "cursor"), 0u);
   EXPECT_EQ(Node(data, 0), D(data).imagePool);

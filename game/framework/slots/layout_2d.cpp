@@ -314,8 +314,9 @@ bool ExpandReference(u32 layout, s32 s, s32 depth) {
     if (t == INT32_MIN) {
       type = 0;
     } else if (source == layout) {
-      // No source table: the layout's own type records, still growing.
-      type = ChunkList<SlotTypeRecord>::At(L(layout)->typeChunks, -t);
+      // No source table: the layout's own type records, those of the file only, as the check for
+      // groups that reach themselves saw them.
+      if (-t < L(layout)->fileTypeCount) type = ChunkList<SlotTypeRecord>::At(L(layout)->typeChunks, -t);
     } else if (src->base.typeRecords != 0 && -t < src->typeRecordCount) {
       type = src->base.typeRecords + static_cast<u32>(-t) * sizeof(SlotTypeRecord);
     }

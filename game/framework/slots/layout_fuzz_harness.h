@@ -46,8 +46,11 @@ inline u32 NotAllocatedBytes(u32 heap) {
   return guest::View<HeapStatistics>(statistics)->notAllocatedBytes;
 }
 
+// Whether the last input loaded: a layout with its records, or layout data with its entries.
+inline bool lastLoaded = false;
+
 inline void Prepare() {
-  heap_testing::CreateHeapsInRegion({8192, 8192}, 8);
+  heap_testing::CreateHeapsInRegion({4096, 4096}, 8);
   SetThreadHeapIndex(0);
   SetThreadAllocationDirection(kAllocateBottomUp);
   CreateRenderObjectTable(OperatorNew(sizeof(HandleTable)), 0, kRenderObjectTableCount, 0);
@@ -136,6 +139,7 @@ inline void RunLayout(u8 selector, u32 input, u32 size) {
   } else {
     Layout2D::Parse(layout, input, size, selector);
   }
+  lastLoaded = guest::View<Layout2D>(layout)->loaded == 1 && guest::View<SlotTable>(layout)->recordCount > 0;
   SlotTable::ResetSlotFields(layout);
   for (s32 i = 0; i < guest::View<SlotTable>(layout)->recordCount; ++i) {
     SlotTable::TypeRecordFor(layout, SlotTable::RecordAt(layout, i));
@@ -152,6 +156,7 @@ inline void RunLayoutData(u32 input, u32 size) {
   ResourcePack::Init(pack, input, size, 0);
   Layout2DData::Build(data, pack, 7001, 7002);
   ResourcePack::Release(pack);
+  lastLoaded = guest::View<Layout2DData>(data)->animCount > 0 && guest::View<Layout2DData>(data)->itemCapacity > 0;
   const u32 name = kWordsAddress + 0x40;
   std::memcpy(guest::HostAddress(name), "icon", 5);
   Layout2DData::SetNamedSlot(data, 0, name, 0, -1);
@@ -165,6 +170,7 @@ inline void RunLayoutData(u32 input, u32 size) {
 
 // Runs one input; "" when every check held, else what broke.
 inline std::string RunInput(const u8* data, size_t length) {
+  lastLoaded = false;
   if (length == 0) return "";
   const u8 selector = data[0] % 4;
   const u32 size = static_cast<u32>(std::min<size_t>(length - 1, kMaxInput));

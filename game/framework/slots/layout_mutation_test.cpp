@@ -29,14 +29,21 @@ TEST_F(LayoutMutationTest, MutatedInputsNeverWriteOutsideTheirBuffersOrLeak) {
   const testing_support::ScopedLogLevel quietRender("render", spdlog::level::off);
   const testing_support::ScopedLogLevel quietBundles("ctrp", spdlog::level::off);
   const std::vector<std::vector<u8>> seeds = layout_fuzzing::SeedInputs();
-  for (const auto& seed : seeds) ASSERT_EQ(layout_fuzzing::RunInput(seed.data(), seed.size()), "");
+  for (size_t i = 0; i < seeds.size(); ++i) {
+    ASSERT_EQ(layout_fuzzing::RunInput(seeds[i].data(), seeds[i].size()), "");
+    EXPECT_TRUE(layout_fuzzing::lastLoaded) << "seed " << i;
+  }
   std::mt19937 random(kSeed);
+  int loaded = 0;
   for (int i = 0; i < kMutations; ++i) {
     const std::vector<u8> input =
         testing_support::MutateBytes(seeds[random() % seeds.size()], random, {.keptPrefix = 1});
     const std::string fault = layout_fuzzing::RunInput(input.data(), input.size());
     ASSERT_EQ(fault, "") << "mutation " << i;
+    loaded += layout_fuzzing::lastLoaded ? 1 : 0;
   }
+  // Most mutations leave something that still loads: the loaders' paths past the checks run too.
+  EXPECT_GT(loaded, kMutations / 4);
 }
 
 }  // namespace
