@@ -13,4 +13,11 @@ extern guest::Global<be<u32>> GlmsManagerInstance;
 // The sound manager, or 0.
 u32 GetGlmsManager();
 
+// A handle that names no channel.
+inline constexpr u32 kNoSoundHandle = 0xFFFF;
+
+// Starts sound `soundId` and answers its channel handle; kNoSoundHandle without a sound manager or
+// without its sound player.
+u32 PlaySoundById(u32 soundId);
+
 }  // namespace game

@@ -172,28 +172,30 @@ s32 TweenArray::GetValueAsInt(u32 array, s32 index) {
 
 s32 TweenArray::GetCycles(u32 array, s32 index) { return Record(array, index).cycles; }
 
-void TweenArray::Update(u32 array) {
+void TweenArray::Step(u32 array, s32 index) {
   const f32 step = FrameTimeScale();
-  const s32 count = A(array)->count;
-  for (s32 i = 0; i < count; ++i) {
-    OscillatorRecord& r = Record(array, i);
-    if (r.falling == 0) {
-      const f32 current = std::fma(static_cast<f32>(r.delta), step, static_cast<f32>(r.current));
-      r.current = current;
-      if (!(current < static_cast<f32>(r.end))) {
-        r.current = static_cast<f32>(r.end);
-        r.falling = 1;
-      }
-    } else {
-      const f32 current = std::fma(-static_cast<f32>(r.delta), step, static_cast<f32>(r.current));
-      r.current = current;
-      if (!(current > static_cast<f32>(r.start))) {
-        r.current = static_cast<f32>(r.start);
-        r.falling = 0;
-        r.cycles = r.cycles + 1;
-      }
+  OscillatorRecord& r = Record(array, index);
+  if (r.falling == 0) {
+    const f32 current = std::fma(static_cast<f32>(r.delta), step, static_cast<f32>(r.current));
+    r.current = current;
+    if (!(current < static_cast<f32>(r.end))) {
+      r.current = static_cast<f32>(r.end);
+      r.falling = 1;
+    }
+  } else {
+    const f32 current = std::fma(-static_cast<f32>(r.delta), step, static_cast<f32>(r.current));
+    r.current = current;
+    if (!(current > static_cast<f32>(r.start))) {
+      r.current = static_cast<f32>(r.start);
+      r.falling = 0;
+      r.cycles = r.cycles + 1;
     }
   }
+}
+
+void TweenArray::Update(u32 array) {
+  const s32 count = A(array)->count;
+  for (s32 i = 0; i < count; ++i) Step(array, i);
 }
 
 GUEST_FUNCTION_AUTO(Tween::DeletingDestructor);

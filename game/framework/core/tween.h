@@ -81,6 +81,8 @@ struct TweenArray {
   static f32 Start(u32 array, s32 index, f32 start, f32 end, s32 steps);
   static void StartAt(u32 array, s32 index, f32 start, f32 end, s32 steps, f32 initial);
   static void ResetNearEnd(u32 array, s32 index);
+  // One frame of record `index` (Update does this for every record).
+  static void Step(u32 array, s32 index);
   static f32 GetValue(u32 array, s32 index);
   static s32 GetValueAsInt(u32 array, s32 index);
   static s32 GetCycles(u32 array, s32 index);
