@@ -929,9 +929,9 @@ void TextLabel::Draw(u32 label) {
 u32 IsIconCharacter(u32, s32 code) { return code >= kTextIconCodeFirst ? 1 : 0; }
 
 u32 DrawRecordList(u32 item, u32 list) {
-  if (guest::View<RecordList>(list)->count == 0) return 0;
-  for (s32 i = 0; i < guest::View<RecordList>(list)->count; ++i) {
-    const u32 record = guest::View<RecordList>(list)->quads + static_cast<u32>(i) * sizeof(DrawRecord);
+  if (guest::View<DrawRecords>(list)->count == 0) return 0;
+  for (s32 i = 0; i < guest::View<DrawRecords>(list)->count; ++i) {
+    const u32 record = guest::View<DrawRecords>(list)->quads + static_cast<u32>(i) * sizeof(DrawRecord);
     BindRenderResource(item, record + offsetof(DrawRecord, page));
     std::memmove(S(item)->textureRect, guest::View<DrawRecord>(record)->textureRect, 16);
     // The item's draw parameters are its colour.

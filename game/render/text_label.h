@@ -122,7 +122,7 @@ struct GlyphQuadList {
   /*0x04*/ be<u32> quads;  // GlyphQuad array (operator new[]), or 0
 };
 GUEST_SIZE(GlyphQuadList, 8);
-using RecordList = GlyphQuadList;
+using DrawRecords = GlyphQuadList;
 
 // Makes and frees glyph records for labels that do not use the game heap. Slots (allocator first):
 enum TextRecordAllocatorSlot : u32 {
