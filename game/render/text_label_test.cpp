@@ -637,6 +637,14 @@ TEST_F(TextLabelDrawTest, ALabelDrawsEachFilledRecordWithItsPageTexture) {
   for (const auto& frame : Frames()) drawn += frame.Named("DrawVertices").size();
   EXPECT_EQ(drawn, 2u);
 
+  // A record left empty (no glyph, no replacement) is not drawn.
+  guest::View<BitmapFont>(font_)->defaultCode = 0x2222;
+  SetNarrow(label_, "a~B");
+  Clear();
+  guest::CallVirtual<void>(label_, kNodeSlotDraw);
+  EXPECT_EQ(Records(label_).size(), 3u);
+  EXPECT_EQ(Of(18).size(), 2u);
+
   // Without font data nothing is built or drawn.
   TextLabel::SetFont(label_, fontHandle_, 0);
   Label(label_)->dirtyFlags = kTextDirtyRebuild;
