@@ -278,7 +278,13 @@ bool FillDraw(const DeviceState& d, u32 type, const std::vector<VertexElement>& 
   }
   draw->viewport = {d.viewport.x, d.viewport.y, d.viewport.width, d.viewport.height};
   draw->depth_range = {d.viewport.min_depth, d.viewport.max_depth};
-  draw->scissor = d.scissor;
+  if (RS(d, kRenderStateScissorTestEnable) != 0) {
+    draw->scissor = d.scissor;
+  } else {
+    const DeviceViewport& v = d.viewport;
+    draw->scissor = {static_cast<s32>(v.x), static_cast<s32>(v.y), static_cast<s32>(v.x + v.width),
+                     static_cast<s32>(v.y + v.height)};
+  }
   draw->targets = Targets(d);
   return true;
 }

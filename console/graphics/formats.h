@@ -72,6 +72,8 @@ inline constexpr u32 kRenderStateStencilReference = 132;
 inline constexpr u32 kRenderStateBackStencilFunction = 156;
 inline constexpr u32 kRenderStateBackStencilReference = 160;
 inline constexpr u32 kRenderStateColourWriteMask = 212;  // R 1, G 2, B 4, A 8
+// Off (the default): draws are clipped by the viewport only, not by the scissor rectangle.
+inline constexpr u32 kRenderStateScissorTestEnable = 236;
 inline constexpr u32 kRenderStateCount = 512;            // identifiers 0..511, one word each per 4
 
 // Sampler-state identifiers.

@@ -205,11 +205,16 @@ TEST_F(GlDrawTest, ScissorLimitsTheDraw) {
   Clear(0xFF000000);
   const u32 command = Put({0, 0, 0, 0, 20, 10, 40, 30});
   GfxDevice::ExecuteRecord(device_, command);
+  // The rectangle alone clips nothing until the scissor test is on.
+  Quad(0, 0, kWidth, kHeight, 0.5f, "plain", {0, 0, 1, 1});
+  EXPECT_THAT(Pixel(target_, 19, 10), NearColour(0x0000FFFFu));
+  GfxDevice::SetRenderState(device_, kRenderStateScissorTestEnable, 1);
   Quad(0, 0, kWidth, kHeight, 0.5f, "plain", {1, 1, 1, 1});
   EXPECT_THAT(Pixel(target_, 20, 10), NearColour(0xFFFFFFFFu));
   EXPECT_THAT(Pixel(target_, 39, 29), NearColour(0xFFFFFFFFu));
-  EXPECT_THAT(Pixel(target_, 19, 10), NearColour(0x000000FFu));
-  EXPECT_THAT(Pixel(target_, 40, 29), NearColour(0x000000FFu));
+  EXPECT_THAT(Pixel(target_, 19, 10), NearColour(0x0000FFFFu));
+  EXPECT_THAT(Pixel(target_, 40, 29), NearColour(0x0000FFFFu));
+  GfxDevice::SetRenderState(device_, kRenderStateScissorTestEnable, 0);
 }
 
 TEST_F(GlDrawTest, DepthTestKeepsTheNearerLayer) {

@@ -81,9 +81,13 @@ struct SmallHandleObject {
   /*0x08*/ be<s32> count;
   /*0x0C*/ be<s32> reserved;
   /*0x10*/ be<u32> unpackToTemporary;
+
+  // Class table with the deleting destructor; no entries, reserved -1.
+  static u32 Construct(u32 object);
 };
 GUEST_SIZE(SmallHandleObject, 20);
 
 extern guest::ClassTable RenderObjectBaseTable;
+extern guest::ClassTable SmallHandleObjectTable;
 
 }  // namespace game

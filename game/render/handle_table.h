@@ -102,6 +102,21 @@ struct HandleList {
   static void FindByKey(u32 out, u32 library, u32 key);
   // The render object named `name` (any case) in the SmallHandleObject at `list`, else {0, 0}.
   static void FindByNameB(u32 out, u32 list, u32 name);
+
+  // The render-object lists of a SmallHandleObject at `list` (game/ctrp/handle_list.cpp). Each
+  // object is registered in the render-object table and owned by the list.
+  // Releases and destroys every live object; the handle array is freed.
+  static void Clear(u32 list);
+  // Clear, then n empty handles (the thread's heap); on no room the list is left empty.
+  static void Resize(u32 list, u32 n);
+  // Entry `index` re-resolved; its object, or 0 (also for an index outside the list).
+  static u32 GetObjectAt(u32 list, s32 index);
+  // One texture object per entry of the pack at `pack`, named after the entry's key.
+  static void LoadFromPack(u32 list, u32 pack, u32 creation, u32 load);
+  // One texture object per entry of the attached bundle `resource`, named after the entry.
+  static void LoadFromBundle(u32 list, u32 resource, u32 creation, u32 load);
+  static void Destruct(u32 list);
+  static void DeletingDestructor(u32 list, u32 flags);
 };
 GUEST_SIZE(HandleList, 8);
 

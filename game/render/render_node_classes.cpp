@@ -362,8 +362,11 @@ void SetNodeTextureRect(u32 node, s32 left, s32 top, s32 right, s32 bottom) {
 
 void ForwardToOwnerSlot1(u32 object) { guest::CallVirtual<void>(object, kNodeSlotDraw); }
 
-void BindRenderResource(u32 node, u32 handle) {
-  const u32 source = node + offsetof(RenderStateB, source);
+namespace {
+// Stores the handle at `handle` in the node's source field at `sourceOffset`, then takes over the
+// texture's used size and its share of the allocated size.
+void BindSourceHandle(u32 node, u32 sourceOffset, u32 handle) {
+  const u32 source = node + sourceOffset;
   std::memmove(guest::HostAddress(source), guest::HostAddress(handle), sizeof(Handle));
   guest::StackFrame frame;
   const u32 copy = ResolvedCopy(frame, source);
@@ -380,6 +383,11 @@ void BindRenderResource(u32 node, u32 handle) {
   n->textureRect[2] = usedWidth / static_cast<f32>(static_cast<s32>(s.allocatedWidth));
   n->textureRect[3] = usedHeight / static_cast<f32>(static_cast<s32>(s.allocatedHeight));
 }
+}  // namespace
+
+void BindRenderResource(u32 node, u32 handle) { BindSourceHandle(node, offsetof(RenderStateB, source), handle); }
+
+void BindRenderResourceB(u32 node, u32 handle) { BindSourceHandle(node, offsetof(RenderStateE, source), handle); }
 
 void ResolveSharedRenderResources() {
   const u32 library = *ShaderLibraryInstance;

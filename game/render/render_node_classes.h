@@ -162,6 +162,8 @@ void ForwardToOwnerSlot1(u32 object);
 // of textureRect become used / allocated size and size x, y the used size (halved while the
 // current ScreenTransform's halving flag is 1). A size of 0 leaves the rectangle as it was.
 void BindRenderResource(u32 node, u32 handle);
+// The same for a node of the RenderStateE shape (GradientTextureObject), whose source lies further on.
+void BindRenderResourceB(u32 node, u32 handle);
 
 // Makes the vertex declarations of keys 1, 3, 2, 4, 5, 6 and 7; nothing without a shader library.
 void ResolveSharedRenderResources();

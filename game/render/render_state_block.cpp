@@ -120,7 +120,7 @@ void SetRenderState5(u32, u32 value) { Forward(Slot::kSetAlphaReference, value);
 void SetRenderState4(u32, u32 comparison) { Forward(Slot::kSetAlphaFunction, comparison); }
 void SetRenderState8(u32, u32 value) { Forward(Slot::kSetCullEnable, value); }
 void CallRenderContextSlot21(u32, u32 winding) { Forward(Slot::kSetCullWinding, winding); }
-void CallRenderContextSlot22(u32, u32 value) { Forward(Slot::kSetQuadRecordingFlag, value); }
+void CallRenderContextSlot22(u32, u32 value) { Forward(Slot::kSetScissorTestEnable, value); }
 void CallRenderContextSlot23(u32, u32 value) { Forward(Slot::kSlot23, value); }
 void SetRenderVectorState(u32, u32 sampler, u32 value) { Forward(Slot::kSetPixelSamplerAddressing, sampler, value); }
 void SetRenderStatePair(u32, u32 sampler, u32 value) { Forward(Slot::kSetPixelSamplerFilter, sampler, value); }

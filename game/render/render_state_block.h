@@ -39,6 +39,7 @@ void SetRenderState5(u32 r, u32 value);
 void SetRenderState4(u32 r, u32 comparison);
 void SetRenderState8(u32 r, u32 value);
 void CallRenderContextSlot21(u32 r, u32 winding);
+// The scissor test on (non-zero) or off; the rectangle is SetRenderRect's.
 void CallRenderContextSlot22(u32 r, u32 value);
 void CallRenderContextSlot23(u32 r, u32 value);
 void SetRenderVectorState(u32 r, u32 sampler, u32 value);

@@ -44,6 +44,7 @@ constexpr u32 kStateStencilEnable = 108;
 constexpr u32 kStateTwoSidedStencil = 112;
 constexpr u32 kStateStencilFunction[2] = {128, 156};
 constexpr u32 kStateColourWriteMask = 212;
+constexpr u32 kStateScissorTestEnable = 236;
 // Sampler states.
 constexpr u32 kSamplerAddressU = 0;
 constexpr u32 kSamplerAddressV = 4;
@@ -313,8 +314,11 @@ void RenderContext::SetCullWinding(u32 context, u32 winding) {
   Record(kStateCullMode, CullMode(context));
 }
 
-// Nothing here reads what slots 22, 23 and 35 are told; the context only accepts the calls.
-void RenderContext::SetQuadRecordingFlag(u32, u32) {}
+// Recorded every time: no word of the context caches the scissor test, and a full-screen draw
+// that switches it off around itself must reach the device whatever was set before.
+void RenderContext::SetScissorTestEnable(u32, u32 flag) { Record(kStateScissorTestEnable, flag != 0 ? 1u : 0u); }
+
+// Nothing here reads what slots 23 and 35 are told; the context only accepts the calls.
 void RenderContext::Slot23(u32, u32) {}
 void RenderContext::Slot35(u32) {}
 
@@ -392,7 +396,7 @@ GUEST_FUNCTION_AUTO(RenderContext::SetAlphaReference);
 GUEST_FUNCTION_AUTO(RenderContext::SetAlphaFunction);
 GUEST_FUNCTION_AUTO(RenderContext::SetCullEnable);
 GUEST_FUNCTION_AUTO(RenderContext::SetCullWinding);
-GUEST_FUNCTION_AUTO(RenderContext::SetQuadRecordingFlag);
+GUEST_FUNCTION_AUTO(RenderContext::SetScissorTestEnable);
 GUEST_FUNCTION_AUTO(RenderContext::Slot23);
 GUEST_FUNCTION_AUTO(RenderContext::Slot35);
 GUEST_FUNCTION_AUTO(RenderContext::SetVertexSamplerAddressing);
@@ -410,7 +414,7 @@ GUEST_CLASS_TABLE(RenderContextTable,
                    RenderContext::SetRedWrite, RenderContext::SetGreenWrite, RenderContext::SetBlueWrite,
                    RenderContext::SetAlphaWrite, RenderContext::SetDepthWrite, RenderContext::SetDepthEnable,
                    RenderContext::SetDepthFunction, RenderContext::SetAlphaReference, RenderContext::SetAlphaFunction,
-                   RenderContext::SetCullEnable, RenderContext::SetCullWinding, RenderContext::SetQuadRecordingFlag,
+                   RenderContext::SetCullEnable, RenderContext::SetCullWinding, RenderContext::SetScissorTestEnable,
                    RenderContext::Slot23, RenderContext::SetVertexSamplerAddressing,
                    RenderContext::SetPixelSamplerAddressing, RenderContext::SetVertexSamplerFilter,
                    RenderContext::SetPixelSamplerFilter, RenderContext::ApplyViewport, nullptr, nullptr, nullptr,

@@ -77,7 +77,7 @@ struct RenderContext {
     kSetAlphaFunction = 19,
     kSetCullEnable = 20,
     kSetCullWinding = 21,
-    kSetQuadRecordingFlag = 22,
+    kSetScissorTestEnable = 22,
     kSlot23 = 23,
     kSetVertexSamplerAddressing = 24,
     kSetPixelSamplerAddressing = 25,
@@ -119,7 +119,8 @@ struct RenderContext {
   static void SetAlphaFunction(u32 context, u32 code);
   static void SetCullEnable(u32 context, u32 value);
   static void SetCullWinding(u32 context, u32 winding);
-  static void SetQuadRecordingFlag(u32 context, u32 flag);
+  // Records the device's scissor-test state: 1 for a non-zero flag, else 0.
+  static void SetScissorTestEnable(u32 context, u32 flag);
   static void Slot23(u32 context, u32 value);
   static void Slot35(u32 context);
   static void SetVertexSamplerAddressing(u32 context, u32 sampler, u32 mode);
