@@ -375,6 +375,8 @@ s32 LoadableCatalogue::OnRequestData(u32 request, u32 data, u32 size) {
     FreeHeapBlock(buffer, 0);
   }
   ResourcePack::Release(pack);
+  // The table keeps nothing of the block: the receiver frees what the service handed it to keep.
+  if (guest::View<AsyncRequest>(request)->ownsData != 0 && data != 0) FreeHeapBlock(data, 0);
   return 0;
 }
 
