@@ -1,5 +1,5 @@
-// libFuzzer target: arbitrary bytes as a record catalogue file and as the pack a loadable
-// catalogue receives. Built by the fuzz preset and run by scripts/fuzz, which first has it write
+// libFuzzer target: arbitrary bytes as a record catalogue file, as the pack a loadable catalogue
+// receives and as a font pack. Built by the fuzz preset and run by scripts/fuzz, which first has it write
 // its seed inputs (FUZZ_WRITE_SEEDS=<folder>).
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +15,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Refusals are the expected outcome for most inputs; logging each would drown the fuzzer.
   zix::Logger("framework").set_level(spdlog::level::off);
   zix::Logger("system").set_level(spdlog::level::off);
+  zix::Logger("render").set_level(spdlog::level::off);
   guest::ResetMemory();
   testing_support::PrepareConsoleImage();
   game::screen_data_fuzzing::Prepare();

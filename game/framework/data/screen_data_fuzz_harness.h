@@ -1,6 +1,8 @@
 // Feeds untrusted bytes to the loaders of the screens' data files: the first byte chooses the road
 // (0: the bytes are a catalogue file parsed in place; 1: they are a pack delivered to a loadable
-// catalogue), the rest is the data. Checks that every look-up answers a record of the table or its
+// catalogue; 2: they are a font pack whose fonts 0 to 2 are loaded in languages 0, 6 and 7), the
+// rest is the data. Font packs are loaded without a font table: their glyph images (read by the
+// image loaders, fuzzed on their own) are not made, their files and glyph tables are. Checks that every look-up answers a record of the table or its
 // default record, that the group index stays inside the table, that nothing around the input was
 // written and that every heap block taken is given back. Shared by the fuzz target
 // (screen_data_fuzz.cpp) and the bounded random-mutation test.
@@ -21,10 +23,16 @@
 #include "game/core/heap_creation.h"
 #include "game/core/heap_test_support.h"
 #include "game/framework/data/catalogue.h"
+#include "game/framework/data/font_set.h"
+#include "game/render/text_label.h"
+#include "game/system/language_table.h"
+#include "game/system/resource_pack.h"
 #include "game/system/zlib_allocator.h"
 #include "runtime/memory/guest_memory.h"
 #include "testing/pack_builder.h"
 #include "tools/catalogue_builder.h"
+#include "tools/font_pack_builder.h"
+#include "tools/system_data_images.h"
 
 namespace game::screen_data_fuzzing {
 
@@ -96,7 +104,7 @@ inline std::string CheckTable(u32 table) {
 inline std::string RunInput(const u8* data, size_t length) {
   lastRecordCount = 0;
   if (length == 0) return "";
-  const u8 road = data[0] % 2;
+  const u8 road = data[0] % 3;
   const u32 size = static_cast<u32>(std::min<size_t>(length - 1, kMaxInput));
   std::array<u32, kHeapsUsed> freeBefore{};
   for (u32 h = 0; h < kHeapsUsed; ++h) freeBefore[h] = NotAllocatedBytes(h);
@@ -115,6 +123,26 @@ inline std::string RunInput(const u8* data, size_t length) {
     fault = CheckTable(table);
     CatalogueTable::Clear(table);
     FreeHeapBlock(table, 1);
+  } else if (road == 2) {
+    const u32 pack = OperatorNew(sizeof(ResourcePack));
+    ResourcePack::Init(pack, input, size, 0);
+    const u32 font = Font::Construct(OperatorNew(sizeof(Font)), 0);
+    for (u32 language : {0u, 6u, 7u}) {
+      SetGameLanguage(language);
+      for (u32 index = 0; index < 3; ++index) {
+        Font::MarkPending(font, 0);
+        Font::LoadFromPack(font, pack, index);
+        const Font* f = guest::View<Font>(font);
+        if (f->pending != 0 || f->pack != 0) fault = "a font load left its pack or its pending mark";
+        if (f->textObject != 0 && guest::View<TextLabel>(f->textObject)->fontData != font + offsetof(Font, glyphTable)) {
+          fault = "a font's label does not draw with its glyph table";
+        }
+      }
+    }
+    SetGameLanguage(0);
+    Font::VectorDeletingDestructor(font, 1);
+    ResourcePack::Release(pack);
+    FreeHeapBlock(pack, 1);
   } else {
     const u32 catalogue = LoadableCatalogue::Construct(OperatorNew(sizeof(LoadableCatalogue)));
     guest::View<LoadableCatalogue>(catalogue)->heapIndex = 0;
@@ -158,7 +186,23 @@ inline std::vector<sample_data::CatalogueFileRecord> SampleCatalogueRecords() {
   return records;
 }
 
-// Well-formed inputs: a catalogue file on its own, and in plain and coded packs.
+// Two fonts with language replacements; the images are small stand-ins (not made here).
+inline std::vector<u8> SampleFontPack() {
+  using sample_data::FontPackFont;
+  const std::vector<u8> image(64, 0x5A);
+  FontPackFont first;
+  first.images = {image, image};
+  first.file = sample_data::FontFile(sample_data::SampleFontPages());
+  first.languageSix = sample_data::FontPackVariant{{image}, sample_data::FontFile(sample_data::SampleFontPages())};
+  FontPackFont second;
+  second.images = {image};
+  second.rawImage = true;
+  second.file = testing_support::ZlibEntry(sample_data::FontFile(sample_data::SampleFontPages()));
+  second.languageSeven = sample_data::FontPackVariant{{image}, std::nullopt};
+  return sample_data::FontPack({first, second});
+}
+
+// Well-formed inputs: a catalogue file on its own, in plain and coded packs; a font pack.
 inline std::vector<std::vector<u8>> SeedInputs() {
   using testing_support::PackBuilder;
   const std::vector<u8> file = sample_data::CatalogueFile(SampleCatalogueRecords());
@@ -172,6 +216,7 @@ inline std::vector<std::vector<u8>> SeedInputs() {
       tagged(1, PackBuilder().Add(0, file).Add(3, {1, 2, 3}).Build()),
       tagged(1, PackBuilder().Add(0, testing_support::ZlibEntry(file)).Build()),
       tagged(1, PackBuilder().Add(0, testing_support::BpeEntry(file, 300)).Build()),
+      tagged(2, SampleFontPack()),
   };
 }
 

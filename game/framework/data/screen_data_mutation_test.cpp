@@ -1,4 +1,4 @@
-// Random mutations of well-formed catalogue files and packs, through the same entry point as the
+// Random mutations of well-formed catalogue files, catalogue packs and font packs, through the same entry point as the
 // fuzz target: a bounded, reproducible run in the normal suite.
 #include <gtest/gtest.h>
 
@@ -26,10 +26,13 @@ class ScreenDataMutationTest : public testing_support::ConsoleMemoryTest {
 TEST_F(ScreenDataMutationTest, MutatedFilesNeverReachOutsideTheirBlocksOrLeak) {
   const testing_support::ScopedLogLevel quietFramework("framework", spdlog::level::off);
   const testing_support::ScopedLogLevel quietSystem("system", spdlog::level::off);
+  const testing_support::ScopedLogLevel quietRender("render", spdlog::level::off);
   const std::vector<std::vector<u8>> seeds = screen_data_fuzzing::SeedInputs();
   for (size_t i = 0; i < seeds.size(); ++i) {
     ASSERT_EQ(screen_data_fuzzing::RunInput(seeds[i].data(), seeds[i].size()), "");
-    EXPECT_EQ(screen_data_fuzzing::lastRecordCount, 7) << "seed " << i << " is taken whole";
+    if (seeds[i][0] != 2) {
+      EXPECT_EQ(screen_data_fuzzing::lastRecordCount, 7) << "seed " << i << " is taken whole";
+    }
   }
   // Counts that a mutation turns into a table the size of the whole range.
   static constexpr u8 kInteresting[] = {0x01, 0x02, 0x10, 0x40};
