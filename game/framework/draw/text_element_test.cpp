@@ -239,6 +239,8 @@ TEST_F(TextElementTest, FittingNarrowsWidthAndFitsHeight) {
   const u32 set = MakeFontSet(40, 100);
   const u32 label = LabelOf(set);
   const u32 table = MakeTextTable(set, "WWW");
+  // No extra advance between the letters: the text measures exactly 300.
+  Tab(table)->sourceValues[2] = 0;
   auto scale = [&](u32 i) { return static_cast<f32>(guest::View<RenderStateBase>(label)->scale[i]); };
   Rec(table, 0)->width = 150.0f;
   EXPECT_FLOAT_EQ(FitSlotText(table, RecAddress(table, 0)), 150.0f);
