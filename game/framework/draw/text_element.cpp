@@ -176,7 +176,11 @@ void DrawTextElement(u32 table, u32 record) {
   const u32 lineBuffer = table + offsetof(SlotTable, lineBuffer);
   u32 at = text;
   while (guest::Load8(at) != 0) {
-    const u32 rest = MultiByteStringLength(at);
+    // The walk gives 0 for a text past its character limit and may step over the zero inside a
+    // cut-short character: the line never runs past the zero, and always advances.
+    const u32 bytes = static_cast<u32>(std::strlen(reinterpret_cast<const char*>(guest::HostAddress(at))));
+    u32 rest = MultiByteStringLength(at);
+    if (rest == 0 || rest > bytes) rest = bytes;
     u32 n = rest;
     bool endsWithNewline = false;
     if (!oneLine) {
