@@ -221,6 +221,12 @@ TEST_F(TextElementTest, LongLinesComeFromTheTemporaryHeapAndAreGivenBack) {
   EXPECT_EQ(guest::Load8(lineBuffer), 0) << "a long line: a block";
   EXPECT_EQ(FreeBytes(GetLastHeapIndex()), temporaryFree);
   EXPECT_EQ(DrawnLines().size(), 1u);
+  // A character cut short by the zero ends the line at the zero.
+  SetText(table, "AB\xE3");
+  Clear();
+  DrawTextElement(table, RecAddress(table, 0));
+  EXPECT_EQ(Letters(DrawnLines()).substr(0, 2), "AB");
+  EXPECT_EQ(FreeBytes(GetLastHeapIndex()), temporaryFree);
 }
 
 TEST_F(TextElementTest, MissingBindingsDrawNothing) {
