@@ -218,19 +218,17 @@ TEST_F(FontSetRequestTest, AFontPastTheSetIsRefused) {
 }
 
 TEST_F(FontSetRequestTest, DestroyingThroughTheRequestPartFreesEverything) {
+  const Bytes pack = sample_data::FontPack({Face({Image()}, FileWithGlyph('a')), Face({Image(), Image()}, FileWithGlyph('b'))});
+  const u32 view = PlaceView(pack);
   const u32 before = Free(0);
   const u32 set = NewSet();
   guest::View<LoadableFontSet>(set)->request.done = 1;
   LoadableFontSet::RequestFont(set, 1, 0, 1);
-  const Bytes pack = sample_data::FontPack({Face({Image()}, FileWithGlyph('a')), Face({Image(), Image()}, FileWithGlyph('b'))});
-  const u32 view = PlaceView(pack);
-  const u32 afterPack = Free(0);
   guest::CallVirtual<s32>(set + offsetof(LoadableFontSet, request), AsyncRequest::kOnDataSlot,
                           u32{guest::View<ResourcePack>(view)->data}, static_cast<u32>(pack.size()));
   ASSERT_EQ(F(FontOf(set, 1)).textureCount, 2u);
   guest::CallVirtual<void>(set + offsetof(LoadableFontSet, request), 0, 1u);
-  EXPECT_EQ(Free(0), afterPack) << "the set, its fonts, their labels, lists and glyph tables";
-  (void)before;
+  EXPECT_EQ(Free(0), before) << "the set, its fonts, their labels, lists and glyph tables";
 }
 
 }  // namespace
