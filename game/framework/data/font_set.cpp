@@ -9,6 +9,7 @@
 #include "game/core/object_array.h"
 #include "game/core/thread_heap_scope.h"
 #include "game/ctrp/render_object_bundle.h"
+#include "game/framework/slots/slot_table.h"
 #include "game/render/text_item_label.h"
 #include "game/system/file_service.h"
 #include "game/system/format_string.h"
@@ -21,6 +22,10 @@
 #include "runtime/memory/guest_memory.h"
 
 namespace game {
+
+// The slot tables' source bindings reach into fonts and sets by these offsets.
+static_assert(kFontSize == sizeof(Font) && kFontTextObjectOffset == offsetof(Font, textObject));
+static_assert(kFontSetFontsOffset == offsetof(FontSet, fonts) && kFontSetCountOffset == offsetof(FontSet, fontCount));
 
 // Names of at most 15 characters: the request keeps 16 bytes of its name.
 GUEST_DATA(char[9], FontPackFixedName, guest::kDataSegment, "FONTPACK");
