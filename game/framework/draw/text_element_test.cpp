@@ -15,6 +15,7 @@
 #include "game/framework/draw/element_values.h"
 #include "game/render/text_item_label.h"
 #include "game/system/resource_pack.h"
+#include "runtime/cpu/call.h"
 #include "testing/image_builder.h"
 #include "tools/font_pack_builder.h"
 #include "tools/system_data_images.h"
@@ -294,6 +295,36 @@ TEST_F(TextElementTest, OnlyTextSlotsWithALabelAndATextAreFitted) {
   // A measure at the fitted scale: CD is as wide as AB.
   EXPECT_FLOAT_EQ(MeasureTextInSlot(table, RecAddress(table, 0), other), FitSlotText(table, RecAddress(table, 0)));
   EXPECT_EQ(guest::View<TextLabel>(label)->spacing, 7);
+}
+
+TEST_F(TextElementTest, TextItemLabelsDrawOneOrAllItemsOfAList) {
+  const u32 set = MakeFontSet(10);
+  const u32 label = LabelOf(set);
+  // Two glyph records with colours 10 and 20, and a list of them.
+  const u32 records = OperatorNewArray(2 * sizeof(GlyphRecord));
+  std::memset(guest::HostAddress(records), 0, 2 * sizeof(GlyphRecord));
+  const u32 pointers = OperatorNewArray(8);
+  for (u32 i = 0; i < 2; ++i) {
+    GlyphRecord* r = guest::View<GlyphRecord>(records + i * sizeof(GlyphRecord));
+    for (auto& c : r->colour) c = static_cast<s32>(10 * (i + 1));
+    guest::Store32(pointers + 4 * i, records + i * sizeof(GlyphRecord));
+  }
+  const u32 list = OperatorNew(8);
+  const struct {
+    s32 count;
+    s32 index;
+    std::vector<s32> reds;
+  } cases[] = {{2, -1, {10, 20}}, {2, 1, {20}}, {2, 0, {10}}, {0, -1, {}}, {2, 2, {}}, {2, 7, {}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("count " + std::to_string(c.count) + " index " + std::to_string(c.index));
+    guest::Store32(list, pointers);
+    guest::Store32(list + 4, static_cast<u32>(c.count));
+    Clear();
+    guest::CallVirtual<void>(label, kItemLabelSlotDrawItems, list, c.index);
+    std::vector<s32> reds;
+    for (const auto& colour : Colours()) reds.push_back(colour[0]);
+    EXPECT_EQ(reds, c.reds);
+  }
 }
 
 }  // namespace
