@@ -300,14 +300,14 @@ TEST_F(TextElementTest, OnlyTextSlotsWithALabelAndATextAreFitted) {
 TEST_F(TextElementTest, TextItemLabelsDrawOneOrAllItemsOfAList) {
   const u32 set = MakeFontSet(10);
   const u32 label = LabelOf(set);
-  // Two glyph records with colours 10 and 20, and a list of them.
-  const u32 records = OperatorNewArray(2 * sizeof(GlyphRecord));
-  std::memset(guest::HostAddress(records), 0, 2 * sizeof(GlyphRecord));
-  const u32 pointers = OperatorNewArray(8);
+  // The label's own two glyph records of "AB" (with their page textures), coloured 10 and 20.
+  const u32 table = MakeTextTable(set, "AB");
+  DrawTextElement(table, RecAddress(table, 0));
+  ASSERT_EQ(guest::View<TextLabel>(label)->glyphCount, 2);
+  const u32 pointers = guest::View<TextLabel>(label)->glyphRecords;
   for (u32 i = 0; i < 2; ++i) {
-    GlyphRecord* r = guest::View<GlyphRecord>(records + i * sizeof(GlyphRecord));
+    GlyphRecord* r = guest::View<GlyphRecord>(guest::Load32(pointers + 4 * i));
     for (auto& c : r->colour) c = static_cast<s32>(10 * (i + 1));
-    guest::Store32(pointers + 4 * i, records + i * sizeof(GlyphRecord));
   }
   const u32 list = OperatorNew(8);
   const struct {
