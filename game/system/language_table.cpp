@@ -8,6 +8,18 @@
 namespace game {
 
 GUEST_GLOBAL(be<u32>, LanguageTablePtr, 0x824EA5B8);
+GUEST_GLOBAL(be<u32>, GameLanguageSetting, guest::kDataSegment);
+
+u32 GetGameLanguage() { return *GameLanguageSetting; }
+
+void SetGameLanguage(u32 language) {
+  if (language >= kLanguageCount) {
+    zix::Logger("system").warn("SetGameLanguage: language {} is not one of 0..{}; it stays {}", language,
+                               kLanguageCount - 1, u32{*GameLanguageSetting});
+    return;
+  }
+  *GameLanguageSetting = language;
+}
 
 void InitLanguageTable(u32 table, u32 list, u32 count) {
   LanguageTable& languages = *guest::View<LanguageTable>(table);

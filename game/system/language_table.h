@@ -25,6 +25,13 @@ extern guest::Global<be<u32>> LanguageTablePtr;
 // (both logged): the table has nine entries.
 void InitLanguageTable(u32 table, u32 list, u32 count);
 
+// The game language, 0..8: the language of the game's data (fonts, texts). A program-wide object
+// whose first word is the index; 0 until start-up sets it from the console language.
+extern guest::Global<be<u32>> GameLanguageSetting;
+u32 GetGameLanguage();
+// Languages outside 0..8 are refused (logged) and the setting stays.
+void SetGameLanguage(u32 language);
+
 // Makes `language` current and returns 1 when it is available; otherwise returns 0 and the current
 // language stays.
 u32 SelectLanguage(u32 table, u32 language);

@@ -60,4 +60,15 @@ TEST_F(LanguageTableTest, ListsAreTakenAsGivenWithinTheNineLanguages) {
   EXPECT_EQ(Available(), std::vector<u32>(9, 1)) << "a count above nine is cut to nine";
 }
 
+TEST_F(LanguageTableTest, TheGameLanguageIsZeroUntilSetAndStaysWithinTheNine) {
+  EXPECT_EQ(game::GetGameLanguage(), 0u);
+  game::SetGameLanguage(7);
+  EXPECT_EQ(game::GetGameLanguage(), 7u);
+  EXPECT_EQ(guest::Load32(game::GameLanguageSetting.address()), 7u) << "the object's first word";
+  game::SetGameLanguage(9);
+  EXPECT_EQ(game::GetGameLanguage(), 7u);
+  game::SetGameLanguage(8);
+  EXPECT_EQ(game::GetGameLanguage(), 8u);
+}
+
 }  // namespace

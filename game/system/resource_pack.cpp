@@ -166,6 +166,11 @@ void ResourcePack::Release(u32 pack) {
   if (view.ownsData != 0) FreeHeapBlock(view.data, kHeapBlockData);
 }
 
+u32 ResourcePack::GetEntryCount(u32 pack) {
+  const ResourcePack& view = ViewOf(pack);
+  return ShapeOf(view.data, view.size).count;
+}
+
 s32 ResourcePack::FindKey(u32 pack, u32 key) {
   key &= 0xFFFF;
   const ResourcePack& view = ViewOf(pack);

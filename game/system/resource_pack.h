@@ -31,6 +31,8 @@ struct ResourcePack {
   // Frees the block when the view owns it. The view is not unbound.
   static void Release(u32 pack);
 
+  // Entries of the view: N of a "PACH" block (0 when refused), 1 for raw data, 0 without data.
+  static u32 GetEntryCount(u32 pack);
   // Entry index of the 16-bit key (the upper half of the word is ignored), or -1.
   static s32 FindKey(u32 pack, u32 key);
   // The low 16 bits of the entry's key; 0 for an index past the table, and for raw data.

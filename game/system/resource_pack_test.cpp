@@ -34,6 +34,26 @@ TEST_F(ResourcePackTest, RawBlockIsOneEntryWithKeyZero) {
   EXPECT_EQ(ResourcePack::GetEntrySize(pack, 1), 0u);
 }
 
+TEST_F(ResourcePackTest, EntryCountOfPacksRawDataAndEmptyViews) {
+  const struct {
+    const char* what;
+    Bytes bytes;
+    u32 count;
+  } cases[] = {
+      {"pack of three", PackBuilder().Add(1, Bytes(4, 1)).Add(2, Bytes(4, 2)).Add(7, Bytes(4, 3)).Build(), 3},
+      {"pack of none", PackBuilder().Build(), 0},
+      {"raw data", SampleData(40, 3), 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ResourcePack::GetEntryCount(OpenPack(c.bytes)), c.count) << c.what;
+  const u32 empty = NewView(1);
+  ResourcePack::Init(empty, 0, 0, 0);
+  EXPECT_EQ(ResourcePack::GetEntryCount(empty), 0u) << "a view of an absent entry";
+  const u32 countPastTheEnd = OpenPack(PackBuilder().Add(1, Bytes(4, 1)).Build(), 2);
+  guest::Store32(ViewAt(countPastTheEnd).data + 4, 0x0500'0000);  // little-endian 5
+  ResourcePack::Attach(countPastTheEnd, ViewAt(countPastTheEnd).data, ViewAt(countPastTheEnd).size);
+  EXPECT_EQ(ResourcePack::GetEntryCount(countPastTheEnd), 0u) << "a table that does not fit its block";
+}
+
 TEST_F(ResourcePackTest, LooksUpKeysBySearchingTheSortedTable) {
   PackBuilder builder;
   for (u32 key : {30u, 2u, 9u, 17u, 65u}) builder.Add(key, Bytes(key, static_cast<u8>(key)));

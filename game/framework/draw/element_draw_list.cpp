@@ -8,6 +8,7 @@
 #include "game/framework/draw/composite_cell.h"
 #include "game/framework/draw/element_draw.h"
 #include "game/framework/draw/element_evaluation.h"
+#include "game/framework/draw/text_element.h"
 #include "game/framework/slots/scissor_rect.h"
 #include "game/framework/slots/startup_input.h"
 #include "game/render/ag2d.h"
@@ -65,7 +66,7 @@ void DrawRecord(u32 table, u32 record, s32 layer, u32 depth) {
   const SlotTypeRecord* ty = Type(type);
   switch (static_cast<u32>(ty->kind)) {
     case kSlotKindText:
-      // Text slots get their routine with the text elements.
+      DrawTextElement(table, record);
       break;
     case kSlotKindQuad:
       if (ty->id != kHiddenQuadTypeId) DrawQuadElement(table, record);
