@@ -26,6 +26,7 @@ namespace game {
 // The slot tables' source bindings reach into fonts and sets by these offsets.
 static_assert(kFontSize == sizeof(Font) && kFontTextObjectOffset == offsetof(Font, textObject));
 static_assert(kFontSetFontsOffset == offsetof(FontSet, fonts) && kFontSetCountOffset == offsetof(FontSet, fontCount));
+static_assert(kTextObjectBoundValueOffset == offsetof(TextLabel, spacing));
 
 // Names of at most 15 characters: the request keeps 16 bytes of its name.
 GUEST_DATA(char[9], FontPackFixedName, guest::kDataSegment, "FONTPACK");

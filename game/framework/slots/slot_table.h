@@ -207,7 +207,7 @@ inline constexpr u32 kFontSetFontsOffset = 4;
 inline constexpr u32 kFontSetCountOffset = 8;
 inline constexpr u32 kFontSize = 0x430;
 inline constexpr u32 kFontTextObjectOffset = 0x418;
-inline constexpr u32 kTextObjectBoundValueOffset = 0x13C;
+inline constexpr u32 kTextObjectBoundValueOffset = 0x188;  // the text label's character spacing
 
 extern guest::ClassTable SlotTableBaseTable;
 extern guest::ClassTable SlotTableTable;
