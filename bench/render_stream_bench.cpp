@@ -12,6 +12,7 @@
 
 #include "bench/bench_anchor.h"
 #include "bench/bench_console.h"
+#include "bench/bench_renderer.h"
 #include "console/graphics/device.h"
 #include "console/graphics/resource.h"
 #include "game/app/game_threads.h"
@@ -69,22 +70,10 @@ Scene& Prepare() {
   static std::unique_ptr<Scene> scene;
   if (scene) return *scene;
   scene = std::make_unique<Scene>();
-  bench::PrepareConsoleImage();
-  heap_testing::CreateHeapsInRegion({4096, 1024, 4096}, 4);
-  SetThreadHeapIndex(0);
-  zix::system::SetActiveGraphicsBackend(nullptr);
-  console::graphics::SetPresentPacing(false);
-  {
-    guest::StackFrame frame;
-    const u32 record = frame.Alloc(32);
-    const u32 words[8] = {64, 1, 60, 0, 70, 0, 1, 0};
-    for (u32 i = 0; i < 8; ++i) guest::Store32(record + 4 * i, words[i]);
-    InitDisplayRecord(record);
-  }
   Scene& s = *scene;
-  s.queue = OperatorNew(sizeof(RenderCommandQueue));
-  Q::Construct(s.queue, 0, 2, 11, 2, kUnits, 1, 0, ThreadDescriptorAddress(kRenderThreadDescriptor));
-  s.renderer = CreateRenderer();  // this thread keeps the device
+  const bench::BenchRenderer r = bench::PrepareRenderer(kUnits);
+  s.queue = r.queue;
+  s.renderer = r.renderer;  // this thread keeps the device
   // A declaration of three floats and two floats: 20-byte vertices.
   const u32 elements = OperatorNew(36);
   const u32 words[9] = {0, 3, 0, 12, 2, 0x100, 0xFF000000u, 0, 0};

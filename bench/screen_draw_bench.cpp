@@ -13,6 +13,7 @@
 
 #include "bench/bench_anchor.h"
 #include "bench/bench_console.h"
+#include "bench/bench_renderer.h"
 #include "console/graphics/device.h"
 #include "game/app/game_threads.h"
 #include "game/core/allocation.h"
@@ -135,22 +136,10 @@ Scene& Prepare() {
   static std::unique_ptr<Scene> scene;
   if (scene) return *scene;
   scene = std::make_unique<Scene>();
-  bench::PrepareConsoleImage();
-  heap_testing::CreateHeapsInRegion({4096, 1024, 4096}, 4);
-  SetThreadHeapIndex(0);
-  zix::system::SetActiveGraphicsBackend(nullptr);
-  console::graphics::SetPresentPacing(false);
-  {
-    guest::StackFrame frame;
-    const u32 record = frame.Alloc(32);
-    const u32 words[8] = {64, 1, 60, 0, 70, 0, 1, 0};
-    for (u32 i = 0; i < 8; ++i) guest::Store32(record + 4 * i, words[i]);
-    InitDisplayRecord(record);
-  }
   Scene& s = *scene;
-  s.queue = OperatorNew(sizeof(RenderCommandQueue));
-  RenderCommandQueue::Construct(s.queue, 0, 2, 11, 2, kUnits, 1, 0, ThreadDescriptorAddress(kRenderThreadDescriptor));
-  s.renderer = CreateRenderer();
+  const bench::BenchRenderer r = bench::PrepareRenderer(kUnits);
+  s.queue = r.queue;
+  s.renderer = r.renderer;  // this thread keeps the device
   CreateRenderObjectTable(OperatorNew(sizeof(HandleTable)), 0, kRenderObjectTableCount, 0);
   CreateNamedEffectTable(OperatorNew(sizeof(HandleTable)), 0, kNamedEffectTableCount, 0);
   CreateVertexDeclarationTable(OperatorNew(sizeof(HandleTable)), 0, kVertexDeclarationTableCount, 0);
