@@ -177,6 +177,29 @@ TEST_F(TextEntryTest, TheMarkerStandsUnderTheCursorOrAfterTheText) {
   EXPECT_FLOAT_EQ(marker->positionX, -7.0f);
 }
 
+TEST_F(TextEntryTest, PreparationBuildsTheDrawListBeforeTheKeyboardShows) {
+  MakeContainer();
+  Open("ab");
+  SlotTable* t = guest::View<SlotTable>(layout_);
+  t->listBuilt = 0;
+  E()->staged.stage = 0;
+  KeyboardEditor::Prepare(editor());
+  EXPECT_EQ(t->listBuilt, 1u);
+  EXPECT_EQ(E()->staged.stage, 0u);
+  KeyboardEditor::Prepare(editor());
+  EXPECT_EQ(E()->staged.stage, 1u);
+
+  // Without a layout the editor neither prepares nor draws, and its text field is not touched.
+  E()->layout = 0;
+  E()->staged.stage = 0;
+  KeyboardEditor::Prepare(editor());
+  EXPECT_EQ(E()->staged.stage, 0u);
+  E()->staged.stage = 2;
+  Slot(kTextFieldSlot)->text = 0;
+  KeyboardEditor::Draw(editor() + offsetof(KeyboardEditor, secondary));
+  EXPECT_EQ(Slot(kTextFieldSlot)->text, 0u);
+}
+
 TEST_F(TextEntryTest, EditingInTheMiddleKeepsTheTail) {
   MakeContainer();
   Open("abcd");
