@@ -1,9 +1,11 @@
 #include "game/core/heap.h"
 #include "game/core/localized_string_table.h"
 #include "game/flow/layout_slot_owner.h"
+#include "game/framework/draw/element_draw.h"
 #include "game/input/keyboard_data.h"
 #include "game/input/keyboard_slots.h"
 #include "game/input/text_entry.h"
+#include "game/render/render_state_block.h"
 #include "game/system/format_string.h"
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
@@ -19,6 +21,10 @@ namespace {
 constexpr u32 kEditorSecondaryOffset = offsetof(KeyboardEditor, secondary);
 // The tweens run from 0.0 to 1.0 and back over 30 steps.
 constexpr s32 kTweenSteps = 30;
+// The layout's item type that holds the keyboard.
+constexpr s32 kKeyboardItemSelector = 396;
+
+TextEntryContainer* Owner(u32 editor) { return guest::View<TextEntryContainer>(E(editor)->owner); }
 
 void ReportMissingLayout(u32 editor) {
   static bool reported = false;
@@ -142,8 +148,7 @@ void KeyboardEditor::Prepare(u32 editor) {
     guest::CallVirtual<void>(editor, kEnterStage1Slot);
     return;
   }
-  // The layout's draw list is built by the screen framework's draw code; until it is, the
-  // keyboard waits in stage 0.
+  BuildElementDrawList(layout, 0, 0);
 }
 
 void KeyboardEditor::AdvanceToStage2(u32 editor) { StagedObject::SetStage2(editor); }
@@ -153,9 +158,21 @@ void KeyboardEditor::Draw(u32 secondary) {
   const u32 stage = E(editor)->staged.stage;
   if (E(editor)->line != 0 && stage >= 1 && stage <= 4) {
     const u32 layout = E(editor)->layout;
-    if (layout == 0 || guest::View<SlotTable>(layout)->listBuilt == 0) return;
+    if (layout == 0) {
+      ReportMissingLayout(editor);
+      return;
+    }
+    if (guest::View<SlotTable>(layout)->listBuilt == 0) return;
+    const u32 r = *RenderStateBlockInstance;
+    const u32 state7 = GetRenderState7(r);
+    const u32 state6 = GetRenderState6(r);
+    SetRenderState7(r, 0);
+    SetRenderState6(r, 0);
+    DrawElementList(layout, kKeyboardItemSelector, 1, 0);
     // The text field shows the line being edited.
-    keyboard_slots::SetText(editor, kTextFieldSlot, E(editor)->line);
+    if (Owner(editor)->lineCount == 1) keyboard_slots::SetText(editor, kTextFieldSlot, E(editor)->line);
+    SetRenderState7(r, state7);
+    SetRenderState6(r, state6);
     return;
   }
   if (E(editor)->endCountdown > 0) E(editor)->endCountdown = E(editor)->endCountdown - 1;

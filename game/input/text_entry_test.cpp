@@ -2,9 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL.h>
+
+#include <cstring>
+#include <memory>
+
 #include "game/core/heap_test_support.h"
 #include "game/input/keyboard_data.h"
 #include "game/input/text_entry_test_support.h"
+#include "runtime/input/default_input_system.h"
+#include "runtime/ui/sdl_input_source.h"
+#include "runtime/ui/sdl_window.h"
+#include "runtime/ui/sdl_windowed_app_context.h"
 
 namespace game {
 namespace {
@@ -132,6 +141,63 @@ TEST_F(TextEntryTest, TheCursorStaysWithinTheTextAndTheLimit) {
   Open("abc");
   KeyboardEditor::SetTextCursor(editor(), 4);
   EXPECT_EQ(E()->textCursor, 3);
+}
+
+TEST_F(TextEntryTest, TheMarkerStandsUnderTheCursorOrAfterTheText) {
+  MakeContainer();
+  SlotRecord* field = Slot(kTextFieldSlot);
+  field->positionX = 100.0f;
+  field->positionY = 40.0f;
+  field->scaleX = 2.0f;
+  field->scaleY = 3.0f;
+  SlotRecord* marker = Slot(kTextMarkerSlot);
+  Open("ab");
+  // The layout's slots carry no font: a character measures 1.0 and the field's text 0.0.
+  const struct {
+    s32 cursor;
+    f32 x, width;
+  } cases[] = {
+      {2, 100.0f + *TextMarkerEndOffset, *TextMarkerEndWidth},
+      {0, 100.0f + *TextFieldAnchor, 1.0f},
+      {1, 100.0f + *TextFieldAnchor, 1.0f},
+      {2, 100.0f + *TextMarkerEndOffset, *TextMarkerEndWidth},
+  };
+  for (const auto& c : cases) {
+    KeyboardEditor::SetTextCursor(editor(), c.cursor);
+    EXPECT_FLOAT_EQ(marker->positionX, c.x) << c.cursor;
+    EXPECT_FLOAT_EQ(marker->width, c.width) << c.cursor;
+    EXPECT_FLOAT_EQ(marker->positionY, 40.0f);
+    EXPECT_FLOAT_EQ(marker->scaleX, 2.0f);
+    EXPECT_FLOAT_EQ(marker->scaleY, 3.0f);
+  }
+  // A position outside the text leaves the marker where it was.
+  marker->positionX = -7.0f;
+  KeyboardEditor::SetTextCursor(editor(), 3);
+  EXPECT_EQ(E()->textCursor, 2);
+  EXPECT_FLOAT_EQ(marker->positionX, -7.0f);
+}
+
+TEST_F(TextEntryTest, PreparationBuildsTheDrawListBeforeTheKeyboardShows) {
+  MakeContainer();
+  Open("ab");
+  SlotTable* t = guest::View<SlotTable>(layout_);
+  t->listBuilt = 0;
+  E()->staged.stage = 0;
+  KeyboardEditor::Prepare(editor());
+  EXPECT_EQ(t->listBuilt, 1u);
+  EXPECT_EQ(E()->staged.stage, 0u);
+  KeyboardEditor::Prepare(editor());
+  EXPECT_EQ(E()->staged.stage, 1u);
+
+  // Without a layout the editor neither prepares nor draws, and its text field is not touched.
+  E()->layout = 0;
+  E()->staged.stage = 0;
+  KeyboardEditor::Prepare(editor());
+  EXPECT_EQ(E()->staged.stage, 0u);
+  E()->staged.stage = 2;
+  Slot(kTextFieldSlot)->text = 0;
+  KeyboardEditor::Draw(editor() + offsetof(KeyboardEditor, secondary));
+  EXPECT_EQ(Slot(kTextFieldSlot)->text, 0u);
 }
 
 TEST_F(TextEntryTest, EditingInTheMiddleKeepsTheTail) {
@@ -583,6 +649,60 @@ TEST_F(TextEntryTest, ThePadTypesAKeyAndCommits) {
   press(99);
   EXPECT_EQ(TextEntryContainer::Poll(container_), 1);
   EXPECT_EQ(std::string(console::crt::ConsoleString(C()->resultText)), "B");
+}
+
+// The window's keys as the platform delivers them: SDL events through the input source into the
+// runtime's input system, read by the keystroke reader.
+TEST_F(TextEntryTest, KeysTypedThroughTheWindowEndTheEntry) {
+  zix::ui::SDLWindowedAppContext context;
+  ASSERT_TRUE(context.Initialize());
+  std::unique_ptr<zix::ui::SDLWindow> window = zix::ui::SDLWindow::Create(context, "entry", 320, 200);
+  ASSERT_NE(window, nullptr);
+  zix::input::DefaultInputSystem input{zix::input::KeyboardMap{}};
+  zix::system::IInputSystem* previous = zix::system::ActiveInputSystem();
+  zix::system::SetActiveInputSystem(&input);
+  auto source = std::make_unique<zix::ui::SDLInputSource>(context, *window, input);
+  auto pump = [&context] {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) context.DispatchEvent(event);
+  };
+  auto key = [](SDL_Scancode code, const char* text) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.keysym.scancode = code;
+    SDL_PushEvent(&event);
+    if (text != nullptr) {
+      SDL_Event typed{};
+      typed.type = SDL_TEXTINPUT;
+      std::strncpy(typed.text.text, text, sizeof(typed.text.text) - 1);
+      SDL_PushEvent(&typed);
+    }
+    event.type = SDL_KEYUP;
+    SDL_PushEvent(&event);
+  };
+  pump();
+
+  MakeContainer();
+  PlantDialogOwner();
+  Open("");
+  Frame();
+  Frame();
+  key(SDL_SCANCODE_A, "a");
+  key(SDL_SCANCODE_B, "b");
+  key(SDL_SCANCODE_BACKSPACE, nullptr);
+  key(SDL_SCANCODE_C, "c");
+  key(SDL_SCANCODE_RETURN, nullptr);
+  pump();
+  s32 poll = 0;
+  for (int frame = 0; frame < 10 && poll == 0; ++frame) {
+    Frame();
+    poll = TextEntryContainer::Poll(container_);
+  }
+  EXPECT_EQ(poll, 1);
+  EXPECT_EQ(std::string(console::crt::ConsoleString(C()->resultText)), "AC");
+
+  source.reset();
+  zix::system::SetActiveInputSystem(previous);
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include "game/core/heap.h"
 #include "game/core/memory_block.h"
 #include "game/core/thread_heap_scope.h"
+#include "game/framework/draw/text_element.h"
+#include "game/framework/slots/slot_table.h"
+#include "game/input/keyboard_data.h"
 #include "game/input/keyboard_slots.h"
 #include "game/input/text_entry.h"
 #include "game/system/utf8.h"
@@ -38,6 +41,59 @@ void KeyboardEditor::SetTextCursor(u32 editor, s32 position) {
   if (position > limit || position < 0) return;
   const s32 count = static_cast<s32>(CountMultiByteChars(line));
   if (position > count) return;
+  const bool oneLine = c->lineCount == 1;
+  const u32 layout = E(editor)->layout;
+  const u32 field = layout != 0 ? SlotTable::RecordAt(layout, kTextFieldSlot) : 0;
+  const u32 marker = layout != 0 ? SlotTable::RecordAt(layout, kTextMarkerSlot) : 0;
+  const f32 anchor = *TextFieldAnchor;
+
+  f32 charWidth = *TextMarkerEndWidth;
+  f32 x = 0.0f;
+  if (oneLine && field != 0) {
+    const f32 fieldWidth = FitSlotText(layout, field);
+    const f32 fieldX = guest::View<SlotRecord>(field)->positionX;
+    if (position < count) {
+      // The texts measured are cut from the line at character boundaries, so the buffers are
+      // sized from its bytes whatever the length of its characters.
+      const u32 headBytes = static_cast<u32>(CharByteOffset(line, position));
+      const u32 nextBytes = static_cast<u32>(CharByteOffset(line, position + 1));
+      const u32 charBytes = nextBytes - headBytes;
+      // Short-lived: taken from the top of the last heap so they leave its bottom unfragmented.
+      ThreadHeapScope scope(GetLastHeapIndex(), kAllocateTopDown);
+      const u32 work = OperatorNewArray(charBytes + headBytes + nextBytes + 3);
+      if (work == 0) return;
+      ZeroMemory(work, charBytes + headBytes + nextBytes + 3);
+      const u32 character = work;
+      const u32 head = character + charBytes + 1;
+      const u32 next = head + headBytes + 1;
+      CopyMemory(character, line + headBytes, charBytes);
+      CopyMemory(head, line, headBytes);
+      CopyMemory(next, line, nextBytes);
+      charWidth = MeasureTextInSlot(layout, field, character);
+      f32 prefixWidth = 0.0f;
+      f32 spacing = 0.0f;
+      if (position >= 1) {
+        prefixWidth = MeasureTextInSlot(layout, field, head);
+        const f32 nextWidth = MeasureTextInSlot(layout, field, next);
+        spacing = prefixWidth + charWidth - nextWidth;
+      }
+      FreeHeapBlock(work, 2);
+      x = fieldX - fieldWidth * anchor + prefixWidth - spacing + charWidth * anchor;
+    } else {
+      x = fieldX + fieldWidth * anchor + *TextMarkerEndOffset;
+      charWidth = *TextMarkerEndWidth;
+    }
+  }
+
+  if (oneLine && field != 0 && marker != 0) {
+    const SlotRecord* f = guest::View<SlotRecord>(field);
+    SlotRecord* m = guest::View<SlotRecord>(marker);
+    m->positionY = f->positionY;
+    m->positionX = x;
+    m->width = charWidth;
+    m->scaleY = f->scaleY;
+    m->scaleX = f->scaleX;
+  }
   E(editor)->textCursor = position;
 }
 
