@@ -191,7 +191,10 @@ inline std::string RunInput(const u8* data, size_t length) {
       !std::all_of(after, after + kGuardSize, [](u8 b) { return b == kGuardByte; })) {
     return "bytes around the input were written";
   }
-  if (std::memcmp(guest::HostAddress(kInputAddress), copy.data(), size) != 0) return "the input was changed";
+  // An empty copy has no data pointer to compare.
+  if (size != 0 && std::memcmp(guest::HostAddress(kInputAddress), copy.data(), size) != 0) {
+    return "the input was changed";
+  }
   for (u32 h = 0; h < kHeapsUsed; ++h) {
     if (NotAllocatedBytes(h) != freeBefore[h]) return fmt::format("heap {} lost a block", h);
     if (std::string fault = heap_testing::CheckHeap(h); !fault.empty()) return fmt::format("heap {}: {}", h, fault);
