@@ -624,6 +624,17 @@ void TextLabel::FitToWidth(u32 label, f32 maximum) {
 
 // --- placement and glyph layout ---
 
+// Stores a placement's anchor, bounds and alignment and marks the glyphs for re-placing.
+static void CommitPlacement(u32 label, u32 anchor, const f32 (&first)[4], const f32 (&second)[4], u32 mode) {
+  StoreFourWordsAt16And144(label, anchor);
+  for (u32 i = 0; i < 4; ++i) {
+    I(label)->boundsMin[i] = first[i];
+    I(label)->boundsMax[i] = second[i];
+  }
+  I(label)->anchorMode = mode;
+  L(label)->dirtyFlags = L(label)->dirtyFlags | kTextDirtyPlacement;
+}
+
 void TextLabel::PlaceCentred(u32 label, u32 anchor) {
   guest::StackFrame frame;
   const u32 half = frame.Alloc(16);
@@ -636,13 +647,7 @@ void TextLabel::PlaceCentred(u32 label, u32 anchor) {
     second[i] = a[i] + h[i];
   }
   first[3] = second[3] = a[3];
-  StoreFourWordsAt16And144(label, anchor);
-  for (u32 i = 0; i < 4; ++i) {
-    I(label)->boundsMin[i] = first[i];
-    I(label)->boundsMax[i] = second[i];
-  }
-  I(label)->anchorMode = 0;
-  L(label)->dirtyFlags = L(label)->dirtyFlags | kTextDirtyPlacement;
+  CommitPlacement(label, anchor, first, second, 0);
 }
 
 void TextLabel::PlaceLeft(u32 label, u32 anchor) {
@@ -658,13 +663,7 @@ void TextLabel::PlaceLeft(u32 label, u32 anchor) {
     second[i] = std::fma(static_cast<f32>(h[i]), F, static_cast<f32>(a[i]));
   }
   first[3] = second[3] = a[3];
-  StoreFourWordsAt16And144(label, anchor);
-  for (u32 i = 0; i < 4; ++i) {
-    I(label)->boundsMin[i] = first[i];
-    I(label)->boundsMax[i] = second[i];
-  }
-  I(label)->anchorMode = 1;
-  L(label)->dirtyFlags = L(label)->dirtyFlags | kTextDirtyPlacement;
+  CommitPlacement(label, anchor, first, second, 1);
 }
 
 void TextLabel::PlaceRight(u32 label, u32 anchor) {
