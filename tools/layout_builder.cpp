@@ -1,6 +1,7 @@
 #include "tools/layout_builder.h"
 
 #include <bit>
+#include <functional>
 
 #include "tools/pack_builder.h"
 
@@ -99,8 +100,14 @@ std::vector<uint8_t> BuildLayoutDataPack(const std::vector<NamedBlock>& images, 
   return pack.Build();
 }
 
-std::vector<uint8_t> BuildSolidBmp(uint32_t width, uint32_t height, uint32_t rgb) {
-  const uint32_t row = (width * 3 + 3) & ~3u;
+namespace {
+
+// A BMP file of `bits` (24 or 32) per pixel, rows bottom-up; `argb` gives pixel (x, y), y from the
+// top.
+std::vector<uint8_t> BuildBmp(uint32_t width, uint32_t height, uint32_t bits,
+                              const std::function<uint32_t(uint32_t, uint32_t)>& argb) {
+  const uint32_t bytes = bits / 8;
+  const uint32_t row = (width * bytes + 3) & ~3u;
   const uint32_t pixels = row * height;
   std::vector<uint8_t> out;
   out.push_back('B');
@@ -113,7 +120,7 @@ std::vector<uint8_t> BuildSolidBmp(uint32_t width, uint32_t height, uint32_t rgb
   Put32(out, height);
   out.push_back(1);
   out.push_back(0);
-  out.push_back(24);
+  out.push_back(static_cast<uint8_t>(bits));
   out.push_back(0);
   Put32(out, 0);
   Put32(out, pixels);
@@ -123,13 +130,25 @@ std::vector<uint8_t> BuildSolidBmp(uint32_t width, uint32_t height, uint32_t rgb
   Put32(out, 0);
   for (uint32_t y = 0; y < height; ++y) {
     for (uint32_t x = 0; x < width; ++x) {
-      out.push_back(static_cast<uint8_t>(rgb));
-      out.push_back(static_cast<uint8_t>(rgb >> 8));
-      out.push_back(static_cast<uint8_t>(rgb >> 16));
+      const uint32_t pixel = argb(x, height - 1 - y);
+      out.push_back(static_cast<uint8_t>(pixel));
+      out.push_back(static_cast<uint8_t>(pixel >> 8));
+      out.push_back(static_cast<uint8_t>(pixel >> 16));
+      if (bytes == 4) out.push_back(static_cast<uint8_t>(pixel >> 24));
     }
-    for (uint32_t p = width * 3; p < row; ++p) out.push_back(0);
+    for (uint32_t p = width * bytes; p < row; ++p) out.push_back(0);
   }
   return out;
+}
+
+}  // namespace
+
+std::vector<uint8_t> BuildSolidBmp(uint32_t width, uint32_t height, uint32_t rgb) {
+  return BuildBmp(width, height, 24, [rgb](uint32_t, uint32_t) { return rgb; });
+}
+
+std::vector<uint8_t> BuildArgbBmp(uint32_t width, uint32_t height, const std::function<uint32_t(uint32_t, uint32_t)>& argb) {
+  return BuildBmp(width, height, 32, argb);
 }
 
 }  // namespace sample_data

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,5 +71,7 @@ std::vector<uint8_t> BuildLayoutDataPack(const std::vector<NamedBlock>& images, 
 
 // A 24-bit BMP image of one colour (0xRRGGBB), for sample images.
 std::vector<uint8_t> BuildSolidBmp(uint32_t width, uint32_t height, uint32_t rgb);
+// A 32-bit BMP image with alpha: `argb` gives the pixel (x, y) as 0xAARRGGBB, y from the top.
+std::vector<uint8_t> BuildArgbBmp(uint32_t width, uint32_t height, const std::function<uint32_t(uint32_t, uint32_t)>& argb);
 
 }  // namespace sample_data

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <thread>
 
 #include "console/crt/startup.h"
@@ -87,9 +88,9 @@ u32 BringUpRenderer() {
   return renderer;
 }
 
-// The main game thread: brings the renderer up, then records the nodes, replays the frame and
-// presents it, `frames` times.
-void RunMainGameThread(int frames, std::atomic<int>* presented, std::string* error) {
+// The main game thread: brings the renderer up and builds the scene, then records it, replays the
+// frame and presents it, `frames` times.
+void RunMainGameThread(int frames, const Scene& scene, std::atomic<int>* presented, std::string* error) {
   if (!PrepareConsole(error)) return;
   const u32 renderer = BringUpRenderer();
   if (renderer == 0) {
@@ -101,12 +102,11 @@ void RunMainGameThread(int frames, std::atomic<int>* presented, std::string* err
   r->clearRed = kClearRed;
   r->clearGreen = kClearGreen;
   r->clearBlue = kClearBlue;
-  LoadHostQuadEffects();
-  const std::vector<u32> nodes = BuildQuadNodes();
+  if (!scene.build(error)) return;
   const u32 queue = *game::RenderCommandQueueInstance;
   for (int frame = 0; frame < frames; ++frame) {
     game::Renderer::BeginFrame(renderer);
-    RecordQuadNodes(nodes);
+    scene.record();
     game::RenderCommandQueue::AdvanceFrame(queue);
     game::RenderCommandQueue::ResetLists(queue);
     game::RenderCommandQueue::Replay(queue);
@@ -132,6 +132,18 @@ std::array<uint8_t, 4> Picture::AtBackBufferPoint(int32_t x, int32_t y) const {
 
 PaintResult PaintRenderQuads(int frames, Picture* picture, std::string* error,
                              const std::function<void()>& before_teardown) {
+  auto nodes = std::make_shared<std::vector<u32>>();
+  const Scene scene{[nodes](std::string*) {
+                      LoadHostQuadEffects();
+                      *nodes = BuildQuadNodes();
+                      return true;
+                    },
+                    [nodes] { RecordQuadNodes(*nodes); }};
+  return PaintScene(frames, scene, picture, error, before_teardown);
+}
+
+PaintResult PaintScene(int frames, const Scene& scene, Picture* picture, std::string* error,
+                       const std::function<void()>& before_teardown) {
   zix::cvar::SetFlagByName("gpu_plugin", "gpu");
   zix::ui::SDLWindowedAppContext context;
   if (!context.Initialize()) {
@@ -156,7 +168,7 @@ PaintResult PaintRenderQuads(int frames, Picture* picture, std::string* error,
       std::atomic<bool> done{false};
       std::string game_error;
       std::thread game_thread([&] {
-        RunMainGameThread(frames, &presented, &game_error);
+        RunMainGameThread(frames, scene, &presented, &game_error);
         done.store(true);
       });
       SDL_Event event;

@@ -13,6 +13,7 @@
 #include "tools/ag2d_builder.h"
 #include "tools/layout_builder.h"
 #include "tools/pack_builder.h"
+#include "tools/sample_screen_layout.h"
 #include "tools/system_data_images.h"
 #include "tools/xex_images.h"
 
@@ -208,8 +209,14 @@ std::vector<SamplePack> SampleLayoutPacks() {
   uint32_t offset = kFillerSectors;
   for (const SamplePack& other : SamplePacks()) offset += Sectors(size_t{other.entry.sizeWord} * 256);
   for (const SamplePack& other : SampleStringPacks()) offset += Sectors(size_t{other.entry.sizeWord} * 256);
-  return LayOut("SCRN", {{"LAYT", PackBuilder().Add(kSampleLayoutKey, BuildLayoutFile(SampleLayout())).Build()},
-                         {"LDAT", SampleLayoutData()}},
+  return LayOut("SCRN",
+                {{"LAYT", PackBuilder()
+                              .Add(kSampleLayoutKey, BuildLayoutFile(SampleLayout()))
+                              .Add(kSampleScreenLayoutKey, BuildLayoutFile(SampleScreenLayout()))
+                              .Build()},
+                 {"LDAT", SampleLayoutData()},
+                 {"SDAT", SampleScreenLayoutData()},
+                 {"FONT", SampleFontPack()}},
                 offset);
 }
 

@@ -57,7 +57,9 @@ std::vector<SamplePack> SampleStringPacks();
 // A screen layout after the string packs, under "SCRN": "SCRN/LAYT", a pack whose entry
 // kSampleLayoutKey is a layout file (version 2: a backdrop, a logo, an animated cursor and three
 // instances of a menu-item group, with texts 20000 to 20002), and "SCRN/LDAT", its layout-data
-// pack (images "logo" and "cursor" at key 7001, the "AG2D" entry "pulse" at key 7002).
+// pack (images "logo" and "cursor" at key 7001, the "AG2D" entry "pulse" at key 7002). The same
+// pack holds the screen layout of tools/sample_screen_layout.h at its key, beside it its layout
+// data "SCRN/SDAT" and its font pack "SCRN/FONT".
 inline constexpr uint32_t kSampleLayoutKey = 1;
 LayoutDescription SampleLayout();
 std::vector<uint8_t> SampleLayoutData();

@@ -1,5 +1,6 @@
 #include "game/framework/data/font_set.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -13,6 +14,7 @@
 #include "game/render/text_item_label.h"
 #include "game/system/file_service.h"
 #include "game/system/format_string.h"
+#include "game/system/io_services.h"
 #include "game/system/language_table.h"
 #include "game/system/resource_pack.h"
 #include "runtime/cpu/call.h"
@@ -300,16 +302,18 @@ void LoadableFontSet::RequestFont(u32 set, u32 index, u32 heapIndex, u32 async) 
   if (FileGetSizeByPath(fileName, sizeWords, sizeWords + 4) == 0) {
     Log().error("Font set: no file \"{}\" to read", reinterpret_cast<const char*>(guest::HostAddress(fileName)));
   }
-  const u32 size = guest::Load32(sizeWords + 4);
+  // The pack is read from the archive entry of that name, in whole sectors: a file that is
+  // smaller than the entry, or none, must not size a buffer the read then runs past.
+  const u32 size = std::max(guest::Load32(sizeWords + 4), GetArchiveEntrySize(fileName));
   // A request made again before the delivery would otherwise leave the first buffer behind.
-  if (const u32 old = L(set)->readBuffer; old != 0) {
-    L(set)->readBuffer = 0;
-    FreeHeapBlock(old, 0);
-  }
+  const u32 old = L(set)->readBuffer;
   const u64 rounded = (static_cast<u64>(size) + kReadBufferUnit - 1) / kReadBufferUnit * kReadBufferUnit;
   const u32 buffer = rounded > 0xFFFFFFFFull ? 0 : AllocateHeapBlockAligned(static_cast<u32>(rounded), kReadBufferAlignment, 0);
   L(set)->readBuffer = buffer;
   AsyncRequest::Start(request, fileName, buffer);
+  // Given back only now: the previous start's request may have been reading into it until Start
+  // ended it.
+  if (old != 0) FreeHeapBlock(old, 0);
   SetThreadAllocationDirection(guest::View<AllocationSave>(save)->wasTopDown != 0 ? kAllocateTopDown : kAllocateBottomUp);
 }
 

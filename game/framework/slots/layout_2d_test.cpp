@@ -7,6 +7,7 @@
 #include "game/system/resource_pack.h"
 #include "tools/pack_builder.h"
 #include "tools/sample_game_data.h"
+#include "tools/sample_screen_layout.h"
 
 namespace game {
 namespace {
@@ -338,7 +339,7 @@ TEST_F(LayoutRequestTest, DeliveriesParseTheKeyedEntryAndRestoreTheThreadsHeap) 
 
 TEST_F(LayoutRequestTest, TheSamplesLayoutLoadsExpanded) {
   const std::vector<sample_data::SamplePack> packs = sample_data::SampleLayoutPacks();
-  ASSERT_EQ(packs.size(), 2u);
+  ASSERT_EQ(packs.size(), 4u);
   EXPECT_EQ(packs[0].entry.path, "SCRN/LAYT");
   const u32 layout = NewLayout();
   Deliver(layout, packs[0].bytes, sample_data::kSampleLayoutKey, 1);
@@ -346,6 +347,26 @@ TEST_F(LayoutRequestTest, TheSamplesLayoutLoadsExpanded) {
   // Six slots on the screen and the two of the menu item, whose second and third uses get copies.
   EXPECT_EQ(L(layout).table.recordCount, 8 + 2 * 2);
   EXPECT_EQ(L(layout).table.stringIdCount, 3);
+}
+
+TEST_F(LayoutRequestTest, TheSamplesScreenLayoutLoadsBesideIt) {
+  const std::vector<sample_data::SamplePack> packs = sample_data::SampleLayoutPacks();
+  ASSERT_EQ(packs.size(), 4u);
+  EXPECT_EQ(packs[2].entry.path, "SCRN/SDAT");
+  EXPECT_EQ(packs[3].entry.path, "SCRN/FONT");
+  const u32 layout = NewLayout();
+  Deliver(layout, packs[0].bytes, sample_data::kSampleScreenLayoutKey, 1);
+  ASSERT_EQ(L(layout).loaded, 1u);
+  // The frame's nine part sources, ten slots on the screen (four of them texts' and the scissor's)
+  // and the strip's two, used once.
+  EXPECT_EQ(L(layout).table.recordCount, 9 + 10 + 2);
+  EXPECT_EQ(L(layout).table.stringIdCount, 4);
+  s32 texts = 0;
+  for (s32 i = 0; i < L(layout).table.recordCount; ++i) {
+    const SlotRecord& r = Rec(layout, i);
+    texts += Type(layout, r.typeIndex).kind == kSlotKindText && r.textMode == 1 ? 1 : 0;
+  }
+  EXPECT_EQ(texts, 4);
 }
 
 }  // namespace

@@ -1,0 +1,193 @@
+#include "tools/sample_screen_layout.h"
+
+#include <array>
+#include <iterator>
+
+#include "tools/font_pack_builder.h"
+
+namespace sample_data {
+
+namespace {
+
+// Type records, by index.
+enum : int32_t { kQuad, kText, kImage, kFrame, kScissor, kScissorOff, kStrip, kScreen };
+
+// The groups: the frame's nine part sources first (the table's own cell takes its pictures from
+// records 0 to 8), then the screen, then the scissored strip.
+enum : uint32_t { kPartsGroup, kScreenGroup, kStripGroup };
+
+// Slot record codes: 3000 finds the image of the slot's name among the layout data's images; a
+// text slot's code is its source binding.
+constexpr int32_t kImageByName = 3000;
+
+// The images of the layout data (0xRRGGBB).
+constexpr uint32_t kLogoColour = 0xE0A020;
+constexpr uint32_t kCornerColour = 0x6080C0;
+constexpr uint32_t kEdgeColour = 0x4060A0;
+constexpr uint32_t kCentreColour = 0x203050;
+
+LayoutTypeDescription Type(uint32_t id, uint32_t kind, uint32_t group, const char* name) {
+  LayoutTypeDescription t;
+  t.id = id;
+  t.kind = kind;
+  t.groupIndex = group;
+  t.name = name;
+  return t;
+}
+
+LayoutSlotDescription Slot(int32_t type, const char* name, float x, float y, float width, float height) {
+  LayoutSlotDescription s;
+  s.typeIndex = type;
+  s.name = name;
+  s.longName = name;
+  s.x = x;
+  s.y = y;
+  s.width = width;
+  s.height = height;
+  s.textLayout = 4;
+  return s;
+}
+
+LayoutSlotDescription Quad(const char* name, float x, float y, float width, float height, std::array<float, 4> colour) {
+  LayoutSlotDescription s = Slot(kQuad, name, x, y, width, height);
+  s.colour = colour;
+  return s;
+}
+
+// A text slot centred on (x, y), its lines `height` high, showing string id `textIndex` of the
+// layout's ids.
+LayoutSlotDescription Text(const char* name, float x, float y, float height, uint32_t textIndex) {
+  LayoutSlotDescription s = Slot(kText, name, x, y, 0.0f, height);
+  s.code = static_cast<int32_t>(kSampleScreenFontBinding);
+  s.placementMode = 4;
+  s.textMode = 1;
+  s.textIndex = textIndex;
+  return s;
+}
+
+LayoutSlotDescription Picture(int32_t type, const char* name, float x, float y, float width, float height) {
+  LayoutSlotDescription s = Slot(type, name, x, y, width, height);
+  s.code = kImageByName;
+  return s;
+}
+
+// Where the texts are (centres) and how high their lines are.
+struct TextPlace {
+  uint32_t stringId;
+  float x, y, height;
+  bool inStrip;
+};
+constexpr TextPlace kTexts[] = {{20000, 320, 300, 24, false},
+                                {20001, 320, 360, 24, false},
+                                {20002, 320, 420, 24, false},
+                                {30000, 0, 70, 16, true}};
+// The strip instance's place; its texts are relative to it.
+constexpr int32_t kStripX = 940, kStripY = 390;
+
+}  // namespace
+
+LayoutDescription SampleScreenLayout() {
+  LayoutDescription d;
+  d.version = 2;
+  d.types = {Type(1, 2, 0, "quad"),       Type(2, 1, 0, "text"),          Type(3, 3, 0, "image"),
+             Type(4, 7, 0, "frame"),      Type(5, 12, 0, "scissor"),      Type(12001, 12, 0, "scissor off"),
+             Type(6, 9, kStripGroup, "strip"), Type(7, 11, kScreenGroup, "screen")};
+
+  std::vector<LayoutSlotDescription> parts;
+  for (int k = 0; k < 9; ++k) {
+    const char* name = k == 4 ? "centre" : (k % 2 == 0 ? "corner" : "edge");
+    parts.push_back(Picture(kQuad, name, 0, 0, 16, 16));
+  }
+
+  std::vector<LayoutSlotDescription> screen = {
+      Quad("backdrop", 640, 360, 1280, 720, {0.1f, 0.1f, 0.2f, 1.0f}),
+      // Images and frames are placed by their top-left corner, quads by their centre.
+      Picture(kImage, "logo", 512, 46, 256, 128),
+      Picture(kFrame, "frame", 160, 240, 320, 300),
+  };
+  std::vector<LayoutSlotDescription> strip = {Quad("band", 0, 0, 560, 100, {0.2f, 0.8f, 0.3f, 1.0f})};
+  for (uint32_t i = 0; i < std::size(kTexts); ++i) {
+    const TextPlace& t = kTexts[i];
+    (t.inStrip ? strip : screen).push_back(Text("caption", t.x, t.y, t.height, i));
+    d.stringIds.push_back(t.stringId);
+  }
+  // The strip is wider than the scissor rectangle, which cuts it; the bar after the rectangle is
+  // switched off is not cut.
+  screen.push_back(Slot(kScissor, "clip", 720, 240, 440, 300));
+  screen.push_back(Slot(kStrip, "strip", kStripX, kStripY, 0, 0));
+  screen.push_back(Slot(kScissorOff, "unclip", 0, 0, 0, 0));
+  screen.push_back(Quad("bar", 640, 650, 1200, 40, {0.8f, 0.3f, 0.3f, 1.0f}));
+  d.groups = {parts, screen, strip};
+  return d;
+}
+
+std::vector<uint8_t> SampleScreenLayoutData() {
+  return BuildLayoutDataPack({{"logo", BuildSolidBmp(64, 32, kLogoColour)},
+                              {"corner", BuildSolidBmp(16, 16, kCornerColour)},
+                              {"edge", BuildSolidBmp(16, 16, kEdgeColour)},
+                              {"centre", BuildSolidBmp(16, 16, kCentreColour)}},
+                             {});
+}
+
+std::vector<FontPageSpec> SampleScreenFontPages() {
+  // Cells of 10 x 16 texels, 25 to a row of the 256 x 64 page, in code order.
+  FontPageSpec page;
+  page.textureWidth = 256;
+  page.textureHeight = 64;
+  std::vector<uint16_t> codes = {' ', '.'};
+  for (uint16_t c = '0'; c <= '9'; ++c) codes.push_back(c);
+  for (uint16_t c = 'A'; c <= 'Z'; ++c) codes.push_back(c);
+  for (uint16_t c = 'a'; c <= 'z'; ++c) codes.push_back(c);
+  for (size_t i = 0; i < codes.size(); ++i) {
+    page.glyphs.push_back({codes[i], static_cast<int16_t>(10 * (i % 25)), static_cast<int16_t>(16 * (i / 25)), 10, 16});
+  }
+  return {page};
+}
+
+std::vector<uint8_t> GlyphPageImage(const FontPageSpec& page) {
+  return BuildArgbBmp(page.textureWidth, page.textureHeight, [&page](uint32_t x, uint32_t y) -> uint32_t {
+    constexpr uint32_t kInk = 0xFFFFFFFF, kClear = 0x00FFFFFF;
+    for (const FontGlyphSpec& g : page.glyphs) {
+      const int32_t gx = static_cast<int32_t>(x) - g.x, gy = static_cast<int32_t>(y) - g.y;
+      if (gx < 0 || gy < 0 || gx >= g.width || gy >= g.height) continue;
+      // A space is clear, a full stop a dot on the line; small letters stand a third lower than
+      // the others, which are outlined boxes with a bar through the middle.
+      if (g.code == ' ') return kClear;
+      const int32_t right = g.width - 3, bottom = g.height - 2;
+      if (g.code == '.') return gx >= 1 && gx <= 3 && gy >= bottom - 2 && gy <= bottom ? kInk : kClear;
+      const int32_t top = g.code >= 'a' && g.code <= 'z' ? g.height / 3 + 1 : 1;
+      if (gx < 1 || gy < top || gx > right || gy > bottom) return kClear;
+      const bool outline = gx == 1 || gx == right || gy == top || gy == bottom;
+      return outline || gy == (top + bottom) / 2 ? kInk : kClear;
+    }
+    return kClear;
+  });
+}
+
+std::vector<uint8_t> SampleFontPack() {
+  FontPackFont font;
+  const std::vector<FontPageSpec> pages = SampleScreenFontPages();
+  for (const FontPageSpec& page : pages) font.images.push_back(GlyphPageImage(page));
+  font.file = FontFile(pages);
+  return FontPack({font});
+}
+
+std::vector<ScreenLayoutMark> SampleScreenMarks() {
+  return {{"backdrop", 60, 200, 0x191933},       {"logo", 640, 110, kLogoColour},
+          {"frame centre", 320, 500, kCentreColour}, {"frame corner", 168, 248, kCornerColour},
+          {"frame edge", 320, 248, kEdgeColour},    {"strip", kStripX, kStripY - 30, 0x33CC4C},
+          {"strip cut off", 690, kStripY - 30, 0x191933}, {"bar", 100, 650, 0xCC4C4C}};
+}
+
+std::vector<ScreenTextBox> SampleScreenTextBoxes() {
+  std::vector<ScreenTextBox> boxes;
+  for (const TextPlace& t : kTexts) {
+    const float x = t.inStrip ? kStripX + t.x : t.x, y = t.inStrip ? kStripY + t.y : t.y;
+    const float half = t.height / 2;
+    boxes.push_back({t.stringId, static_cast<int32_t>(x - 120), static_cast<int32_t>(y - half),
+                     static_cast<int32_t>(x + 120), static_cast<int32_t>(y + half)});
+  }
+  return boxes;
+}
+
+}  // namespace sample_data
