@@ -1,7 +1,6 @@
 // The OpenGL backend fed by the device: pictures read back from the targets, compared with what
 // the CPU expects. Skipped without a display; ctest runs them under Xvfb.
 #include <SDL2/SDL.h>
-#include <gmock/gmock.h>
 
 #include "testing/gl_library_pin.h"
 
