@@ -289,12 +289,18 @@ bool FreeBlockIndex::Relocate(u32 block, u32 new_block, u32 units) {
 void FreeBlockIndex::Set(Place place, u32 new_block, u32 units) {
   Chunk& c = *place.chunk;
   const u32 fit = units + 1;
+  const u32 old_fit = c.fits[place.entry];
   c.blocks[place.entry] = new_block;
   c.fits[place.entry] = fit;
   if (place.entry == 0) firsts_[place.at] = new_block;
-  // A chunk's largest fit may stay above its blocks when one shrinks; searches tighten it.
   u32& max_fit = max_fits_[place.at];
-  if (fit > max_fit) max_fit = fit;
+  if (fit >= max_fit) {
+    max_fit = fit;
+  } else if (old_fit == max_fit) {
+    // The largest one shrank: the chunk was just read, so a rescan is cheaper than a search
+    // visiting a chunk that no longer fits.
+    max_fit = MaxFit(c);
+  }
 }
 
 u32 FreeBlockIndex::BelowPlace(Place place) const {
@@ -308,11 +314,15 @@ void FreeBlockIndex::EraseFound() {
   const Place place = hint_;
   --count_;
   Chunk& c = *place.chunk;
+  const u32 fit = c.fits[place.entry];
   ShiftDown(c.blocks, place.entry, c.count);
   ShiftDown(c.fits, place.entry, c.count);
   --c.count;
   hint_ = place.entry > 0 ? Place{place.at, place.entry - 1, &c} : Place{kNone, 0, nullptr};
-  if (c.count != 0 && place.entry == 0) firsts_[place.at] = c.blocks[0];
+  if (c.count != 0) {
+    if (place.entry == 0) firsts_[place.at] = c.blocks[0];
+    if (fit == max_fits_[place.at]) max_fits_[place.at] = MaxFit(c);
+  }
   Shrunk(place.at);
 }
 
@@ -321,21 +331,14 @@ void FreeBlockIndex::MoveFound(u32 new_block, u32 units) { Set(hint_, new_block,
 u32 FreeBlockIndex::LowestFit(u32 units, u32* below) {
   const u64 need = u64{units} + 1;
   const u32 chunks = static_cast<u32>(order_.size());
-  u32 at = 0;
-  u32 entry = 0;
-  for (;;) {
-    at += FirstAtLeast(max_fits_.data() + at, chunks - at, need);
-    if (at == chunks) {
-      *below = kNone;
-      return kNone;
-    }
-    entry = FirstFit(ChunkAt(at), need);
-    if (entry < ChunkAt(at).count) break;
-    // The chunk's largest fit was only an upper bound: now it is exact, and the search goes on.
-    max_fits_[at] = MaxFit(ChunkAt(at));
-    ++at;
+  const u32 at = FirstAtLeast(max_fits_.data(), chunks, need);
+  if (at == chunks) {
+    *below = kNone;
+    return kNone;
   }
+  // Each chunk's largest fit is exact, so the chunk found holds the block.
   Chunk& c = ChunkAt(at);
+  const u32 entry = FirstFit(c, need);
   if (entry > 0) {
     *below = c.blocks[entry - 1];
   } else if (at > 0) {
@@ -372,8 +375,6 @@ u32 FreeBlockIndex::HighestFit(u32 units, u32 bound) {
       hint_ = Place{at, entry, &ChunkAt(at)};
       return ChunkAt(at).blocks[entry];
     }
-    // A whole chunk without a fit: its largest fit was only an upper bound.
-    if (limit == kChunkCapacity) max_fits_[at] = MaxFit(ChunkAt(at));
     do {
       if (at == 0) return kNone;
       --at;
@@ -427,8 +428,8 @@ std::string FreeBlockIndex::Fault() const {
       any = true;
       largest = std::max(largest, c.fits[k]);
     }
-    if (max_fits_[at] < largest) {
-      return fmt::format("chunk {} has a largest fit of {}, its summary says only {}", at, largest, max_fits_[at]);
+    if (max_fits_[at] != largest) {
+      return fmt::format("chunk {} has a largest fit of {}, its summary says {}", at, largest, max_fits_[at]);
     }
     for (u32 k = c.count; k < kChunkCapacity + kChunkPadding; ++k) {
       if (c.blocks[k] != kNone || c.fits[k] != 0) return fmt::format("unused entry {} of chunk {} is not blank", k, at);

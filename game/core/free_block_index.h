@@ -4,10 +4,10 @@
 // headers they write, and rebuild it from the headers whenever the heap was formatted or moved.
 //
 // The free blocks sit in address order in small sorted arrays ("chunks") of at most 32 entries;
-// beside the chunks, in the same order, each chunk's first block and a bound on its largest
-// payload. The bound is never below the largest: a block that shrinks leaves it alone, and a search
-// that finds it too high tightens it, so that shrinking costs no rescan. A search for a fitting
-// block scans those summaries and then one chunk: a few contiguous arrays rather than a chase
+// beside the chunks, in the same order, each chunk's first block and its largest payload, kept
+// exact (a block that shrinks from the largest has its chunk rescanned, while the chunk is still
+// in cache), so that a search never visits a chunk that holds no fit. A search for a fitting block
+// scans those summaries and then one chunk: a few contiguous arrays rather than a chase
 // through a tree, which is what makes it cheap on a host. (A tree of bit words keyed by block
 // index, with the fits in a hash table, was measured slower: more levels and scattered reads.)
 #pragma once
@@ -135,7 +135,7 @@ class FreeBlockIndex {
 
   std::vector<Chunk> chunks_;
   std::vector<u32> spare_chunks_;
-  // In address order: each chunk's slot in chunks_, its first block and a bound on its largest fit.
+  // In address order: each chunk's slot in chunks_, its first block and its largest fit.
   std::vector<u32> order_;
   std::vector<u32> firsts_;
   std::vector<u32> max_fits_;
