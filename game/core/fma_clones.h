@@ -3,7 +3,8 @@
 // from what the CPU offers. The instruction and the library call both round each step once, so the
 // two copies give the same bits (a NaN stays a NaN, its sign following the operand order, on which
 // the library's own paths differ as well); the instruction only spares a call (and the register
-// spills around it) per step. Contraction stays off in both (-ffp-contract=off): only explicit std::fma fuses.
+// spills around it) per step. Contraction stays off in both (-ffp-contract=off): only an
+// explicit std::fma fuses.
 #pragma once
 
 #if defined(__x86_64__) && defined(__linux__)
