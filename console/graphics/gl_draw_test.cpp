@@ -6,6 +6,9 @@
 
 #include <cmath>
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include "console/gfxutil/texture_loader.h"
 #include "console/graphics/gpu_work_builder.h"
 #include "console/graphics/test_support.h"
