@@ -4,124 +4,11 @@
 #include <bit>
 #include <cstring>
 
-#include <emmintrin.h>
 #include <fmt/format.h>
 
 namespace game {
 
-namespace {
-
-// Fits are payload units + 1 of blocks inside a heap, so below 2^28 + 2: signed 32-bit
-// comparisons of them are exact, which is what the vector instructions offer.
-__m128i Load4(const u32* values) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(values)); }
-void Store4(u32* values, __m128i four) { _mm_storeu_si128(reinterpret_cast<__m128i*>(values), four); }
-
-// Moves entries [entry, count) of a chunk's array one place up, four at a time: each group is read
-// before the one below it lands on it. The array's blank padding takes what spills past the end.
-void ShiftUp(u32* values, u32 entry, u32 count) {
-  __m128i carried = Load4(values + entry);
-  for (u32 k = entry; k < count; k += 4) {
-    const __m128i next = Load4(values + k + 4);
-    Store4(values + k + 1, carried);
-    carried = next;
-  }
-}
-
-// Moves entries (entry, count) one place down over `entry`; the blank entry at `count` follows them,
-// so the last one is left blank.
-void ShiftDown(u32* values, u32 entry, u32 count) {
-  for (u32 k = entry; k < count; k += 4) Store4(values + k, Load4(values + k + 1));
-}
-
-__m128i Max4(__m128i a, __m128i b) {
-  const __m128i a_greater = _mm_cmpgt_epi32(a, b);
-  return _mm_or_si128(_mm_and_si128(a_greater, a), _mm_andnot_si128(a_greater, b));
-}
-
-// A mask with bit k set where values[k] > floor, for 4 values.
-u32 Above4(const u32* values, __m128i floor) {
-  return static_cast<u32>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(Load4(values), floor))));
-}
-
-// A mask with bit k set where values[k] > floor, for 16 values: four comparisons packed into one
-// byte mask, so that a chunk of 64 takes four tests rather than sixteen.
-u32 Above16(const u32* values, __m128i floor) {
-  const __m128i low = _mm_packs_epi32(_mm_cmpgt_epi32(Load4(values), floor), _mm_cmpgt_epi32(Load4(values + 4), floor));
-  const __m128i high =
-      _mm_packs_epi32(_mm_cmpgt_epi32(Load4(values + 8), floor), _mm_cmpgt_epi32(Load4(values + 12), floor));
-  return static_cast<u32>(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
-}
-
-// A mask with bit k set where values[k] == key, for 16 values.
-u32 Equal16(const u32* values, __m128i key) {
-  const __m128i low = _mm_packs_epi32(_mm_cmpeq_epi32(Load4(values), key), _mm_cmpeq_epi32(Load4(values + 4), key));
-  const __m128i high =
-      _mm_packs_epi32(_mm_cmpeq_epi32(Load4(values + 8), key), _mm_cmpeq_epi32(Load4(values + 12), key));
-  return static_cast<u32>(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
-}
-
-// The first of `count` values that is at least `need`, or `count`.
-u32 FirstAtLeast(const u32* values, u32 count, u64 need) {
-  if (need > 0x7FFF'FFFF) return count;
-  const __m128i floor = _mm_set1_epi32(static_cast<int>(need - 1));
-  u32 k = 0;
-  for (; k + 16 <= count; k += 16) {
-    const u32 bits = Above16(values + k, floor);
-    if (bits != 0) return k + static_cast<u32>(std::countr_zero(bits));
-  }
-  for (; k + 4 <= count; k += 4) {
-    const u32 bits = Above4(values + k, floor);
-    if (bits != 0) return k + static_cast<u32>(std::countr_zero(bits));
-  }
-  while (k < count && values[k] < need) ++k;
-  return k;
-}
-
-}  // namespace
-
-// Unused entries hold kNone as their block and 0 as their fit, so the searches go over whole
-// groups of four without looking at the count, and stop at the first group that answers.
-inline u32 FreeBlockIndex::LowerBound(const Chunk& c, u32 block) {
-  // The entries below `block` are the ones before it: count them, without a branch on each group.
-  // Unsigned order through signed comparisons: flip the top bit of both sides.
-  const __m128i bias = _mm_set1_epi32(static_cast<int>(0x8000'0000u));
-  const __m128i limit = _mm_set1_epi32(static_cast<int>(block ^ 0x8000'0000u));
-  u32 below = 0;
-  for (u32 k = 0; k < c.count; k += 16) {
-    const u32* blocks = c.blocks + k;
-    const auto less = [&](u32 at) { return _mm_cmpgt_epi32(limit, _mm_xor_si128(Load4(blocks + at), bias)); };
-    const __m128i low = _mm_packs_epi32(less(0), less(4));
-    const __m128i high = _mm_packs_epi32(less(8), less(12));
-    // The entries below form a prefix: count the ones at the bottom of each group's mask.
-    below += static_cast<u32>(std::countr_one(static_cast<u32>(_mm_movemask_epi8(_mm_packs_epi16(low, high)))));
-  }
-  return below;
-}
-
-inline u64 FreeBlockIndex::FitMask(const Chunk& c, u64 need) {
-  const __m128i floor = _mm_set1_epi32(static_cast<int>(need - 1));
-  u64 fitting = 0;
-  for (u32 k = 0; k < c.count; k += 16) fitting |= u64{Above16(c.fits + k, floor)} << k;
-  return fitting;
-}
-
-inline u32 FreeBlockIndex::FirstFit(const Chunk& c, u64 need) {
-  if (need > 0x7FFF'FFFF) return c.count;
-  const __m128i floor = _mm_set1_epi32(static_cast<int>(need - 1));
-  for (u32 k = 0; k < c.count; k += 16) {
-    const u32 bits = Above16(c.fits + k, floor);
-    if (bits != 0) return std::min(k + static_cast<u32>(std::countr_zero(bits)), c.count);
-  }
-  return c.count;
-}
-
-inline u32 FreeBlockIndex::MaxFit(const Chunk& c) {
-  __m128i result = Load4(c.fits);
-  for (u32 k = 4; k < kChunkCapacity; k += 4) result = Max4(result, Load4(c.fits + k));
-  result = Max4(result, _mm_shuffle_epi32(result, _MM_SHUFFLE(1, 0, 3, 2)));
-  result = Max4(result, _mm_shuffle_epi32(result, _MM_SHUFFLE(2, 3, 0, 1)));
-  return static_cast<u32>(_mm_cvtsi128_si32(result));
-}
+using namespace free_block_detail;
 
 void FreeBlockIndex::Clear() {
   chunks_.clear();
@@ -131,42 +18,6 @@ void FreeBlockIndex::Clear() {
   max_fits_.clear();
   count_ = 0;
   hint_ = Place{kNone, 0, nullptr};
-}
-
-u32 FreeBlockIndex::ChunkFor(u32 block) const {
-  // A binary search whose steps are conditional moves rather than branches, which a search for
-  // blocks all over the heap would mispredict half the time.
-  const u32* first = firsts_.data();
-  u32 count = static_cast<u32>(firsts_.size());
-  while (count > 1) {
-    const u32 half = count / 2;
-    first = first[half] <= block ? first + half : first;
-    count -= half;
-  }
-  return static_cast<u32>(first - firsts_.data());
-}
-
-FreeBlockIndex::Place FreeBlockIndex::Find(u32 block) {
-  // The hint is read into a local once: returning the member itself would load it back right
-  // after it was stored field by field, which stalls.
-  const Place hint = hint_;
-  if (HintHolds(hint, block)) return hint;
-  if (order_.empty()) return Place{kNone, 0, nullptr};
-  const u32 at = order_.size() == 1 ? 0 : ChunkFor(block);
-  Chunk& c = ChunkAt(at);
-  // An equal entry rather than the count of those below: no bias, and the scan stops at the group
-  // that holds it.
-  const __m128i key = _mm_set1_epi32(static_cast<int>(block));
-  for (u32 k = 0; k < c.count; k += 16) {
-    const u32 bits = Equal16(c.blocks + k, key);
-    if (bits != 0) {
-      const Place found{at, k + static_cast<u32>(std::countr_zero(bits)), &c};
-      if (found.entry >= c.count) break;  // only an unused entry, when asked for kNone
-      hint_ = found;
-      return found;
-    }
-  }
-  return Place{kNone, 0, nullptr};
 }
 
 u32 FreeBlockIndex::NewChunk() {
@@ -237,117 +88,6 @@ void FreeBlockIndex::Shrunk(u32 at) {
   }
 }
 
-u32 FreeBlockIndex::Insert(u32 block, u32 units) {
-  ++count_;
-  if (order_.empty()) {
-    order_.push_back(NewChunk());
-    firsts_.push_back(block);
-    max_fits_.push_back(0);
-  }
-  u32 at = ChunkFor(block);
-  if (ChunkAt(at).count == kChunkCapacity) {
-    Split(at);
-    if (block >= firsts_[at + 1]) ++at;
-  }
-  Chunk& c = ChunkAt(at);
-  const u32 entry = LowerBound(c, block);
-  ShiftUp(c.blocks, entry, c.count);
-  ShiftUp(c.fits, entry, c.count);
-  c.blocks[entry] = block;
-  c.fits[entry] = units + 1;
-  ++c.count;
-  if (entry == 0) firsts_[at] = block;
-  max_fits_[at] = std::max(max_fits_[at], units + 1);
-  hint_ = Place{at, entry, &c};
-  if (entry > 0) return c.blocks[entry - 1];
-  if (at > 0) {
-    const Chunk& before = ChunkAt(at - 1);
-    return before.blocks[before.count - 1];
-  }
-  return kNone;
-}
-
-void FreeBlockIndex::Erase(u32 block) {
-  if (Find(block).at == kNone) return;
-  EraseFound();
-}
-
-u32 FreeBlockIndex::Move(u32 block, u32 new_block, u32 units) {
-  const Place place = Find(block);
-  if (place.at == kNone) return kNone;
-  Set(place, new_block, units);
-  return BelowPlace(place);
-}
-
-bool FreeBlockIndex::Relocate(u32 block, u32 new_block, u32 units) {
-  const Place place = Find(block);
-  if (place.at == kNone) return false;
-  Set(place, new_block, units);
-  return true;
-}
-
-void FreeBlockIndex::Set(Place place, u32 new_block, u32 units) {
-  Chunk& c = *place.chunk;
-  const u32 fit = units + 1;
-  c.blocks[place.entry] = new_block;
-  c.fits[place.entry] = fit;
-  if (place.entry == 0) firsts_[place.at] = new_block;
-  // A chunk's largest fit may stay above its blocks when one shrinks; searches tighten it.
-  u32& max_fit = max_fits_[place.at];
-  if (fit > max_fit) max_fit = fit;
-}
-
-u32 FreeBlockIndex::BelowPlace(Place place) const {
-  if (place.entry > 0) return ChunkAt(place.at).blocks[place.entry - 1];
-  if (place.at == 0) return kNone;
-  const Chunk& before = ChunkAt(place.at - 1);
-  return before.blocks[before.count - 1];
-}
-
-void FreeBlockIndex::EraseFound() {
-  const Place place = hint_;
-  --count_;
-  Chunk& c = *place.chunk;
-  ShiftDown(c.blocks, place.entry, c.count);
-  ShiftDown(c.fits, place.entry, c.count);
-  --c.count;
-  hint_ = place.entry > 0 ? Place{place.at, place.entry - 1, &c} : Place{kNone, 0, nullptr};
-  if (c.count != 0 && place.entry == 0) firsts_[place.at] = c.blocks[0];
-  Shrunk(place.at);
-}
-
-void FreeBlockIndex::MoveFound(u32 new_block, u32 units) { Set(hint_, new_block, units); }
-
-u32 FreeBlockIndex::LowestFit(u32 units, u32* below) {
-  const u64 need = u64{units} + 1;
-  const u32 chunks = static_cast<u32>(order_.size());
-  u32 at = 0;
-  u32 entry = 0;
-  for (;;) {
-    at += FirstAtLeast(max_fits_.data() + at, chunks - at, need);
-    if (at == chunks) {
-      *below = kNone;
-      return kNone;
-    }
-    entry = FirstFit(ChunkAt(at), need);
-    if (entry < ChunkAt(at).count) break;
-    // The chunk's largest fit was only an upper bound: now it is exact, and the search goes on.
-    max_fits_[at] = MaxFit(ChunkAt(at));
-    ++at;
-  }
-  Chunk& c = ChunkAt(at);
-  if (entry > 0) {
-    *below = c.blocks[entry - 1];
-  } else if (at > 0) {
-    const Chunk& before = ChunkAt(at - 1);
-    *below = before.blocks[before.count - 1];
-  } else {
-    *below = kNone;
-  }
-  hint_ = Place{at, entry, &c};
-  return c.blocks[entry];
-}
-
 u32 FreeBlockIndex::HighestFit(u32 units, u32 bound) {
   if (order_.empty() || bound == 0) return kNone;
   const u64 need = u64{units} + 1;
@@ -372,8 +112,6 @@ u32 FreeBlockIndex::HighestFit(u32 units, u32 bound) {
       hint_ = Place{at, entry, &ChunkAt(at)};
       return ChunkAt(at).blocks[entry];
     }
-    // A whole chunk without a fit: its largest fit was only an upper bound.
-    if (limit == kChunkCapacity) max_fits_[at] = MaxFit(ChunkAt(at));
     do {
       if (at == 0) return kNone;
       --at;
@@ -427,8 +165,8 @@ std::string FreeBlockIndex::Fault() const {
       any = true;
       largest = std::max(largest, c.fits[k]);
     }
-    if (max_fits_[at] < largest) {
-      return fmt::format("chunk {} has a largest fit of {}, its summary says only {}", at, largest, max_fits_[at]);
+    if (max_fits_[at] != largest) {
+      return fmt::format("chunk {} has a largest fit of {}, its summary says {}", at, largest, max_fits_[at]);
     }
     for (u32 k = c.count; k < kChunkCapacity + kChunkPadding; ++k) {
       if (c.blocks[k] != kNone || c.fits[k] != 0) return fmt::format("unused entry {} of chunk {} is not blank", k, at);

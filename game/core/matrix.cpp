@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "game/core/fma_clones.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/memory/guest_memory.h"
 
@@ -28,7 +29,7 @@ Float44 Identity() {
   return out;
 }
 
-Float4 Transform(const Float4& v, const Float44& m) {
+QUORLAN_FMA_CLONES Float4 Transform(const Float4& v, const Float44& m) {
   Float4 out;
   for (int j = 0; j < 4; ++j) {
     float sum = v[0] * m.m[0][j];

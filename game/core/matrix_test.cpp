@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <random>
+
 #include "game/core/maths_test_support.h"
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
@@ -97,6 +101,27 @@ TEST_F(MatrixTest, InverseRigidUndoesARotationAndTranslation) {
 
   guest::Call<void>(0x8209E090, kM, kM);  // in place
   ExpectMatricesNear(kM, kN, 0.0f);
+}
+
+// Transform runs on the CPU's fused multiply-add where there is one; each step must still round
+// once, as std::fma does, so the bits equal the steps written out here (values whose products
+// carry more bits than a float, where a fused and an unfused step differ).
+TEST_F(MatrixTest, TransformGivesTheBitsOfItsFusedStepsOnEveryCpu) {
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> value(-1000.0f, 1000.0f);
+  for (int run = 0; run < 2000; ++run) {
+    maths::Float4 v;
+    maths::Float44 m;
+    for (float& x : v) x = value(random);
+    for (auto& row : m.m) {
+      for (float& x : row) x = value(random);
+    }
+    const maths::Float4 out = maths::Transform(v, m);
+    for (int j = 0; j < 4; ++j) {
+      const float sum = std::fma(v[3], m.m[3][j], std::fma(v[2], m.m[2][j], std::fma(v[1], m.m[1][j], v[0] * m.m[0][j])));
+      ASSERT_EQ(std::bit_cast<u32>(out[j]), std::bit_cast<u32>(sum)) << "run " << run << " lane " << j;
+    }
+  }
 }
 
 }  // namespace

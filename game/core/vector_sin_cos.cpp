@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "game/core/fma_clones.h"
+
 namespace game {
 
 // The Taylor coefficients ±1/k!: after the reduction |r| ≤ π, where the series truncated after
@@ -22,7 +24,7 @@ GUEST_CONST(VectorSinCosConstantsData, VectorSinCosConstants, guest::kDataSegmen
 
 namespace maths {
 
-void SinCos4(const Float4& angles, Float4& sines, Float4& cosines) {
+QUORLAN_FMA_CLONES void SinCos4(const Float4& angles, Float4& sines, Float4& cosines) {
   const VectorSinCosConstantsData& k = VectorSinCosConstants.value();
   const float inverse_turn = k.inverseTurn;
   const float turn = k.turn;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <limits>
 
 #include "game/core/maths_test_support.h"
 #include "runtime/memory/guest_memory.h"
@@ -36,6 +38,38 @@ TEST_F(VectorSinCosTest, ZeroGivesExactlyZeroAndOne) {
   zix::PPCVRegister v{};
   VectorSinCos(maths_test::kScratch, maths_test::kScratch + 16, v);
   maths_test::ExpectFloatsNear(maths_test::kScratch, {0, 0, 0, 0, 1, 1, 1, 1}, 0.0f);
+}
+
+// The routine runs on the CPU's fused multiply-add where there is one; every step must still round
+// exactly as the library's std::fma does, so the bits equal the steps written out here.
+TEST_F(VectorSinCosTest, GivesTheBitsOfItsFusedStepsOnEveryCpu) {
+  const VectorSinCosConstantsData& k = VectorSinCosConstants.value();
+  const float inf = std::numeric_limits<float>::infinity();
+  const float angles[] = {0.0f, -0.0f, 1e-30f, 0.1f, -0.7853982f, 1.5707964f, 3.1415927f, -3.1415927f, 3.2f,
+                          6.2831855f, 12.566371f, -100.25f, 1000.5f, 123456.78f, 1e20f, inf, -inf,
+                          std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::denorm_min()};
+  for (const float x : angles) {
+    const float turns = std::nearbyint(x * static_cast<float>(k.inverseTurn));
+    const float r = std::fma(-turns, static_cast<float>(k.turn), x);
+    const float r2 = r * r;
+    float s = k.sine[10];
+    float c = k.cosine[10];
+    for (int i = 9; i >= 0; --i) {
+      s = std::fma(s, r2, static_cast<float>(k.sine[i]));
+      c = std::fma(c, r2, static_cast<float>(k.cosine[i]));
+    }
+    const float sine = std::fma(s, r2 * r, r);
+    const float cosine = std::fma(c, r2, 1.0f);
+    maths::Float4 sines;
+    maths::Float4 cosines;
+    maths::SinCos4({x, -x, x, x}, sines, cosines);
+    // A NaN stays a NaN; which operand's sign it carries follows the instruction's operand order,
+    // which the library's own paths do not agree on either.
+    const auto bits = [](float f) { return std::isnan(f) ? 0x7FC0'0000u : std::bit_cast<u32>(f); };
+    EXPECT_EQ(bits(sines[0]), bits(sine)) << x;
+    EXPECT_EQ(bits(cosines[0]), bits(cosine)) << x;
+    EXPECT_EQ(bits(sines[3]), bits(sine)) << x;
+  }
 }
 
 }  // namespace
