@@ -44,8 +44,8 @@ TEST_F(ProgressBodyTest, FindingAnItemMatchesColumnAndKey) {
     EXPECT_EQ(SaveDataBody::FindEntryIndex(body_, c.column, c.key), c.index) << c.column << "/" << c.key;
   }
   EXPECT_EQ(SaveDataBody::FindEntry(body_, 2, 41), SaveDataBody::GetEntry(body_, 7));
-  // A missing item gives the place before the inventory, whose level position is the balance's
-  // second half: inside the body, never outside it.
+  // A missing item gives the place before the inventory, whose level position is the upper half of
+  // the balance: inside the body, never outside it.
   EXPECT_EQ(SaveDataBody::FindEntry(body_, 5, 5), body_ + 88);
 }
 
