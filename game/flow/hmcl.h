@@ -25,5 +25,10 @@ void HmclSetValue(s32 value);
 void HmclAssignResource(s32 stringId, s32 value);
 // Clears the help line; nothing without the component.
 void HmclResetSlots();
+// Switches the selection to `index`; `immediate` non-zero activates it at once. Nothing without the
+// component or its selection layer.
+void HmclSelect(s32 index, u32 immediate);
+// Passes `value` to the component's display member; nothing without the component.
+void ForwardToHmclMember1724(s32 value);
 
 }  // namespace game

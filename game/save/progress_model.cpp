@@ -1,5 +1,6 @@
 #include "game/save/progress_model.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "game/entity/tables/id_records.h"
@@ -31,6 +32,55 @@ u32 GetSaveDataSlot(u32 index) {
 }
 
 u32 GetSaveDataExtra() { return SaveDataB.address(); }
+
+u32 GetSaveDataBody() { return guest::AddressOf(&SaveDataA->body); }
+
+u32 SaveDataBody::GetEntry(u32 body, u32 index) {
+  return body + offsetof(SaveDataBody, items) + index * sizeof(ProgressItem);
+}
+
+s32 SaveDataBody::FindEntryIndex(u32 body, u32 column, u32 key) {
+  const SaveDataBody* b = guest::View<SaveDataBody>(body);
+  for (u32 i = 0; i < kProgressItemCount; ++i) {
+    if (b->items[i].column == column && b->items[i].key == key) return static_cast<s32>(i);
+  }
+  return -1;
+}
+
+u32 SaveDataBody::FindEntry(u32 body, u32 column, u32 key) {
+  // A missing item gives the place of index -1, inside the body's own words.
+  const s32 index = FindEntryIndex(body, column, key);
+  return body + offsetof(SaveDataBody, items) + static_cast<u32>(index) * sizeof(ProgressItem);
+}
+
+u32 IsSaveSlotUsed(u32 index) {
+  if (index >= kSaveSlotCount) return 0;
+  return SaveDataA->slots[index].inUse != 0 ? 1 : 0;
+}
+
+u32 CountUsedSaveSlots() {
+  u32 count = 0;
+  for (u32 i = 0; i < kSaveSlotCount; ++i) count += IsSaveSlotUsed(i);
+  return count;
+}
+
+u32 GetSlotEntryId(u32 slot, u32 index) {
+  if (index >= kSlotEntryCount) return 0xFFFF;
+  return guest::View<SaveSlot>(slot)->entries[index].itemId;
+}
+
+u32 GetSlotEntryRecord(u32 slot, u32 kind, u32 index) {
+  if (index >= kSlotEntryCount) return 0;
+  const SlotEntry& entry = guest::View<SaveSlot>(slot)->entries[index];
+  if (kind == 1) return guest::AddressOf(&entry.item);
+  if (kind != 0 || entry.itemId >= kProgressItemCount) return 0;
+  return SaveDataBody::GetEntry(GetSaveDataBody(), entry.itemId);
+}
+
+u32 GetSlotEntryValue16(u32 slot, u32 kind, u32 index) {
+  const u32 item = GetSlotEntryRecord(slot, kind, index);
+  return item != 0 ? static_cast<u32>(guest::View<ProgressItem>(item)->level) : 0;
+}
 
 void InitSlotArray11(u32 entries) {
   SlotEntry* e = guest::View<SlotEntry>(entries);

@@ -1,6 +1,6 @@
-// The stored progress blocks as far as the screens' set-up reads them: the seven save slots of
-// block A, block B with the settings record, the template records of the fixed roster, and the
-// look-up of a record id's record and part block.
+// The stored progress blocks as far as the screens read them: the progress body of block A with
+// its inventory, the seven save slots, block B with the settings record, the template records of
+// the fixed roster, and the look-up of a record id's record and part block.
 #pragma once
 
 #include "runtime/base/types.h"
@@ -25,6 +25,46 @@ struct ProgressItem {
   /*0x06*/ be<u16> extra;
 };
 GUEST_SIZE(ProgressItem, 8);
+
+inline constexpr u32 kProgressItemCount = 1000;
+inline constexpr u16 kEmptyProgressField = 0xFFFF;
+
+struct ItemCounter {
+  /*0x00*/ be<u16> id;  // 0xFFFF: free
+  /*0x02*/ be<u16> count;
+};
+GUEST_SIZE(ItemCounter, 4);
+
+struct FlagPair {
+  /*0x00*/ be<u16> first;  // 0xFFFF in either half: free
+  /*0x02*/ be<u16> second;
+};
+GUEST_SIZE(FlagPair, 4);
+
+// Block A's progress body: the inventory of owned items (an item's index is its item id), the
+// item counters and the flag pairs.
+struct SaveDataBody {
+  /*0x0000*/ be<u32> currentSlot;  // the save slot in use, 0..6
+  /*0x0004*/ be<u32> words[22];    // words of the game systems
+  /*0x005C*/ be<s32> balance;      // the player's money
+  /*0x0060*/ ProgressItem items[kProgressItemCount];
+  /*0x1FA0*/ ItemCounter counters[5];
+  /*0x1FB4*/ FlagPair pairs[100];
+  /*0x2144*/ be<u32> tailWords[11];
+
+  // Item `index` (below 1000).
+  static u32 GetEntry(u32 body, u32 index);
+  // Index of the first item with that column and key, or -1.
+  static s32 FindEntryIndex(u32 body, u32 column, u32 key);
+  // That item; when there is none, the address that index -1 gives (the 8 bytes before the
+  // inventory, of which callers read only the level position).
+  static u32 FindEntry(u32 body, u32 column, u32 key);
+};
+GUEST_OFFSET(SaveDataBody, balance, 92);
+GUEST_OFFSET(SaveDataBody, items, 96);
+GUEST_OFFSET(SaveDataBody, counters, 8096);
+GUEST_OFFSET(SaveDataBody, pairs, 8116);
+GUEST_SIZE(SaveDataBody, 8560);
 
 struct SlotEntry {
   /*0x00*/ be<u16> itemId;  // 0xFFFF: none
@@ -55,10 +95,13 @@ GUEST_OFFSET(SaveSlot, entries, 640);
 GUEST_SIZE(SaveSlot, 752);
 
 struct SaveDataABlock {
-  /*0x0000*/ u8 head[8592];
+  /*0x0000*/ be<u32> words[7];  // +4: the save flag
+  /*0x001C*/ SaveDataBody body;
+  /*0x218C*/ u8 pad_218C[4];
   /*0x2190*/ SaveSlot slots[kSaveSlotCount];
   /*0x3620*/ u8 tail[12560];
 };
+GUEST_OFFSET(SaveDataABlock, body, 28);
 GUEST_OFFSET(SaveDataABlock, slots, 8592);
 GUEST_SIZE(SaveDataABlock, 26416);
 
@@ -86,6 +129,18 @@ extern guest::Global<TemplateBlock> SaveTemplateBlock;
 // Slot `index` of block A; 0 (logged) outside 0..6.
 u32 GetSaveDataSlot(u32 index);
 u32 GetSaveDataExtra();
+u32 GetSaveDataBody();
+// 1 when slot `index`'s in-use flag is set; 0 for an index outside 0..6.
+u32 IsSaveSlotUsed(u32 index);
+// How many of the seven slots are in use.
+u32 CountUsedSaveSlots();
+// Entry `index` (0..10) of a slot: its inventory item id, 0xFFFF for a bad index.
+u32 GetSlotEntryId(u32 slot, u32 index);
+// The item of entry `index` seen through view `kind`: 0 the inventory item its id names (none for
+// an id of 1000 or more), 1 the entry's own copy; 0 for any other kind or a bad index.
+u32 GetSlotEntryRecord(u32 slot, u32 kind, u32 index);
+// That item's level, or 0 without one.
+u32 GetSlotEntryValue16(u32 slot, u32 kind, u32 index);
 // Sets eleven consecutive entries to {0xFFFF, {0xFFFF, 0xFFFF, 0, 0}}.
 void InitSlotArray11(u32 entries);
 // Ids 0..6: the save slot; 7..224: the fixed roster's 420-byte record; 0 for an id without one.
