@@ -4,9 +4,6 @@
 
 #include "testing/gl_library_pin.h"
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <cmath>
 
 #include <gmock/gmock.h>
