@@ -154,10 +154,13 @@ TEST_F(InventoryListTest, SortModesSelectTheirOrderAndLabel) {
     const u32 screen = BuildList(kCategory, c.stored);
     EXPECT_EQ(List(screen)->sortMode, c.mode);
     EXPECT_EQ(Slot(InventoryListScreen::kSortLabelSlot)->stringId, c.label);
-    // Grade 0, 1, 2 (mode 0) and value 30, 20, 10 (mode 3) both give 8, 9, 7; the others
-    // decide nothing here and fall back to the keys.
-    const bool byGradeOrValue = c.mode == 0 || c.mode == 3;
-    EXPECT_EQ(Keys(screen), byGradeOrValue ? std::vector<s32>{8, 9, 7} : std::vector<s32>{7, 8, 9});
+    // Grade 0, 1, 2 (mode 0) and value 30, 20, 10 (mode 3) both give 8, 9, 7; names (none
+    // loaded, mode 1) and builds (none, mode 4) decide nothing and fall back to the keys.
+    if (c.mode == 0 || c.mode == 3) {
+      EXPECT_EQ(Keys(screen), (std::vector<s32>{8, 9, 7}));
+    } else if (c.mode == 1 || c.mode == 4) {
+      EXPECT_EQ(Keys(screen), (std::vector<s32>{7, 8, 9}));
+    }
   }
 }
 

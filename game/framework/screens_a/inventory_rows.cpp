@@ -55,13 +55,15 @@ void SetImage(u32 object, s32 slot, u32 node) {
 }
 
 // Red, green and blue of a global colour record, scaled; the alpha is the slot's own.
-void SetTintEntry(u32 object, s32 slot, s32 entry) {
+void SetTintRecord(u32 object, s32 slot, u32 record) {
   SlotRecord* r = Slot(object, slot);
   if (r == nullptr) return;
-  const GlobalTableRecord* c = guest::View<GlobalTableRecord>(GetGlobalTableEntry(entry));
+  const GlobalTableRecord* c = guest::View<GlobalTableRecord>(record);
   const f32 scale = *FamilyAColourScale;
   for (u32 i = 0; i < 3; ++i) r->tint[i] = static_cast<f32>(static_cast<s32>(static_cast<u32>(c->words[i]))) * scale;
 }
+
+void SetTintEntry(u32 object, s32 slot, s32 entry) { SetTintRecord(object, slot, GetGlobalTableEntry(entry)); }
 
 void SetTintGrey(u32 object, s32 slot, s32 level) {
   SlotRecord* r = Slot(object, slot);
@@ -103,7 +105,7 @@ void FillRow(u32 object, u32 k, const InventoryEntry& e, s32 pulse) {
   const u32 body = GetSaveDataBody();
   const u32 progressIndex = static_cast<u32>(static_cast<s32>(e.extra));
   const s32 value = guest::View<ProgressItem>(SaveDataBody::GetEntry(body, progressIndex))->level;
-  const s32 band = static_cast<s32>(SelectTableEntryByValue(static_cast<u32>(value)));
+  const u32 band = SelectTableEntryByValue(static_cast<u32>(value));
   const InventoryRowSlotRecord& r = (*InventoryRowSlots)[k];
   const bool highlighted = S(object)->rowStates[k].highlighted != 0;
 
@@ -124,10 +126,10 @@ void FillRow(u32 object, u32 k, const InventoryEntry& e, s32 pulse) {
   const u32 valueText = RowAddress(k) + offsetof(InventoryRowSlotRecord, valueText);
   FormatNumber(valueText, value);
   SetText(object, r.valueSlot, valueText);
-  SetTintEntry(object, r.valueSlot, band);
+  SetTintRecord(object, r.valueSlot, band);
 
   SetHidden(object, r.bandSlot, 0);
-  SetTintEntry(object, r.bandSlot, band);
+  SetTintRecord(object, r.bandSlot, band);
 
   SetHidden(object, r.gradeSlot, 0);
   const u32 context = *ScreenObjectContextInstance;

@@ -151,7 +151,9 @@ TEST_F(InventoryRowsTest, CountersAndHiddenRows) {
       EXPECT_EQ(Slot(slots[8])->hidden, 1u) << k;
       EXPECT_EQ(Slot(slots[9])->hidden, 1u) << k;
     }
-    if (c.records == 2) EXPECT_EQ(Keys(screen), (std::vector<s32>{10, 20, 30}));
+    if (c.records == 2) {
+      EXPECT_EQ(Keys(screen), (std::vector<s32>{10, 20, 30}));
+    }
   }
 }
 
