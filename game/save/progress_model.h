@@ -17,6 +17,8 @@ inline constexpr u32 kSaveSlotPartBlockSize = 132;
 inline constexpr u32 kTemplateRecordCount = 175;
 inline constexpr u32 kSettingsRecordSize = 76;
 inline constexpr u32 kExtraParamsSize = 22;
+// Item ids 0..87 have a saved flags byte in block B.
+inline constexpr u32 kSavedItemFlagCount = 88;
 
 struct ProgressItem {
   /*0x00*/ be<u16> column;  // 0xFFFF: empty
@@ -106,11 +108,16 @@ GUEST_OFFSET(SaveDataABlock, slots, 8592);
 GUEST_SIZE(SaveDataABlock, 26416);
 
 struct SaveDataBBlock {
-  /*0x0000*/ u8 head[2296];
+  /*0x0000*/ be<u32> word0;
+  /*0x0004*/ be<u32> saveNeeded;                 // 1 after a change that the next save must write
+  /*0x0008*/ u8 itemFlags[kSavedItemFlagCount];  // per item id: bit 0 obtained, bit 1 notice shown
+  /*0x0060*/ u8 head_060[2200];
   /*0x08F8*/ u8 settings[kSettingsRecordSize];  // the player's settings record
   /*0x0944*/ u8 extraParams[kExtraParamsSize];  // follows it
   /*0x095A*/ u8 tail[5146];
 };
+GUEST_OFFSET(SaveDataBBlock, saveNeeded, 4);
+GUEST_OFFSET(SaveDataBBlock, itemFlags, 8);
 GUEST_OFFSET(SaveDataBBlock, settings, 2296);
 GUEST_SIZE(SaveDataBBlock, 7540);
 

@@ -8,6 +8,7 @@
 #include "game/core/allocation_context.h"
 #include "game/core/heap.h"
 #include "game/core/thread_heap_scope.h"
+#include "game/entity/tables/item_id_table.h"
 #include "game/system/data_block_allocation.h"
 #include "game/system/resource_pack.h"
 #include "runtime/cpu/function_registry.h"
@@ -107,6 +108,12 @@ void CatalogueRecord::SetDefaults(u32 record) {
   r->value3 = 0;
   r->flagBits = 0;
   for (auto& p : r->params) p = 0;
+}
+
+u32 CatalogueRecord::IsItemAvailable(u32 record) {
+  const s32 itemId = guest::View<CatalogueRecord>(record)->itemId;
+  if (itemId == -1) return 0;
+  return IsItemIdAvailable(static_cast<u32>(itemId), 1);
 }
 
 u32 CatalogueTable::Construct(u32 table) {

@@ -49,6 +49,8 @@ struct CatalogueRecord {
   /*0x2C*/ be<u32> params[kCatalogueParamCount];
 
   static void SetDefaults(u32 record);
+  // 1 when the player has the record's item (mask 1); 0 for a record without an item.
+  static u32 IsItemAvailable(u32 record);
 };
 GUEST_OFFSET(CatalogueRecord, memberIndex, 0x0C);
 GUEST_OFFSET(CatalogueRecord, itemId, 0x10);
