@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "game/flow/game_request.h"
 #include "game/framework/family_a/family_a_test_support.h"
 #include "game/save/progress_model.h"
 #include "game/system/global_table.h"
@@ -217,25 +218,42 @@ TEST_F(CategoryMenuScreenTest, TheHintIsShownOnlyInModeOneToASingleBuildOnce) {
     u32 usedSlots;
     u32 hintAfter;
     u32 shownAfter;
+    bool message;
   };
   const Case cases[] = {
-      {1, 0, 1, 1, 1},  // shown: the flag is set
-      {1, 1, 1, 1, 1},  // shown before
-      {1, 0, 2, 0, 1},  // two builds
-      {1, 0, 0, 0, 1},
-      {2, 0, 1, 0, 0},  // another mode: nothing at all
-      {0, 0, 1, 0, 0},
+      {1, 0, 1, 1, 1, true},  // shown: the flag is set
+      {1, 1, 1, 1, 1, false},  // shown before
+      {1, 0, 2, 0, 1, false},  // two builds
+      {1, 0, 0, 0, 1, false},
+      {2, 0, 1, 0, 0, false},  // another mode: nothing at all
+      {0, 0, 1, 0, 0, false},
   };
+  PlantRequestOwner();
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode << " flag " << c.hintFlag << " slots " << c.usedSlots);
     Ctx()->contextMode = c.mode;
     Ctx()->valueA = c.hintFlag;
     Ctx()->valueB = 0;
     UseSaveSlots(c.usedSlots);
+    family_a_testing::HandledRequests().clear();
     Delete(BuildMenu());
     EXPECT_EQ(Ctx()->valueA, c.hintAfter);
     EXPECT_EQ(Ctx()->valueB, c.shownAfter);
+    const auto& requests = family_a_testing::HandledRequests();
+    ASSERT_EQ(requests.size(), c.message ? 1u : 0u);
+    if (c.message) {
+      EXPECT_EQ(requests[0][GameRequest::kKind], 8);
+      EXPECT_EQ(requests[0][GameRequest::kMessageId], 30532);
+    }
   }
+  // Building the menu again does not repeat it.
+  Ctx()->contextMode = 1;
+  Ctx()->valueA = 0;
+  UseSaveSlots(1);
+  family_a_testing::HandledRequests().clear();
+  Delete(BuildMenu());
+  Delete(BuildMenu());
+  EXPECT_EQ(family_a_testing::HandledRequests().size(), 1u);
 }
 
 TEST_F(CategoryMenuScreenTest, AcceptIsAllowedForAnEnabledItemOnlyWhileTheAssemblyIsReady) {
