@@ -158,6 +158,13 @@ u32 ScreenObject::ComparisonAddress(u32 mode) {
   }
 }
 
+u32 ScreenObject::CollectOwnedLinks(u32 out, u32 capacity, u32 mode) {
+  // Variants 1 and 2 list only what the save data holds; its pair test (SaveDataBody::HasPair) is
+  // not available yet, so every link of the group is listed for them too.
+  if (out == 0) return 0;
+  return CollectTableRecord116Links(out, capacity, static_cast<u16>(mode), 0);
+}
+
 void ScreenObject::DescribeHighlighted(u32, u32 itemKey, s32 value) {
   const u32 table = GetRecordTableIfAssemblyReady();
   if (table == 0) return;
