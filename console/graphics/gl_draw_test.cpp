@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+#include <gmock/gmock.h>
+
 #include "console/gfxutil/texture_loader.h"
 #include "console/graphics/gpu_work_builder.h"
 #include "console/graphics/test_support.h"
