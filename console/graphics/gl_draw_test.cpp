@@ -4,6 +4,9 @@
 
 #include "testing/gl_library_pin.h"
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <cmath>
 
 #include "console/gfxutil/texture_loader.h"

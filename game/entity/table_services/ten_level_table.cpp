@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
 
 #include "game/entity/table_services/row_column_table.h"
 #include "game/entity/tables/grid_table.h"
@@ -339,7 +340,7 @@ u32 EvaluateTenLevelTableStage3(u32, u32 table) {
   s32 sumB = t->sumB;
   const u32 tables = *TuningTablesInstance;
   const TuningTables* tuning = tables != 0 ? guest::View<TuningTables>(tables) : nullptr;
-  if (const u32 e = FindRange(tuning != nullptr ? tuning->table17 : 0, 28, rA); e != 0) {
+  if (const u32 e = FindRange(tuning != nullptr ? tuning->table17.get() : 0u, 28, rA); e != 0) {
     Int(T, 2) = WrappingAdd(Int(T, 2), EntryInt(e, 12));
     Int(T, 6) = WrappingAdd(Int(T, 6), EntryInt(e, 16));
     sumA = WrappingAdd(sumA, EntryInt(e, 16));
@@ -348,7 +349,7 @@ u32 EvaluateTenLevelTableStage3(u32, u32 table) {
     Int(T, 8) = WrappingAdd(Int(T, 8), EntryInt(e, 24));
     mA = Fused(static_cast<f32>(EntryInt(e, 8)), P, 1.0f);
   }
-  if (const u32 e = FindRange(tuning != nullptr ? tuning->table18 : 0, 24, rB); e != 0) {
+  if (const u32 e = FindRange(tuning != nullptr ? tuning->table18.get() : 0u, 24, rB); e != 0) {
     Int(T, 10) = WrappingAdd(Int(T, 10), EntryInt(e, 12));
     Int(T, 9) = WrappingAdd(Int(T, 9), EntryInt(e, 16));
     mA = Fused(static_cast<f32>(EntryInt(e, 8)), P, mA);

@@ -20,7 +20,7 @@ void ResetSelection(GridTable* t) {
   t->selectedRow = kGridNoSelectedRow;
   t->selectionMode = 0;
   t->selectionCount = 0;
-  std::memset(t->selection, 0, sizeof(t->selection));
+  std::memset(static_cast<void*>(t->selection), 0, sizeof(t->selection));
 }
 
 }  // namespace
@@ -57,7 +57,7 @@ void GridTable::SelectCell(u32 table, s32 row, s32 column, s32 mode, s32 tag) {
   t->selectionCount = listed;
 }
 
-u32 GridTable::GetSelectionCount(u32 table) { return table != 0 ? View(table)->selectionCount : 0; }
+u32 GridTable::GetSelectionCount(u32 table) { return table != 0 ? View(table)->selectionCount.get() : 0u; }
 
 u32 GridTable::GetSelectedKey(u32 table, u32 i) {
   if (table == 0) return 0;
