@@ -45,8 +45,14 @@ void HmclAssignResource(s32, s32) { ComponentWithLayers(); }
 
 void HmclResetSlots() { ComponentWithLayers(); }
 
+void HmclSelect(s32, u32) { ComponentWithLayers(); }
+
+void ForwardToHmclMember1724(s32) { ComponentWithLayers(); }
+
 GUEST_FUNCTION(0x82145DA0, HmclSetValue);
 GUEST_FUNCTION(0x82145588, HmclAssignResource);
 GUEST_FUNCTION(0x821456E0, HmclResetSlots);
+GUEST_FUNCTION(0x82145C78, HmclSelect);
+GUEST_FUNCTION(0x82145678, ForwardToHmclMember1724);
 
 }  // namespace game

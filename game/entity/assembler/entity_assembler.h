@@ -63,10 +63,10 @@ u32 GetPointerPlus1856(u32 object);
 // The primary object's current entity, 0 when there is none.
 u32 GetCurrentEntity(u32 primary);
 
-// Previews: give the entity's S4AT and MotP components an item to show in `colour` (four f32), and
-// signal MotP and run the entity's motion update. Nothing for a null entity or without the
-// components.
-void InitS4atAndMotp(u32 entity, u32 itemId, u32 byteA, u32 byteB, u32 colour);
+// Previews on a presented entity: play state {state, subState, parameter} (an item's preview) at
+// `position` (four f32, or 0) through a MotP component, and stop it again. Nothing for a null
+// entity.
+void InitS4atAndMotp(u32 entity, u32 state, u32 subState, u32 parameter, u32 position);
 void SignalMotpAndUpdate(u32 entity);
 // Applies a 40-byte part tint record to part slot `partSlot` of category `category` of the primary's
 // current entity; `highlight` non-zero marks the highlighted part. Nothing without the entity.

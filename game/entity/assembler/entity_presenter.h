@@ -36,7 +36,8 @@ struct PresenterCamera {
   static constexpr u32 kApplyShotSlot = 3;
   static constexpr u32 kPresetIndexOffset = 896;
   // Stores `index` as the camera's preset and applies shot `index` of the preset table of the
-  // display mode; nothing for a null camera or an index outside the table.
+  // display's aspect (CameraPresetsB for the wide one); nothing for a null camera or an index
+  // outside the table.
   static void ApplyPreset(u32 camera, u32 index);
 };
 
@@ -44,8 +45,6 @@ struct PresenterCamera {
 extern guest::Global<be<u32>> EntityPresenterInstance;
 // The entity mode 2 presents.
 extern guest::Global<be<u32>> PresentedGlobalEntity;
-// Non-zero selects the second preset table.
-extern guest::Global<be<u32>> CameraPresetTableSelector;
 extern guest::Constant<CameraShot[kCameraPresetCount]> CameraPresetsA;
 extern guest::Constant<CameraShot[kCameraPresetCount]> CameraPresetsB;
 

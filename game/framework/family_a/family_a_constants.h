@@ -18,7 +18,7 @@ extern guest::Constant<be<f32>> FamilyAPreviewGreen;  // 1.0
 // Integer colour components 0..255 become the slot tints' 0.0..1.0.
 extern guest::Constant<be<f32>> FamilyAColourScale;  // 1/255
 // Counters and numbers are plain decimals.
-extern guest::Constant<char[4]> FamilyANumberFormat;  // "%d"
+extern guest::Constant<char[3]> FamilyANumberFormat;  // "%d"
 // Updates a screen's show and hide fade takes: a quarter of a second at 60 frames.
 extern guest::Constant<be<f32>> FamilyAFadeDuration;  // 15.0
 

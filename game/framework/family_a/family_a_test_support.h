@@ -46,6 +46,7 @@ inline constexpr f32 kSampleOrigin = 20.0f;
 inline constexpr s32 kSampleTypeCount = 200;
 inline constexpr s32 kSampleQuadType = 1;
 inline constexpr s32 kSampleElementGroups[] = {140, 144, 151, 152};
+inline constexpr u32 kSampleQueueUnits = 65536;
 
 struct SamplePlace {
   f32 x;
@@ -91,6 +92,10 @@ class FamilyAScreenTest : public draw_testing::ElementDrawTest {
  protected:
   void SetUp() override {
     ElementDrawTest::SetUp();
+    // Room for a frame that draws every slot of the sample layout.
+    queue_ = MakeQueue(kSampleQueueUnits);
+    RenderCommandQueue::ResetLists(queue_);
+    mark_ = List()->writePosition;
     CreateObjectRegistry(32);
     ConfigureObjectRegistry(64, 64, 16, 16, 4);
     HandledRequests().clear();

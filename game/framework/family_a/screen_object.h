@@ -217,6 +217,13 @@ struct ScreenObject {
   static u32 IsInSlotEntries(u32 object, u32 id);
   static void CreatePartTints(u32 object);
   static void ReleasePartTints(u32 object);
+  // The base's request operations: hand a screen-built GameRequest to the request owner (the
+  // variant is the derived screens'), and show string `textId` as a message of `kind`.
+  static void SubmitRequest(u32 object, u32 request, u32 variant);
+  static void ShowMessage(u32 object, u32 textId, u32 argument, u32 kind);
+  // The shared stats pane: `on` 0 shows its element 0, else the browsed item; and its quiet reset.
+  // Nothing while the family's shared panes do not exist.
+  static void ShowItemPreview(u32 object, u32 on);
   // The slot record `slot` of the screen's table, 0 when the table or the slot is missing.
   static u32 SlotRecordAt(u32 object, s32 slot);
 
@@ -262,10 +269,20 @@ GUEST_OFFSET(ScreenObject, listState, 0x9038);
 GUEST_OFFSET(ScreenObject, partTints, 0x9058);
 GUEST_SIZE(ScreenObject, 0x9078);
 
+// The family's shared panes (the stats pane beside every screen), 0 while they do not exist.
+extern guest::Global<be<u32>> SharedPanesInstance;
+void ResetPresentationSelector();
+// Entry i (0..10) of the family's eleven-entry table: the name text of category i; 0 outside.
+u32 GetPointerTable11Entry(s32 i);
+extern guest::Constant<be<u32>[11]> PointerTable11;
+
 extern guest::ClassTable ScreenObjectTable;
 extern guest::ClassTable ScreenObjectElementTable;
 extern guest::ClassTable ScreenObjectSecondaryTable;
 // The two sub-mesh name formats of the part tints (record 0 and record 1 of a part slot).
-extern guest::Constant<char[2][16]> PartTintNameFormats;
+struct PartTintNames {
+  char formats[kPartTintsPerSlot][16];
+};
+extern guest::Constant<PartTintNames> PartTintNameFormats;
 
 }  // namespace game
