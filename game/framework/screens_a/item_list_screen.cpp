@@ -382,7 +382,7 @@ GUEST_CLASS_TABLE(ItemListScreenTable,
                    SO::DoNothing, SO::DoNothing,                     // 31, 32
                    SO::ReturnZero,                                   // 33
                    SO::DoNothing, SO::OnCloseStep, SO::DoNothing,
-                   SO::DoNothing, SO::DoNothing, SO::DoNothing,      // 37, 38, 39
+                   SO::SubmitRequest, SO::ShowMessage, SO::DoNothing,  // 37, 38, 39
                    SO::ReturnZero,                                   // 40
                    IL::RefreshRows, IL::UpdateSelection, SO::DoNothing, IL::ApplyChoice});  // 41..44 hooks
 

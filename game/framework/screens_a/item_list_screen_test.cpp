@@ -36,11 +36,11 @@ u32& ShotsApplied() {
   static u32 shots = 0;
   return shots;
 }
-void FakeCamera_None(u32) {}
-void FakeCamera_ApplyShot(u32, u32) { ++ShotsApplied(); }
-GUEST_FUNCTION_AUTO(FakeCamera_None);
-GUEST_FUNCTION_AUTO(FakeCamera_ApplyShot);
-GUEST_CLASS_TABLE(FakeCameraTable, {FakeCamera_None, FakeCamera_None, FakeCamera_None, FakeCamera_ApplyShot});
+void ItemListCamera_None(u32) {}
+void ItemListCamera_ApplyShot(u32, u32) { ++ShotsApplied(); }
+GUEST_FUNCTION_AUTO(ItemListCamera_None);
+GUEST_FUNCTION_AUTO(ItemListCamera_ApplyShot);
+GUEST_CLASS_TABLE(ItemListCameraTable, {ItemListCamera_None, ItemListCamera_None, ItemListCamera_None, ItemListCamera_ApplyShot});
 
 constexpr u32 kNoPreset = 0xFFFFFFFF;
 constexpr u16 kUntouchedPart = 0xEEEE;
@@ -122,7 +122,7 @@ class ItemListScreenTest : public FamilyAScreenTest {
     guest::View<EntityPresenter>(presenter)->active = 1;
     guest::View<EntityPresenter>(presenter)->mode = 2;
     const u32 camera = presenter + static_cast<u32>(offsetof(EntityPresenter, camera));
-    guest::Store32(camera, FakeCameraTable.address());
+    guest::Store32(camera, ItemListCameraTable.address());
     guest::Store32(camera + PresenterCamera::kPresetIndexOffset, kNoPreset);
     *PresentedGlobalEntity = OperatorNew(64);
     *EntityPresenterInstance = presenter;
