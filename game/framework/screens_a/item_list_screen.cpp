@@ -352,7 +352,7 @@ GUEST_FUNCTION_AUTO(ItemListScreen::OnBack);
 GUEST_FUNCTION_AUTO(ItemListScreen::OnCursorMoved);
 
 // The element table below puts the handlers in these slots.
-static_assert(ItemListScreen::kOnAcceptSlot == 10 && ItemListScreen::kOnBackSlot == 11);
+static_assert(ItemListScreen::kOnAcceptSlot == 18 && ItemListScreen::kOnBackSlot == 19);
 static_assert(ItemListScreen::kOnCursorMovedSlot == 20);
 static_assert(ScreenObject::kOnCommandSlot == 4 && ScreenObject::kActivateSlot == 15 && ScreenObject::kUpdateSlot == 16);
 static_assert(ScreenObject::kRefreshRowsSlot == 41 && ScreenObject::kApplyChoiceSlot == 44);
@@ -389,11 +389,10 @@ GUEST_CLASS_TABLE(ItemListScreenTable,
 GUEST_CLASS_TABLE(ItemListScreenElementTable,
                   {BASE_ADJUSTOR(kElementOffset, IL::DeletingDestructor), FE::PollInput, FE::DispatchInput,
                    SO::OnListInput, SO::TakeInput, SO::GiveInput, FE::DoNothingWithCode, FE::DoNothingWithCode,
-                   FE::DoNothing, FE::DoNothing,
-                   IL::OnAccept,                                     // 10: accept
-                   IL::OnBack,                                       // 11: back
                    FE::DoNothing, FE::DoNothing, FE::DoNothing, FE::DoNothing, FE::DoNothing, FE::DoNothing,
-                   FE::DoNothing, FE::DoNothing,
+                   FE::DoNothing, FE::DoNothing, FE::DoNothing, FE::DoNothing,
+                   IL::OnAccept,                                     // 18: accept
+                   IL::OnBack,                                       // 19: back
                    IL::OnCursorMoved,                                // 20: the pulse, then the preview
                    FE::Allow, FE::Allow, FE::Allow, FE::Allow, FE::Allow, FE::Allow, FE::Allow, FE::Allow,
                    FE::Allow, FE::Allow, FE::Allow, FE::Allow, FE::Allow});

@@ -66,9 +66,10 @@ struct ItemListScreen {
   /*0xA924*/ be<s32> returnType;
   /*0xA928*/ be<u32> variant;  // the item-list builder's mode
 
-  // Element-side slots of the handlers (the base's accept and back actions; the cursor-moved call).
-  static constexpr u32 kOnAcceptSlot = ScreenObject::kAcceptAction;
-  static constexpr u32 kOnBackSlot = ScreenObject::kBackAction;
+  // Element-side slots of the handlers (the base's accept and back input actions; the cursor-moved
+  // call).
+  static constexpr u32 kOnAcceptSlot = FrameworkElement::kFirstInputActionSlot + ScreenObject::kAcceptAction;
+  static constexpr u32 kOnBackSlot = FrameworkElement::kFirstInputActionSlot + ScreenObject::kBackAction;
   static constexpr u32 kOnCursorMovedSlot = FrameworkElement::kOnCursorMovedSlot;
   // The family's second hook.
   static constexpr u32 kUpdateSelectionSlot = ScreenObject::kSecondHookSlot;

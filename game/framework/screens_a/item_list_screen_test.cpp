@@ -346,7 +346,8 @@ TEST_F(ItemListScreenTest, LeavingReturnsToTheOpenerRowOfTheReturnType) {
   for (const Case& c : cases) {
     const u32 record = PlantBuildRecord();
     const u32 screen = BuildList(c.type, {{CP::kOpenerRow, 3}, {CP::kPreselectId, 102}});
-    guest::CallVirtual<void>(ElementOf(screen), c.accept ? ItemListScreen::kOnAcceptSlot : ItemListScreen::kOnBackSlot);
+    // Through the framework's input handlers, as a pressed accept or back button reaches the screen.
+    FrameworkElement::RunInputHandler(ElementOf(screen), c.accept ? ScreenObject::kAcceptAction : ScreenObject::kBackAction);
     EXPECT_EQ(Next(screen, CP::kType), c.nextType) << c.type;
     EXPECT_EQ(Next(screen, CP::kLeavingBack), c.leavingBack) << c.type;
     EXPECT_EQ(Next(screen, CP::kReturnRow), 3) << c.type;
