@@ -288,7 +288,7 @@ void ItemListScreen::ApplyChoice(u32 object, u32 position, u32 itemId, u32 link)
   }
 }
 
-void ItemListScreen::Activate(u32 object) {
+void ItemListScreen::Resume(u32 object) {
   RefreshRows(object);
   ScreenObject::StepFinishedFade(object);
 }
@@ -344,7 +344,7 @@ GUEST_FUNCTION_AUTO(ItemListScreen::DeletingDestructor);
 GUEST_FUNCTION_AUTO(ItemListScreen::RefreshRows);
 GUEST_FUNCTION_AUTO(ItemListScreen::UpdateSelection);
 GUEST_FUNCTION_AUTO(ItemListScreen::ApplyChoice);
-GUEST_FUNCTION_AUTO(ItemListScreen::Activate);
+GUEST_FUNCTION_AUTO(ItemListScreen::Resume);
 GUEST_FUNCTION_AUTO(ItemListScreen::Update);
 GUEST_FUNCTION_AUTO(ItemListScreen::OnCommand);
 GUEST_FUNCTION_AUTO(ItemListScreen::OnAccept);
@@ -370,12 +370,12 @@ GUEST_CLASS_TABLE(ItemListScreenTable,
                    SO::OnFadeFinished, SO::EnterNext, SO::EnterPrevious, SO::OnCloseFailed, SO::IsFinished,
                    SO::EnterStage3, SO::EnterStage4, SO::WantsNextScreen, SO::EnterStage0,
                    SO::DoNothing,                                    // 14 stage 0
-                   IL::Activate,                                     // 15 stage 1
+                   IL::Resume,                                       // 15 stage 1
                    IL::Update,                                       // 16 stage 2
                    SO::AdvanceClose, SO::AdvanceClose,               // 17, 18 stages 3, 4
                    SO::DoNothing,                                    // 19 stage 5
                    StagedObject::OnStageChange, SO::OnLeave,
-                   SO::StepFinishedFade,                             // 22
+                   IL::Resume,                                       // 22
                    SO::OnEnter, SO::EnterStage5, SO::DoNothing, SO::DoNothing,
                    SO::DoNothing, SO::DoNothing, SO::DoNothing,      // 27, 28, 29
                    SO::ReturnZero,                                   // 30

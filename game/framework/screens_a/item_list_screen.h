@@ -89,8 +89,9 @@ struct ItemListScreen {
   // Writes the chosen item into the build record under assembly.
   static void ApplyChoice(u32 object, u32 position, u32 itemId, u32 link);
 
-  // Primary-side overrides: the rows are refreshed before the base's stage 1 and stage 2 work.
-  static void Activate(u32 object);
+  // Primary-side overrides: the rows are refreshed before the base's stage 1 (and resume) and
+  // stage 2 work.
+  static void Resume(u32 object);
   static void Update(u32 object);
   // Runs the family's second and third hooks.
   static void OnCommand(u32 object, u32 a, u32 b, u32 c);

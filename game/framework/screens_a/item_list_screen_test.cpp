@@ -263,6 +263,10 @@ TEST_F(ItemListScreenTest, TheRowsFollowTheCursorOnEveryUpdate) {
   guest::CallVirtual<void>(screen, ScreenObject::kActivateSlot);
   EXPECT_EQ(Slot(728)->hidden, 0u);
   EXPECT_EQ(SlotText(kItemListSelectedNumberSlot), "1");
+
+  ScreenObject::StepList(screen, 0, 1, 0, 0, 1);
+  guest::CallVirtual<void>(screen, ScreenObject::kResumeSlot);
+  EXPECT_EQ(SlotText(kItemListSelectedNumberSlot), "2");
 }
 
 TEST_F(ItemListScreenTest, AnEmptyListShowsNoRowsAndCountsZero) {
