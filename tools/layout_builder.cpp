@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <functional>
+#include <utility>
 
 #include "tools/pack_builder.h"
 
@@ -149,6 +150,29 @@ std::vector<uint8_t> BuildSolidBmp(uint32_t width, uint32_t height, uint32_t rgb
 
 std::vector<uint8_t> BuildArgbBmp(uint32_t width, uint32_t height, const std::function<uint32_t(uint32_t, uint32_t)>& argb) {
   return BuildBmp(width, height, 32, argb);
+}
+
+LayoutTypeDescription LayoutType(uint32_t id, uint32_t kind, uint32_t group, std::string name) {
+  LayoutTypeDescription t;
+  t.id = id;
+  t.kind = kind;
+  t.groupIndex = group;
+  t.name = std::move(name);
+  return t;
+}
+
+LayoutSlotDescription LayoutSlot(int32_t typeIndex, const std::string& name, float x, float y, float width,
+                                 float height) {
+  LayoutSlotDescription s;
+  s.typeIndex = typeIndex;
+  s.name = name;
+  s.longName = name;
+  s.x = x;
+  s.y = y;
+  s.width = width;
+  s.height = height;
+  s.textLayout = 4;
+  return s;
 }
 
 }  // namespace sample_data

@@ -56,6 +56,12 @@ struct LayoutDescription {
 
 std::vector<uint8_t> BuildLayoutFile(const LayoutDescription& description);
 
+// A type record; a slot record named `name` (short and long name) of that type at (x, y) with that
+// size, its text laid out with layout 4.
+LayoutTypeDescription LayoutType(uint32_t id, uint32_t kind, uint32_t group, std::string name);
+LayoutSlotDescription LayoutSlot(int32_t typeIndex, const std::string& name, float x, float y, float width,
+                                 float height);
+
 struct NamedBlock {
   std::string name;  // at most 16 bytes are written
   std::vector<uint8_t> data;

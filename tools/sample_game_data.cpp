@@ -149,40 +149,22 @@ std::vector<SamplePack> SampleStringPacks() {
 }
 
 LayoutDescription SampleLayout() {
-  auto type = [](uint32_t id, uint32_t kind, uint32_t group, const char* name) {
-    LayoutTypeDescription t;
-    t.id = id;
-    t.kind = kind;
-    t.groupIndex = group;
-    t.name = name;
-    return t;
-  };
-  auto slot = [](int32_t typeIndex, const char* name, float x, float y, float width, float height) {
-    LayoutSlotDescription s;
-    s.typeIndex = typeIndex;
-    s.name = name;
-    s.longName = name;
-    s.x = x;
-    s.y = y;
-    s.width = width;
-    s.height = height;
-    s.textLayout = 4;
-    return s;
-  };
   LayoutDescription d;
   d.version = 2;
-  d.types = {type(1, 2, 0, "backdrop"), type(2, 1, 0, "label"),   type(3, 3, 0, "picture"),
-             type(4, 5, 0, "animation"), type(5, 9, 1, "menu item"), type(6, 11, 0, "screen")};
+  d.types = {LayoutType(1, 2, 0, "backdrop"), LayoutType(2, 1, 0, "label"), LayoutType(3, 3, 0, "picture"),
+             LayoutType(4, 5, 0, "animation"), LayoutType(5, 9, 1, "menu item"), LayoutType(6, 11, 0, "screen")};
   // The screen: a backdrop, the logo, the cursor's animation and three menu items, each an instance
   // of group 1 (a plate and its label).
-  std::vector<LayoutSlotDescription> screen = {slot(0, "backdrop", 640, 360, 1280, 720),
-                                               slot(2, "logo", 640, 160, 256, 128),
-                                               slot(3, "pulse", 400, 360, 32, 32)};
+  std::vector<LayoutSlotDescription> screen = {LayoutSlot(0, "backdrop", 640, 360, 1280, 720),
+                                               LayoutSlot(2, "logo", 640, 160, 256, 128),
+                                               LayoutSlot(3, "pulse", 400, 360, 32, 32)};
   screen[0].colour = {0.1f, 0.1f, 0.2f, 1.0f};
-  for (int i = 0; i < 3; ++i) screen.push_back(slot(4, "item", 640, 360.0f + 60.0f * static_cast<float>(i), 0, 0));
-  LayoutSlotDescription label = slot(1, "label", 0, 0, 300, 40);
+  for (int i = 0; i < 3; ++i) {
+    screen.push_back(LayoutSlot(4, "item", 640, 360.0f + 60.0f * static_cast<float>(i), 0, 0));
+  }
+  LayoutSlotDescription label = LayoutSlot(1, "label", 0, 0, 300, 40);
   label.textMode = 1;
-  d.groups = {screen, {slot(0, "plate", 0, 0, 320, 48), label}};
+  d.groups = {screen, {LayoutSlot(0, "plate", 0, 0, 320, 48), label}};
   d.stringIds = {20000, 20001, 20002};
   return d;
 }

@@ -26,30 +26,8 @@ constexpr uint32_t kCornerColour = 0x6080C0;
 constexpr uint32_t kEdgeColour = 0x4060A0;
 constexpr uint32_t kCentreColour = 0x203050;
 
-LayoutTypeDescription Type(uint32_t id, uint32_t kind, uint32_t group, const char* name) {
-  LayoutTypeDescription t;
-  t.id = id;
-  t.kind = kind;
-  t.groupIndex = group;
-  t.name = name;
-  return t;
-}
-
-LayoutSlotDescription Slot(int32_t type, const char* name, float x, float y, float width, float height) {
-  LayoutSlotDescription s;
-  s.typeIndex = type;
-  s.name = name;
-  s.longName = name;
-  s.x = x;
-  s.y = y;
-  s.width = width;
-  s.height = height;
-  s.textLayout = 4;
-  return s;
-}
-
 LayoutSlotDescription Quad(const char* name, float x, float y, float width, float height, std::array<float, 4> colour) {
-  LayoutSlotDescription s = Slot(kQuad, name, x, y, width, height);
+  LayoutSlotDescription s = LayoutSlot(kQuad, name, x, y, width, height);
   s.colour = colour;
   return s;
 }
@@ -57,7 +35,7 @@ LayoutSlotDescription Quad(const char* name, float x, float y, float width, floa
 // A text slot centred on (x, y), its lines `height` high, showing string id `textIndex` of the
 // layout's ids.
 LayoutSlotDescription Text(const char* name, float x, float y, float height, uint32_t textIndex) {
-  LayoutSlotDescription s = Slot(kText, name, x, y, 0.0f, height);
+  LayoutSlotDescription s = LayoutSlot(kText, name, x, y, 0.0f, height);
   s.code = static_cast<int32_t>(kSampleScreenFontBinding);
   s.placementMode = 4;
   s.textMode = 1;
@@ -66,7 +44,7 @@ LayoutSlotDescription Text(const char* name, float x, float y, float height, uin
 }
 
 LayoutSlotDescription Picture(int32_t type, const char* name, float x, float y, float width, float height) {
-  LayoutSlotDescription s = Slot(type, name, x, y, width, height);
+  LayoutSlotDescription s = LayoutSlot(type, name, x, y, width, height);
   s.code = kImageByName;
   return s;
 }
@@ -89,9 +67,14 @@ constexpr int32_t kStripX = 940, kStripY = 390;
 LayoutDescription SampleScreenLayout() {
   LayoutDescription d;
   d.version = 2;
-  d.types = {Type(1, 2, 0, "quad"),       Type(2, 1, 0, "text"),          Type(3, 3, 0, "image"),
-             Type(4, 7, 0, "frame"),      Type(5, 12, 0, "scissor"),      Type(12001, 12, 0, "scissor off"),
-             Type(6, 9, kStripGroup, "strip"), Type(7, 11, kScreenGroup, "screen")};
+  d.types = {LayoutType(1, 2, 0, "quad"),
+             LayoutType(2, 1, 0, "text"),
+             LayoutType(3, 3, 0, "image"),
+             LayoutType(4, 7, 0, "frame"),
+             LayoutType(5, 12, 0, "scissor"),
+             LayoutType(12001, 12, 0, "scissor off"),
+             LayoutType(6, 9, kStripGroup, "strip"),
+             LayoutType(7, 11, kScreenGroup, "screen")};
 
   std::vector<LayoutSlotDescription> parts;
   for (int k = 0; k < 9; ++k) {
@@ -113,9 +96,9 @@ LayoutDescription SampleScreenLayout() {
   }
   // The strip is wider than the scissor rectangle, which cuts it; the bar after the rectangle is
   // switched off is not cut.
-  screen.push_back(Slot(kScissor, "clip", 720, 240, 440, 300));
-  screen.push_back(Slot(kStrip, "strip", kStripX, kStripY, 0, 0));
-  screen.push_back(Slot(kScissorOff, "unclip", 0, 0, 0, 0));
+  screen.push_back(LayoutSlot(kScissor, "clip", 720, 240, 440, 300));
+  screen.push_back(LayoutSlot(kStrip, "strip", kStripX, kStripY, 0, 0));
+  screen.push_back(LayoutSlot(kScissorOff, "unclip", 0, 0, 0, 0));
   screen.push_back(Quad("bar", 640, 650, 1200, 40, {0.8f, 0.3f, 0.3f, 1.0f}));
   d.groups = {parts, screen, strip};
   return d;

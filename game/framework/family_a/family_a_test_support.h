@@ -27,6 +27,7 @@
 #include "game/framework/family_a/screen_object_context.h"
 #include "game/framework/slots/slot_table.h"
 #include "game/save/progress_model.h"
+#include "game/system/global_table.h"
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/memory/guest_memory.h"
@@ -99,6 +100,7 @@ class FamilyAScreenTest : public draw_testing::ElementDrawTest {
     CreateObjectRegistry(32);
     ConfigureObjectRegistry(64, 64, 16, 16, 4);
     HandledRequests().clear();
+    savedColours_ = *GlobalTable16Instance;
     BuildSampleLayout();
     PlantSlotOwner();
     PlantContext();
@@ -113,9 +115,24 @@ class FamilyAScreenTest : public draw_testing::ElementDrawTest {
     *DialogOwnerInstance = 0;
     *EntityAssemblerInstance = 0;
     *EntityPresenterInstance = 0;
+    *GlobalTable16Instance = savedColours_;
     HandledRequests().clear();
     DestroyObjectRegistry();
     ElementDrawTest::TearDown();
+  }
+
+  // Installs `count` colour records, record i = {i + first, i + first + 1, i + first + 2, alpha}, so
+  // a tint tells which entry it came from; tear-down puts the previous table back.
+  void PlantColourRecords(u32 count, u32 first, u32 alpha) {
+    const u32 colours = OperatorNew(count * sizeof(GlobalTableRecord));
+    for (u32 i = 0; i < count; ++i) {
+      GlobalTableRecord* r = guest::View<GlobalTableRecord>(colours + i * sizeof(GlobalTableRecord));
+      r->words[0] = i + first;
+      r->words[1] = i + first + 1;
+      r->words[2] = i + first + 2;
+      r->words[3] = alpha;
+    }
+    SetGlobalTable(colours, static_cast<s32>(count));
   }
 
   // ---- The sample layout.
@@ -233,6 +250,7 @@ class FamilyAScreenTest : public draw_testing::ElementDrawTest {
   u32 table_ = 0;
   u32 owner_ = 0;
   u32 context_ = 0;
+  GlobalTable16 savedColours_{};
   std::vector<u32> screens_;
 };
 

@@ -9,7 +9,6 @@
 #include "game/flow/game_request.h"
 #include "game/framework/family_a/family_a_test_support.h"
 #include "game/save/progress_model.h"
-#include "game/system/global_table.h"
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
 
@@ -26,19 +25,7 @@ class CategoryMenuScreenTest : public FamilyAScreenTest {
   void SetUp() override {
     FamilyAScreenTest::SetUp();
     // Colour records i = {i + 1, i + 2, i + 3}, so every entry's colour is its own.
-    colours_ = OperatorNew(kColourEntries * sizeof(GlobalTableRecord));
-    for (u32 i = 0; i < kColourEntries; ++i) {
-      GlobalTableRecord* r = guest::View<GlobalTableRecord>(colours_ + i * sizeof(GlobalTableRecord));
-      r->words[0] = i + 1;
-      r->words[1] = i + 2;
-      r->words[2] = i + 3;
-      r->words[3] = 255;
-    }
-    SetGlobalTable(colours_, kColourEntries);
-  }
-  void TearDown() override {
-    SetGlobalTable(0, 0);
-    FamilyAScreenTest::TearDown();
+    PlantColourRecords(kColourEntries, 1, 255);
   }
 
   u32 BuildMenu() {
@@ -76,7 +63,6 @@ class CategoryMenuScreenTest : public FamilyAScreenTest {
     for (u32 i = 0; i < kSaveSlotCount; ++i) SaveDataA->slots[i].inUse = i < count ? 1 : 0;
   }
 
-  u32 colours_ = 0;
 };
 
 TEST_F(CategoryMenuScreenTest, ConstructionMarksTheScreenAndOpensTheMainPage) {

@@ -62,20 +62,10 @@ class InventoryTest : public family_a_testing::FamilyAScreenTest {
     std::memset(guest::HostAddress(SaveDataA.address()), 0, sizeof(SaveDataABlock));
     for (u32 k = 0; k < kSaveSlotCount; ++k) SaveSlot::Clear(GetSaveDataSlot(k));
     // Colour record i is {i, i + 1, i + 2, 200}: a tint tells its entry.
-    const u32 colours = OperatorNew(kColourRecords * sizeof(GlobalTableRecord));
-    for (u32 i = 0; i < kColourRecords; ++i) {
-      GlobalTableRecord* r = guest::View<GlobalTableRecord>(colours + i * sizeof(GlobalTableRecord));
-      r->words[0] = i;
-      r->words[1] = i + 1;
-      r->words[2] = i + 2;
-      r->words[3] = 200;
-    }
-    savedGlobalTable_ = *GlobalTable16Instance;
-    SetGlobalTable(colours, static_cast<s32>(kColourRecords));
+    PlantColourRecords(kColourRecords, 0, 200);
     assembler_ = PlantAssembler();
   }
   void TearDown() override {
-    *GlobalTable16Instance = savedGlobalTable_;
     *GridTableInstance = 0;
     *TuningTablesInstance = 0;
     FamilyAScreenTest::TearDown();
@@ -164,7 +154,6 @@ class InventoryTest : public family_a_testing::FamilyAScreenTest {
   }
 
   family_a_testing::PlantedAssembler assembler_;
-  GlobalTable16 savedGlobalTable_{};
 };
 
 }  // namespace game::inventory_testing

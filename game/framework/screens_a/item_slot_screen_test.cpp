@@ -10,7 +10,6 @@
 
 #include "game/core/record_table116.h"
 #include "game/framework/family_a/family_a_test_support.h"
-#include "game/system/global_table.h"
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
 
@@ -27,18 +26,9 @@ class ItemSlotScreenTest : public FamilyAScreenTest {
  protected:
   void SetUp() override {
     FamilyAScreenTest::SetUp();
-    colours_ = OperatorNew(kColourEntries * sizeof(GlobalTableRecord));
-    for (u32 i = 0; i < kColourEntries; ++i) {
-      GlobalTableRecord* r = guest::View<GlobalTableRecord>(colours_ + i * sizeof(GlobalTableRecord));
-      r->words[0] = i + 1;
-      r->words[1] = i + 2;
-      r->words[2] = i + 3;
-      r->words[3] = 255;
-    }
-    SetGlobalTable(colours_, kColourEntries);
+    PlantColourRecords(kColourEntries, 1, 255);
   }
   void TearDown() override {
-    SetGlobalTable(0, 0);
     *RecordTable116Ptr = 0;
     FamilyAScreenTest::TearDown();
   }
@@ -73,7 +63,6 @@ class ItemSlotScreenTest : public FamilyAScreenTest {
   }
   static f32 Scaled(u32 component) { return static_cast<f32>(component) * (1.0f / 255.0f); }
 
-  u32 colours_ = 0;
 };
 
 TEST_F(ItemSlotScreenTest, ConstructionSetsTheListOfFiveRowsAndTheListTypeOfTheOwnType) {
