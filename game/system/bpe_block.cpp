@@ -126,20 +126,28 @@ class BpeDecoder {
 
     // This block's table: no expansion written out yet.
     cached_.fill(kNotCached);
+    shortCopies_.fill(0);
     cacheUsed_ = 0;
+    // The common case in locals: out_ is a byte pointer, so the compiler would otherwise reload
+    // and store the members around every copy.
+    u8* const out = out_;
+    const u8* const cache = cache_.get();
+    u32 pos = outPos_;
     for (u32 i = 0; i < packedLength; ++i) {
       const u32 code = packed[i];
-      const u32 length = length_[code];
-      const u32 at = cached_[code];
-      if (at != kNotCached && length <= kCopyChunk && outSize_ - outPos_ >= kCopyChunk) {
-        // The common case: a short expansion this block has used before; one fixed-size copy,
-        // whose tail the next one overwrites.
-        std::memcpy(out_ + outPos_, cache_.get() + at, kCopyChunk);
-        outPos_ += length;
-      } else if (!Emit(code)) {
-        return false;
+      const u32 copy = shortCopies_[code];
+      if (copy != 0 && outSize_ - pos >= kCopyChunk) {
+        // A short expansion this block has used before: one fixed-size copy, whose tail the next
+        // one overwrites.
+        std::memcpy(out + pos, cache + (copy >> kShortCopyShift), kCopyChunk);
+        pos += copy & kShortCopyLengthMask;
+        continue;
       }
+      outPos_ = pos;
+      if (!Emit(code)) return false;
+      pos = outPos_;
     }
+    outPos_ = pos;
     return true;
   }
 
@@ -201,6 +209,7 @@ class BpeDecoder {
       std::memcpy(out + length_[left], cache_.get() + cached_[right], length_[right]);
     }
     cached_[code] = cacheUsed_;
+    if (length_[code] <= kCopyChunk) shortCopies_[code] = cacheUsed_ << kShortCopyShift | length_[code];
     cacheUsed_ += length_[code];
   }
 
@@ -222,6 +231,11 @@ class BpeDecoder {
   // Room for every code's short expansion, and a chunk more so a fixed-size copy of the last one
   // stays inside.
   static constexpr u32 kCopyChunk = 16;
+  // Each short expansion this block has written out, for the copy loop in one word: where it
+  // starts in cache_ (above the shift) and its length (1 to kCopyChunk); 0 for any other code.
+  static constexpr u32 kShortCopyShift = 8;
+  static constexpr u32 kShortCopyLengthMask = 0xFF;
+  std::array<u32, kCodeCount> shortCopies_{};
   std::unique_ptr<u8[]> cache_{new u8[kCodeCount * kCachedExpansionLength + kCopyChunk]()};
   u32 cacheUsed_ = 0;
 };
