@@ -3,6 +3,8 @@
 
 #include <spdlog/logger.h>
 
+#include "runtime/logging/fmt_instantiations.h"
+
 namespace zix::log {
 
 int core();  // "core": the shell and the runtime

@@ -13,6 +13,8 @@
 #include <spdlog/logger.h>
 #include <spdlog/sinks/sink.h>
 
+#include "runtime/logging/fmt_instantiations.h"
+
 namespace zix {
 
 // Registers a category (or finds it) and gives its id. Ids start at 0 and never change.
