@@ -40,6 +40,21 @@ TEST_F(VectorSinCosTest, ZeroGivesExactlyZeroAndOne) {
   maths_test::ExpectFloatsNear(maths_test::kScratch, {0, 0, 0, 0, 1, 1, 1, 1}, 0.0f);
 }
 
+// The reduction and the two series written out with the library's std::fma.
+void FusedSteps(const VectorSinCosConstantsData& k, float x, float& sine, float& cosine) {
+  const float turns = std::nearbyint(x * static_cast<float>(k.inverseTurn));
+  const float r = std::fma(-turns, static_cast<float>(k.turn), x);
+  const float r2 = r * r;
+  float s = k.sine[10];
+  float c = k.cosine[10];
+  for (int i = 9; i >= 0; --i) {
+    s = std::fma(s, r2, static_cast<float>(k.sine[i]));
+    c = std::fma(c, r2, static_cast<float>(k.cosine[i]));
+  }
+  sine = std::fma(s, r2 * r, r);
+  cosine = std::fma(c, r2, 1.0f);
+}
+
 // The routine runs on the CPU's fused multiply-add where there is one; every step must still round
 // exactly as the library's std::fma does, so the bits equal the steps written out here.
 TEST_F(VectorSinCosTest, GivesTheBitsOfItsFusedStepsOnEveryCpu) {
@@ -49,17 +64,9 @@ TEST_F(VectorSinCosTest, GivesTheBitsOfItsFusedStepsOnEveryCpu) {
                           6.2831855f, 12.566371f, -100.25f, 1000.5f, 123456.78f, 1e20f, inf, -inf,
                           std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::denorm_min()};
   for (const float x : angles) {
-    const float turns = std::nearbyint(x * static_cast<float>(k.inverseTurn));
-    const float r = std::fma(-turns, static_cast<float>(k.turn), x);
-    const float r2 = r * r;
-    float s = k.sine[10];
-    float c = k.cosine[10];
-    for (int i = 9; i >= 0; --i) {
-      s = std::fma(s, r2, static_cast<float>(k.sine[i]));
-      c = std::fma(c, r2, static_cast<float>(k.cosine[i]));
-    }
-    const float sine = std::fma(s, r2 * r, r);
-    const float cosine = std::fma(c, r2, 1.0f);
+    float sine = 0;
+    float cosine = 0;
+    FusedSteps(k, x, sine, cosine);
     maths::Float4 sines;
     maths::Float4 cosines;
     maths::SinCos4({x, -x, x, x}, sines, cosines);
@@ -76,19 +83,6 @@ TEST_F(VectorSinCosTest, GivesTheBitsOfItsFusedStepsOnEveryCpu) {
 // among them, and four +0.0 lanes once a constant is no longer finite.
 TEST_F(VectorSinCosTest, FourZeroLanesGiveTheSeriesBits) {
   VectorSinCosConstantsData& k = VectorSinCosConstants.value();
-  const auto series = [&k](float x, float& sine, float& cosine) {
-    const float turns = std::nearbyint(x * static_cast<float>(k.inverseTurn));
-    const float r = std::fma(-turns, static_cast<float>(k.turn), x);
-    const float r2 = r * r;
-    float s = k.sine[10];
-    float c = k.cosine[10];
-    for (int i = 9; i >= 0; --i) {
-      s = std::fma(s, r2, static_cast<float>(k.sine[i]));
-      c = std::fma(c, r2, static_cast<float>(k.cosine[i]));
-    }
-    sine = std::fma(s, r2 * r, r);
-    cosine = std::fma(c, r2, 1.0f);
-  };
   const auto bits = [](float f) { return std::isnan(f) ? 0x7FC0'0000u : std::bit_cast<u32>(f); };
   const auto check = [&](const maths::Float4& in, const char* what) {
     maths::Float4 sines;
@@ -97,7 +91,7 @@ TEST_F(VectorSinCosTest, FourZeroLanesGiveTheSeriesBits) {
     for (int lane = 0; lane < 4; ++lane) {
       float sine = 0;
       float cosine = 0;
-      series(in[lane], sine, cosine);
+      FusedSteps(k, in[lane], sine, cosine);
       EXPECT_EQ(bits(sines[lane]), bits(sine)) << what << " lane " << lane;
       EXPECT_EQ(bits(cosines[lane]), bits(cosine)) << what << " lane " << lane;
     }
