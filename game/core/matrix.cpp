@@ -9,17 +9,21 @@
 namespace game {
 namespace maths {
 
+// The host address is found once for all sixteen floats: every drawn node loads and stores
+// several matrices.
 Float44 LoadMatrix(u32 address) {
+  const u8* p = guest::HostAddress(address);
   Float44 out;
   for (u32 r = 0; r < 4; ++r) {
-    for (u32 c = 0; c < 4; ++c) out.m[r][c] = guest::LoadF32(address + 16 * r + 4 * c);
+    for (u32 c = 0; c < 4; ++c) out.m[r][c] = guest::LoadBigEndian<f32>(p + 16 * r + 4 * c);
   }
   return out;
 }
 
 void StoreMatrix(u32 address, const Float44& matrix) {
+  u8* p = guest::HostAddress(address);
   for (u32 r = 0; r < 4; ++r) {
-    for (u32 c = 0; c < 4; ++c) guest::StoreF32(address + 16 * r + 4 * c, matrix.m[r][c]);
+    for (u32 c = 0; c < 4; ++c) guest::StoreBigEndian(p + 16 * r + 4 * c, matrix.m[r][c]);
   }
 }
 

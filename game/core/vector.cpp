@@ -10,12 +10,14 @@ namespace game {
 namespace maths {
 
 Float4 LoadFloat4(u32 address) {
-  return {guest::LoadF32(address), guest::LoadF32(address + 4), guest::LoadF32(address + 8),
-          guest::LoadF32(address + 12)};
+  const u8* p = guest::HostAddress(address);
+  return {guest::LoadBigEndian<f32>(p), guest::LoadBigEndian<f32>(p + 4), guest::LoadBigEndian<f32>(p + 8),
+          guest::LoadBigEndian<f32>(p + 12)};
 }
 
 void StoreFloat4(u32 address, const Float4& v) {
-  for (u32 i = 0; i < 4; ++i) guest::StoreF32(address + 4 * i, v[i]);
+  u8* p = guest::HostAddress(address);
+  for (u32 i = 0; i < 4; ++i) guest::StoreBigEndian(p + 4 * i, v[i]);
 }
 
 Float4 LoadFloat3(u32 address) {

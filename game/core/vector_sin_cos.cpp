@@ -1,6 +1,9 @@
 #include "game/core/vector_sin_cos.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "game/core/fma_clones.h"
 
@@ -26,6 +29,29 @@ namespace maths {
 
 QUORLAN_FMA_CLONES void SinCos4(const Float4& angles, Float4& sines, Float4& cosines) {
   const VectorSinCosConstantsData& k = VectorSinCosConstants.value();
+  // Unrotated nodes ask for four +0.0 angles every draw. With finite constants a lane of +0.0
+  // reduces to r = +0.0 (a signed zero plus +0.0 is +0.0), so every series term vanishes and the
+  // lane gives exactly sine +0.0 and cosine 1.0: the same bits, without the series.
+  if (std::bit_cast<u32>(angles[0]) == 0 && std::bit_cast<u32>(angles[1]) == 0 && std::bit_cast<u32>(angles[2]) == 0 &&
+      std::bit_cast<u32>(angles[3]) == 0) {
+    static_assert(sizeof(VectorSinCosConstantsData) == 24 * 4);
+    const u8* words = reinterpret_cast<const u8*>(&k);
+    // A word's exponent bits XOR all ones is 0 only for an infinity or a NaN (a min reduction,
+    // which vectorises).
+    u32 least = 0xFFFF'FFFFu;
+    for (u32 i = 0; i < 24; ++i) {
+      u32 word;
+      std::memcpy(&word, words + 4 * i, 4);
+      least = std::min(least, (__builtin_bswap32(word) & 0x7F80'0000u) ^ 0x7F80'0000u);
+    }
+    if (least != 0) {
+      for (int lane = 0; lane < 4; ++lane) {
+        sines[lane] = 0.0f;
+        cosines[lane] = 1.0f;
+      }
+      return;
+    }
+  }
   const float inverse_turn = k.inverseTurn;
   const float turn = k.turn;
   float sine[11];

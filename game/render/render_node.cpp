@@ -4,6 +4,8 @@
 
 #include "console/gfxutil/matrix_multiply.h"
 #include "game/core/heap.h"
+#include "game/core/matrix.h"
+#include "game/core/vector.h"
 #include "runtime/base/number.h"
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
@@ -297,9 +299,20 @@ void TransformCorners(u32 node, u32 corners) {
     console::gfxutil::MatrixMultiply(product, m, parent + offsetof(RenderStateBase, matrix));
     m = product;
   }
-  for (u32 i = 0; i < 4; ++i) {
-    const u32 c = corners + 16 * i;
-    TransformVector4(c, m, c);
+  // The matrix is read once for the four corners unless the corners overlap it (then each corner
+  // sees the ones transformed before it, as corner-by-corner transforms do).
+  const bool overlaps = u64{corners} < u64{m} + sizeof(Matrix44) && u64{m} < u64{corners} + 64;
+  if (overlaps) {
+    for (u32 i = 0; i < 4; ++i) {
+      const u32 c = corners + 16 * i;
+      TransformVector4(c, m, c);
+    }
+  } else {
+    const maths::Float44 matrix = maths::LoadMatrix(m);
+    for (u32 i = 0; i < 4; ++i) {
+      const u32 c = corners + 16 * i;
+      maths::StoreFloat4(c, maths::Transform(maths::LoadFloat4(c), matrix));
+    }
   }
   // Drawing before the record exists, or after it is gone, maps nothing further.
   const u32 record = *CurrentScreenTransform;

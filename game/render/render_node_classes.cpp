@@ -1,5 +1,6 @@
 #include "game/render/render_node_classes.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <mutex>
@@ -83,12 +84,18 @@ std::mutex nameMutex;
 
 u32 NameBufferAddress(u32 buffer) { return NodeEffectNames.address() + 16 * buffer; }
 
+// The guard word, read and written whole: its bit is published (release) only after the name is
+// in its buffer, so a node that sees the bit needs no lock (every node after a class's first).
+std::atomic_ref<u32> GuardWord() { return std::atomic_ref<u32>(*reinterpret_cast<u32*>(NodeEffectNameGuard.ptr())); }
+
 u32 FilledName(u32 buffer, u32 text) {
-  std::lock_guard lock(nameMutex);
   const u32 bit = 1u << buffer;
-  if ((*NodeEffectNameGuard & bit) == 0) {
+  if ((__builtin_bswap32(GuardWord().load(std::memory_order_acquire)) & bit) != 0) return NameBufferAddress(buffer);
+  std::lock_guard lock(nameMutex);
+  const u32 guard = __builtin_bswap32(GuardWord().load(std::memory_order_relaxed));
+  if ((guard & bit) == 0) {
     CopyName16(NameBufferAddress(buffer), text);
-    *NodeEffectNameGuard = *NodeEffectNameGuard | bit;
+    GuardWord().store(__builtin_bswap32(guard | bit), std::memory_order_release);
   }
   return NameBufferAddress(buffer);
 }

@@ -438,12 +438,6 @@ void Renderer::ApplyModeChange(u32 renderer) {
 
 void SetThreadDefaultRenderContext(u32 context) { CurrentEngineThreadBlock()->defaultRenderContext = context; }
 
-u32 GetRenderContext() {
-  const EngineThreadBlock* block = CurrentEngineThreadBlock();
-  return block->renderContextOverride != 0 ? static_cast<u32>(block->renderContextOverride)
-                                           : static_cast<u32>(block->defaultRenderContext);
-}
-
 void SetThreadFrameWorkFlag(u32 value) { CurrentEngineThreadBlock()->frameWorkFlag = value; }
 
 void PushRenderCommands36And39(u32 renderer) {

@@ -10,6 +10,7 @@
 #include "game/core/matrix.h"
 #include "game/core/mutex.h"
 #include "game/render/display_modes.h"
+#include "game/system/thread.h"
 #include "runtime/base/types.h"
 #include "runtime/image/image_data.h"
 #include "runtime/memory/be.h"
@@ -146,7 +147,12 @@ u32 CreateRenderer();
 
 // The calling thread's render contexts and frame-work flag (its engine block).
 void SetThreadDefaultRenderContext(u32 context);
-u32 GetRenderContext();
+// Its override, else its default. Inline: every render-state change asks for it.
+inline u32 GetRenderContext() {
+  const EngineThreadBlock* block = CurrentEngineThreadBlock();
+  return block->renderContextOverride != 0 ? static_cast<u32>(block->renderContextOverride)
+                                           : static_cast<u32>(block->defaultRenderContext);
+}
 void SetThreadFrameWorkFlag(u32 value);
 
 // Records commands 36 (colour target 0 = the back buffer) and 39 (the depth surface) on the calling

@@ -77,12 +77,6 @@ void Thread::DeletingDestructor(u32 thread, u32 flags) {
 
 static_assert(sizeof(EngineThreadBlock) <= zix::kernel::kEngineThreadBlockSize);
 
-EngineThreadBlock* CurrentEngineThreadBlock() {
-  return guest::View<EngineThreadBlock>(zix::kernel::CurrentEngineThreadBlock());
-}
-
-u32 GetCurrentEngineThread() { return CurrentEngineThreadBlock()->currentEngineWorker; }
-
 void SetCurrentEngineThread(u32 worker) { CurrentEngineThreadBlock()->currentEngineWorker = worker; }
 
 GUEST_FUNCTION_AUTO(Thread::DeletingDestructor);

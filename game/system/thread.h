@@ -4,7 +4,9 @@
 
 #include "runtime/base/types.h"
 #include "runtime/cpu/class_table.h"
+#include "runtime/kernel/processor_block.h"
 #include "runtime/memory/be.h"
+#include "runtime/memory/guest_memory.h"
 
 namespace game {
 
@@ -50,8 +52,10 @@ struct EngineThreadBlock {
 };
 GUEST_SIZE(EngineThreadBlock, 0x14);
 
-// The calling thread's engine block.
-EngineThreadBlock* CurrentEngineThreadBlock();
+// The calling thread's engine block. Inline: every recorded render command asks for it.
+inline EngineThreadBlock* CurrentEngineThreadBlock() {
+  return guest::View<EngineThreadBlock>(zix::kernel::CurrentEngineThreadBlock());
+}
 
 // The engine stop request: raised by the main game thread once the frame loop has ended; every game
 // thread reads it at its next wake and returns, so the shutdown can join them all.
@@ -67,7 +71,7 @@ inline constexpr u32 kEngineThreadJoinTimeoutMs = 5000;
 void JoinEngineThread(u32 handle, const char* name);
 
 // The EngineWorker the calling thread runs as, or 0.
-u32 GetCurrentEngineThread();
+inline u32 GetCurrentEngineThread() { return CurrentEngineThreadBlock()->currentEngineWorker; }
 void SetCurrentEngineThread(u32 worker);
 
 }  // namespace game

@@ -28,7 +28,6 @@ struct AdoptedThread {
   }
 };
 
-thread_local ThreadState* t_state = nullptr;
 thread_local std::unique_ptr<AdoptedThread> t_adopted;
 
 }  // namespace
@@ -48,11 +47,7 @@ void FreeStack(ThreadState& state) {
   state.stack_base = state.stack_limit = 0;
 }
 
-ThreadState& CurrentThreadState() {
-  ThreadState* state = t_state;
-  if (state != nullptr && (!state->adopted || state->memory_generation == MemoryGeneration())) {
-    return *state;
-  }
+ThreadState& detail::AdoptThreadState() {
   // First use on this host thread, or console memory was reset under an adopted thread (tests):
   // give it a fresh context and stack.
   t_adopted = std::make_unique<AdoptedThread>();
@@ -60,10 +55,10 @@ ThreadState& CurrentThreadState() {
   if (!AllocateStack(t_adopted->state, kAdoptedStackSize)) {
     zix::StopTitle("no console stack left for an adopted host thread");
   }
-  t_state = &t_adopted->state;
-  return *t_state;
+  detail::t_state = &t_adopted->state;
+  return *detail::t_state;
 }
 
-void BindThreadState(ThreadState* state) { t_state = state; }
+void BindThreadState(ThreadState* state) { detail::t_state = state; }
 
 }  // namespace guest

@@ -3,6 +3,7 @@
 
 #include "runtime/base/types.h"
 #include "runtime/cpu/ppc_context.h"
+#include "runtime/memory/guest_memory.h"
 
 namespace guest {
 
@@ -22,7 +23,21 @@ inline constexpr u32 kStackTopReserve = 0x100;
 
 // The calling thread's state. A host thread that has none is adopted: it gets a context and a
 // console stack of its own, released when the thread ends.
-ThreadState& CurrentThreadState();
+namespace detail {
+// The state bound to the calling thread. Read inline: every call into game code and every stack
+// frame asks for it.
+inline thread_local ThreadState* t_state = nullptr;
+// Binds a fresh adopted state to the calling thread.
+ThreadState& AdoptThreadState();
+}  // namespace detail
+
+inline ThreadState& CurrentThreadState() {
+  ThreadState* state = detail::t_state;
+  if (state != nullptr && (!state->adopted || state->memory_generation == MemoryGeneration())) [[likely]] {
+    return *state;
+  }
+  return detail::AdoptThreadState();
+}
 inline zix::PPCContext& CurrentContext() { return CurrentThreadState().context; }
 
 // Used by the kernel for the threads it makes: the given state (with its stack already carved)

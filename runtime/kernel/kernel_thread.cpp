@@ -47,10 +47,8 @@ struct AdoptedThreadHolder {
 
 namespace {
 thread_local AdoptedThreadHolder t_adopted;
-// The calling thread's kernel thread, found once per console-memory generation: every lock and
-// allocation asks for it, and a thread's kernel thread changes only when its console context does.
-thread_local KernelThread* t_current = nullptr;
-thread_local u64 t_current_generation = 0;
+using detail::t_current;
+using detail::t_current_generation;
 }  // namespace
 
 // The threads the kernel made, until they are joined, and every thread with a processor block.
@@ -267,7 +265,7 @@ u32 KernelThread::exit_code() const {
   return exit_code_;
 }
 
-KernelThread& CurrentKernelThread() {
+KernelThread& detail::FindCurrentKernelThread() {
   const u64 generation = guest::MemoryGeneration();
   if (t_current != nullptr && t_current_generation == generation) return *t_current;
   PPCContext& context = guest::CurrentContext();

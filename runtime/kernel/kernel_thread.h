@@ -13,8 +13,16 @@
 #include "runtime/base/types.h"
 #include "runtime/cpu/thread_state.h"
 #include "runtime/kernel/kernel_object.h"
+#include "runtime/memory/guest_memory.h"
 
 namespace zix::kernel {
+
+class KernelThread;
+namespace detail {
+// Finds (or adopts) the calling thread's kernel thread and remembers it for this console-memory
+// generation.
+KernelThread& FindCurrentKernelThread();
+}  // namespace detail
 
 // Console stack of a thread created with stack size 0. Game code keeps only the locals whose
 // console address it passes on there (path and sector buffers, small records), so 256 KiB is
@@ -74,7 +82,7 @@ class KernelThread final : public WaitableObject {
  private:
   friend class ThreadRegistry;
   friend struct AdoptedThreadHolder;
-  friend KernelThread& CurrentKernelThread();
+  friend KernelThread& detail::FindCurrentKernelThread();
   static void HostEntry(KernelThread* thread, u32 start_routine, u32 parameter);
   // Under the dispatcher lock: the thread has ended; wakes whoever waits for it.
   void EndLocked(u32 exit_code);
@@ -98,8 +106,20 @@ class KernelThread final : public WaitableObject {
   u32 exit_code_ = 0;
 };
 
+namespace detail {
+// The calling thread's kernel thread, found once per console-memory generation: every lock and
+// allocation and every per-thread engine value asks for it, and a thread's kernel thread changes
+// only when its console context does. Read inline.
+inline thread_local KernelThread* t_current = nullptr;
+inline thread_local u64 t_current_generation = 0;
+}  // namespace detail
+
 // The calling thread's kernel thread; a host thread the kernel did not make is adopted.
-KernelThread& CurrentKernelThread();
+inline KernelThread& CurrentKernelThread() {
+  KernelThread* current = detail::t_current;
+  if (current != nullptr && detail::t_current_generation == guest::MemoryGeneration()) [[likely]] return *current;
+  return detail::FindCurrentKernelThread();
+}
 
 // Ends the calling thread with `exit_code`, unwinding its host stack to the thread's entry. A
 // thread the kernel did not make cannot end this way: that is logged and the title stopped.

@@ -36,8 +36,4 @@ void FreeProcessorBlock(u32 address, u64 memory_generation) {
   if (address != 0 && memory_generation == guest::MemoryGeneration()) BlockRanges().Free(address);
 }
 
-u32 CurrentProcessorBlock() { return CurrentKernelThread().processor_block(); }
-
-u32 CurrentEngineThreadBlock() { return guest::View<ProcessorBlock>(CurrentProcessorBlock())->engine_block; }
-
 }  // namespace zix::kernel

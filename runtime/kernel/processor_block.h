@@ -4,7 +4,9 @@
 #pragma once
 
 #include "runtime/base/types.h"
+#include "runtime/kernel/kernel_thread.h"
 #include "runtime/memory/be.h"
+#include "runtime/memory/guest_memory.h"
 
 namespace zix::kernel {
 
@@ -33,8 +35,11 @@ u32 AllocateProcessorBlock(u32 thread_id);
 // before a console-memory reset is already gone.
 void FreeProcessorBlock(u32 address, u64 memory_generation);
 
-// The calling thread's processor block and engine block (console addresses).
-u32 CurrentProcessorBlock();
-u32 CurrentEngineThreadBlock();
+// The calling thread's processor block and engine block (console addresses). Inline: drawing code
+// asks for the engine block several times per command it records.
+inline u32 CurrentProcessorBlock() { return CurrentKernelThread().processor_block(); }
+inline u32 CurrentEngineThreadBlock() {
+  return guest::View<ProcessorBlock>(CurrentProcessorBlock())->engine_block;
+}
 
 }  // namespace zix::kernel
