@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string SampleText(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 struct ToolRun {
   int status;
@@ -64,9 +64,9 @@ TEST(MakeSampleDataTest, HelpGoesToStandardOutputAndOtherOptionsAreRefused) {
 }
 
 TEST(MakeSampleDataTest, WritesTheSampleAndNeverReplacesAFileThatIsNotItsOwn) {
-  const std::string xex = Text(sample_data::ExecutableHeader(sample_data::kSampleVersion, sample_data::kSampleTitleId));
+  const std::string xex = SampleText(sample_data::ExecutableHeader(sample_data::kSampleVersion, sample_data::kSampleTitleId));
   const std::string xexp =
-      Text(sample_data::PatchHeader(sample_data::kSamplePatchTarget, sample_data::kSampleVersion));
+      SampleText(sample_data::PatchHeader(sample_data::kSamplePatchTarget, sample_data::kSampleVersion));
   const std::string real_xex = xex + std::string(4096, 'C');  // a header with code behind it
   struct Case {
     const char* name;

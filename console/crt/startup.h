@@ -55,4 +55,4 @@ struct StaticInitializerRegistrar {
 #define GUEST_STATIC_INITIALIZER_CONCAT(a, b) GUEST_STATIC_INITIALIZER_CONCAT_INNER(a, b)
 #define GUEST_STATIC_INITIALIZER(order, function)                               \
   static const ::console::crt::detail::StaticInitializerRegistrar               \
-      GUEST_STATIC_INITIALIZER_CONCAT(guest_static_initializer_, __LINE__)(order, &function)
+      GUEST_STATIC_INITIALIZER_CONCAT(guest_static_initializer_, __COUNTER__)(order, &function)

@@ -5,6 +5,7 @@
 // not console memory.
 #pragma once
 
+#include "console/sysapi/error_codes.h"
 #include "runtime/base/types.h"
 #include "runtime/memory/be.h"
 
@@ -21,9 +22,6 @@ inline constexpr u32 kShareRead = 1;
 inline constexpr u32 kCreateAlways = 2;
 inline constexpr u32 kOpenExisting = 3;
 inline constexpr u32 kOpenAlways = 4;
-
-// Error code handed to a completion routine whose read started at or past the end of the file.
-inline constexpr u32 kErrorHandleEof = 38;
 
 // The console's overlapped record: where a transfer starts and how it ended.
 struct Overlapped {

@@ -2,15 +2,11 @@
 // each, the keystrokes of an attached keyboard and the two vibration motors of each controller.
 #pragma once
 
+#include "console/sysapi/error_codes.h"
 #include "runtime/base/types.h"
 #include "runtime/memory/be.h"
 
 namespace console::sysapi {
-
-inline constexpr u32 kErrorSuccess = 0;
-inline constexpr u32 kErrorDeviceNotConnected = 1167;
-// No keystroke is waiting.
-inline constexpr u32 kErrorEmpty = 4306;
 
 struct InputVibration {
   /*0x00*/ be<u16> leftMotorSpeed;

@@ -15,18 +15,18 @@ using testing_support::RecordingInputSystem;
 
 using InputTest = testing_support::ConsoleMemoryTest;
 
-constexpr u32 kRecord = 0x00100000;
+constexpr u32 kStateRecord = 0x00100000;
 
 void Speeds(u16 left, u16 right) {
-  guest::View<InputVibration>(kRecord)->leftMotorSpeed = left;
-  guest::View<InputVibration>(kRecord)->rightMotorSpeed = right;
+  guest::View<InputVibration>(kStateRecord)->leftMotorSpeed = left;
+  guest::View<InputVibration>(kStateRecord)->rightMotorSpeed = right;
 }
 
 TEST_F(InputTest, SpeedsReachTheInputSystemThatIsActive) {
   RecordingInputSystem input;
   Speeds(0xC000, 0x7F80);
-  EXPECT_EQ(XInputSetState(2, kRecord), kErrorSuccess);
-  EXPECT_EQ(guest::Load8(kRecord), 0xC0) << "the record is big-endian";
+  EXPECT_EQ(XInputSetState(2, kStateRecord), kErrorSuccess);
+  EXPECT_EQ(guest::Load8(kStateRecord), 0xC0) << "the record is big-endian";
   EXPECT_EQ(input.Take(), (std::vector<RecordingInputSystem::Vibration>{{2, 0xC000, 0x7F80}}));
   EXPECT_EQ(XInputSetState(2, 0), kErrorDeviceNotConnected) << "a null record";
   EXPECT_TRUE(input.Take().empty());
@@ -36,7 +36,7 @@ TEST_F(InputTest, WithoutAControllerTheCallAnswersNotConnected) {
   Speeds(1, 2);
   {
     RecordingInputSystem disconnected(false);
-    EXPECT_EQ(XInputSetState(0, kRecord), kErrorDeviceNotConnected);
+    EXPECT_EQ(XInputSetState(0, kStateRecord), kErrorDeviceNotConnected);
     EXPECT_EQ(disconnected.Take().size(), 1u);
   }
   // An input system without controller support, and none at all.
@@ -46,9 +46,9 @@ TEST_F(InputTest, WithoutAControllerTheCallAnswersNotConnected) {
   } plain;
   zix::system::IInputSystem* previous = zix::system::ActiveInputSystem();
   zix::system::SetActiveInputSystem(&plain);
-  EXPECT_EQ(XInputSetState(0, kRecord), kErrorDeviceNotConnected);
+  EXPECT_EQ(XInputSetState(0, kStateRecord), kErrorDeviceNotConnected);
   zix::system::SetActiveInputSystem(nullptr);
-  EXPECT_EQ(XInputSetState(0, kRecord), kErrorDeviceNotConnected);
+  EXPECT_EQ(XInputSetState(0, kStateRecord), kErrorDeviceNotConnected);
   zix::system::SetActiveInputSystem(previous);
 }
 
@@ -93,37 +93,37 @@ class TwoDevices final : public zix::system::IInputSystem {
 
 TEST_F(InputTest, StateCapabilitiesAndKeystrokesAreWrittenBigEndian) {
   TwoDevices input;
-  std::memset(guest::HostAddress(kRecord), 0xAA, 32);
-  EXPECT_EQ(XamInputGetState(0, 1, kRecord), kErrorDeviceNotConnected);
-  EXPECT_EQ(guest::Load8(kRecord), 0xAA) << "left as it was";
-  ASSERT_EQ(XamInputGetState(1, 1, kRecord), kErrorSuccess);
+  std::memset(guest::HostAddress(kStateRecord), 0xAA, 32);
+  EXPECT_EQ(XamInputGetState(0, 1, kStateRecord), kErrorDeviceNotConnected);
+  EXPECT_EQ(guest::Load8(kStateRecord), 0xAA) << "left as it was";
+  ASSERT_EQ(XamInputGetState(1, 1, kStateRecord), kErrorSuccess);
   const u8 state[16] = {1, 2, 3, 4, 0x10, 0x01, 0xFE, 0x7F, 0x80, 0x00, 0x7F, 0xFF, 0xFF, 0xFE, 0x00, 0x03};
-  for (u32 i = 0; i < 16; ++i) EXPECT_EQ(guest::Load8(kRecord + i), state[i]) << i;
-  EXPECT_EQ(guest::Load8(kRecord + 16), 0xAA) << "16 bytes only";
+  for (u32 i = 0; i < 16; ++i) EXPECT_EQ(guest::Load8(kStateRecord + i), state[i]) << i;
+  EXPECT_EQ(guest::Load8(kStateRecord + 16), 0xAA) << "16 bytes only";
 
-  ASSERT_EQ(XamInputGetCapabilities(1, 1, kRecord), kErrorSuccess);
-  const InputCapabilities* caps = guest::View<InputCapabilities>(kRecord);
+  ASSERT_EQ(XamInputGetCapabilities(1, 1, kStateRecord), kErrorSuccess);
+  const InputCapabilities* caps = guest::View<InputCapabilities>(kStateRecord);
   EXPECT_EQ(caps->type, 1);
   EXPECT_EQ(caps->gamepad.buttons, 0xF3FF);
   EXPECT_EQ(caps->vibration.leftMotorSpeed, 0xFFFF);
-  EXPECT_EQ(XamInputGetCapabilities(1, 2, kRecord), kErrorDeviceNotConnected);
-  ASSERT_EQ(XamInputGetCapabilities(0, 2, kRecord), kErrorSuccess);
-  EXPECT_EQ(guest::Load8(kRecord), 2);
+  EXPECT_EQ(XamInputGetCapabilities(1, 2, kStateRecord), kErrorDeviceNotConnected);
+  ASSERT_EQ(XamInputGetCapabilities(0, 2, kStateRecord), kErrorSuccess);
+  EXPECT_EQ(guest::Load8(kStateRecord), 2);
 
-  ASSERT_EQ(XamInputGetKeystrokeEx(0, 2, kRecord), kErrorSuccess);
+  ASSERT_EQ(XamInputGetKeystrokeEx(0, 2, kStateRecord), kErrorSuccess);
   const u8 key[8] = {0x00, 0x41, 0x00, 0x61, 0x00, 0x01, 0x00, 0x04};
-  for (u32 i = 0; i < 8; ++i) EXPECT_EQ(guest::Load8(kRecord + i), key[i]) << i;
-  EXPECT_EQ(XamInputGetKeystrokeEx(0, 2, kRecord), kErrorEmpty);
-  EXPECT_EQ(XamInputGetKeystrokeEx(2, 2, kRecord), kErrorDeviceNotConnected);
+  for (u32 i = 0; i < 8; ++i) EXPECT_EQ(guest::Load8(kStateRecord + i), key[i]) << i;
+  EXPECT_EQ(XamInputGetKeystrokeEx(0, 2, kStateRecord), kErrorEmpty);
+  EXPECT_EQ(XamInputGetKeystrokeEx(2, 2, kStateRecord), kErrorDeviceNotConnected);
   EXPECT_EQ(XamInputGetState(1, 1, 0), kErrorDeviceNotConnected) << "a null record";
 }
 
 TEST_F(InputTest, WithoutAnInputSystemNothingIsConnected) {
   zix::system::IInputSystem* previous = zix::system::ActiveInputSystem();
   zix::system::SetActiveInputSystem(nullptr);
-  EXPECT_EQ(XamInputGetState(0, 1, kRecord), kErrorDeviceNotConnected);
-  EXPECT_EQ(XamInputGetCapabilities(0, 1, kRecord), kErrorDeviceNotConnected);
-  EXPECT_EQ(XamInputGetKeystrokeEx(0, 2, kRecord), kErrorDeviceNotConnected);
+  EXPECT_EQ(XamInputGetState(0, 1, kStateRecord), kErrorDeviceNotConnected);
+  EXPECT_EQ(XamInputGetCapabilities(0, 1, kStateRecord), kErrorDeviceNotConnected);
+  EXPECT_EQ(XamInputGetKeystrokeEx(0, 2, kStateRecord), kErrorDeviceNotConnected);
   zix::system::SetActiveInputSystem(previous);
 }
 

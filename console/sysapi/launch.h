@@ -8,15 +8,10 @@
 
 #include <filesystem>
 
+#include "console/sysapi/error_codes.h"
 #include "runtime/base/types.h"
 
 namespace console::sysapi {
-
-inline constexpr u32 kErrorSuccess = 0;
-inline constexpr u32 kErrorAccessDenied = 0x00000005;
-inline constexpr u32 kErrorInvalidParameter = 0x00000057;
-inline constexpr u32 kErrorNotFound = 0x00000490;
-inline constexpr u32 kErrorWriteFault = 0x0000001D;
 
 // The largest launch data the loader keeps.
 inline constexpr u32 kMaxLaunchDataSize = 1024;

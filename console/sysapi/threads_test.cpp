@@ -25,16 +25,16 @@ using zix::kernel::KernelThread;
 using ThreadsTest = testing_support::KernelTest;
 
 // Console words the thread routines below report through.
-constexpr u32 kScratch = 0x00100000;
-constexpr u32 kRanCount = kScratch + 0x00;
-constexpr u32 kAfterExit = kScratch + 0x04;
-constexpr u32 kSeenThreadId = kScratch + 0x08;
-constexpr u32 kSeenR13 = kScratch + 0x0C;
-constexpr u32 kThreadIdOut = kScratch + 0x10;
-constexpr u32 kApcCount = kScratch + 0x14;
-constexpr u32 kApcArgs = kScratch + 0x18;      // three words
-constexpr u32 kApcThreadId = kScratch + 0x24;
-constexpr u32 kResults = kScratch + 0x28;      // several words
+constexpr u32 kThreadScratch = 0x00100000;
+constexpr u32 kRanCount = kThreadScratch + 0x00;
+constexpr u32 kAfterExit = kThreadScratch + 0x04;
+constexpr u32 kSeenThreadId = kThreadScratch + 0x08;
+constexpr u32 kSeenR13 = kThreadScratch + 0x0C;
+constexpr u32 kThreadIdOut = kThreadScratch + 0x10;
+constexpr u32 kQueuedApcCount = kThreadScratch + 0x14;
+constexpr u32 kApcArgs = kThreadScratch + 0x18;      // three words
+constexpr u32 kApcThreadId = kThreadScratch + 0x24;
+constexpr u32 kResults = kThreadScratch + 0x28;      // several words
 
 std::shared_ptr<KernelThread> ThreadOf(u32 handle) { return zix::kernel::Handles().LookupAs<KernelThread>(handle); }
 
@@ -65,7 +65,7 @@ u32 WaitOnEventThread(u32 event) { return WaitForSingleObject(event, kInfinite);
 GUEST_FUNCTION_AUTO(WaitOnEventThread);
 
 void RecordApc(u32 a, u32 b, u32 c) {
-  guest::Store32(kApcCount, guest::Load32(kApcCount) + 1);
+  guest::Store32(kQueuedApcCount, guest::Load32(kQueuedApcCount) + 1);
   guest::Store32(kApcArgs + 0, a);
   guest::Store32(kApcArgs + 4, b);
   guest::Store32(kApcArgs + 8, c);
@@ -178,7 +178,7 @@ TEST_F(ThreadsTest, AnAlertableSleepRunsTheThreadsCompletionsAndSaysSo) {
   ASSERT_TRUE(zix::kernel::QueueApc(*thread, guest::FunctionAddress(&RecordApc), 1, 2, 3));
   EXPECT_EQ(WaitForSingleObject(handle, kInfinite), kWaitObject0);
   EXPECT_EQ(guest::Load32(kResults), kWaitIoCompletion);
-  EXPECT_EQ(guest::Load32(kApcCount), 1u);
+  EXPECT_EQ(guest::Load32(kQueuedApcCount), 1u);
   EXPECT_EQ(guest::Load32(kApcThreadId), guest::Load32(kThreadIdOut));
   EXPECT_EQ(guest::Load32(kApcArgs + 0), 1u);
   EXPECT_EQ(guest::Load32(kApcArgs + 8), 3u);
@@ -194,9 +194,9 @@ TEST_F(ThreadsTest, SleepsWithoutCompletionsJustSleep) {
   // On an adopted thread too, a queued completion ends the alertable sleep at once.
   ASSERT_TRUE(zix::kernel::QueueApc(zix::kernel::CurrentKernelThread(), guest::FunctionAddress(&RecordApc), 9));
   Sleep(1);  // not alertable: the completion waits
-  EXPECT_EQ(guest::Load32(kApcCount), 0u);
+  EXPECT_EQ(guest::Load32(kQueuedApcCount), 0u);
   EXPECT_EQ(SleepExResult(kInfinite, 1), kWaitIoCompletion);
-  EXPECT_EQ(guest::Load32(kApcCount), 1u);
+  EXPECT_EQ(guest::Load32(kQueuedApcCount), 1u);
   EXPECT_EQ(guest::Load32(kApcThreadId), GetCurrentThreadId());
 }
 

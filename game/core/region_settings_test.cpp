@@ -20,7 +20,7 @@
 namespace game {
 namespace {
 
-constexpr u32 kScratch = 0x10000000;
+constexpr u32 kRegionScratch = 0x10000000;
 
 // Settings whose state operation answers a chosen state, for the state tests.
 u32 g_state = 0;
@@ -62,7 +62,7 @@ TEST_F(RegionSettingsTest, TheRegionClassFollowsTheConsolesGameRegion) {
 }
 
 TEST_F(RegionSettingsTest, ConstructionSetsTheFieldsAndTheRelaunchBlock) {
-  const u32 object = kScratch;
+  const u32 object = kRegionScratch;
   std::memset(guest::HostAddress(object), 0xCC, sizeof(RegionSettings));
   RegionSettingsBase::Construct(object);
   EXPECT_EQ(S(object).classTable, RegionSettingsBaseTable.address());
@@ -87,9 +87,9 @@ TEST_F(RegionSettingsTest, ConstructionSetsTheFieldsAndTheRelaunchBlock) {
 }
 
 TEST_F(RegionSettingsTest, CodeListsAreBoundedByTheCapacity) {
-  const u32 output = kScratch;
-  const u32 count = kScratch + 0x40;
-  const u32 object = kScratch + 0x100;
+  const u32 output = kRegionScratch;
+  const u32 count = kRegionScratch + 0x40;
+  const u32 object = kRegionScratch + 0x100;
   RegionSettings::Construct(object);
   struct Case {
     bool derived;
@@ -120,8 +120,8 @@ TEST_F(RegionSettingsTest, CodeListsAreBoundedByTheCapacity) {
 TEST_F(RegionSettingsTest, TheCodeListOfTheLiveObjectThroughItsClassTable) {
   const u32 object = CreateRegionSettings();
   ASSERT_NE(object, 0u);
-  const u32 output = kScratch;
-  const u32 count = kScratch + 0x40;
+  const u32 output = kRegionScratch;
+  const u32 count = kRegionScratch + 0x40;
   for (u32 i = 0; i < 9; ++i) guest::Store32(output + 4 * i, 0xAAAAAAAA);
   guest::CallVirtual<void>(object, RegionSettingsBase::kGetCodeListSlot, output, 9, count);
   EXPECT_EQ(guest::Load32(count), 2u);

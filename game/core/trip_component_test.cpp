@@ -26,10 +26,10 @@ using trip_testing::TestArea;
 using trip_testing::TripBlock;
 
 constexpr u32 kBlock = 0x10000000;
-constexpr u32 kNode = 0x10100000;
-constexpr u32 kSphere = kNode + 0x10;
-constexpr u32 kList = 0x10100100;
-constexpr u32 kStatistics = 0x10100200;
+constexpr u32 kTripNode = 0x10100000;
+constexpr u32 kSphere = kTripNode + 0x10;
+constexpr u32 kTripList = 0x10100100;
+constexpr u32 kTripStatistics = 0x10100200;
 
 // Area A of most tests: the identity and the triangle (0, 0), (10, 0), (0, 10).
 constexpr u8 kGroupA = 0x34;
@@ -56,7 +56,7 @@ class TripComponentTest : public testing_support::GameHeapTest {
     guest::Store32(kSphere + 0x14, flags);
   }
   static void PutList(std::initializer_list<u16> indices) {
-    u32 at = kList;
+    u32 at = kTripList;
     for (u16 i : indices) {
       guest::Store16(at, i);
       at += 2;
@@ -65,8 +65,8 @@ class TripComponentTest : public testing_support::GameHeapTest {
   static const TripComponent& C(u32 object) { return *guest::View<TripComponent>(object); }
   static u32 Area(u32 object, u32 i) { return guest::Load32(C(object).areaTable + 4 * i); }
   static u32 FreeBytes(u32 heap) {
-    GetHeapStatistics(heap, kStatistics);
-    return guest::View<HeapStatistics>(kStatistics)->notAllocatedBytes;
+    GetHeapStatistics(heap, kTripStatistics);
+    return guest::View<HeapStatistics>(kTripStatistics)->notAllocatedBytes;
   }
   // An empty component: no areas, no table, the empty sphere at the origin in both bounds.
   static void ExpectEmpty(u32 object) {
@@ -75,7 +75,7 @@ class TripComponentTest : public testing_support::GameHeapTest {
     ExpectFloatsNear(object + 0x40, {0, 0, 0, 1, 0}, 0.0f);
     ExpectFloatsNear(object + 0x80, {0, 0, 0, 1, 0}, 0.0f);
     PutSphere(1, -0.5f, 1);
-    EXPECT_EQ(TripComponent::Collide(object, kNode, 0, 0, kTripNoGroup), 0u);
+    EXPECT_EQ(TripComponent::Collide(object, kTripNode, 0, 0, kTripNoGroup), 0u);
   }
 };
 
@@ -135,7 +135,7 @@ TEST_F(TripComponentTest, BoundsCoverTheTrianglesOfAllAreasInWorldSpace) {
 TEST_F(TripComponentTest, ASphereOverTheTriangleLandsOnThePlane) {
   const u32 trip = Build({AreaA()});
   PutSphere(1, -0.5f, 1);
-  const u32 answer = TripComponent::Collide(trip, kNode, 0, 0, kTripNoGroup);
+  const u32 answer = TripComponent::Collide(trip, kTripNode, 0, 0, kTripNoGroup);
   EXPECT_EQ(answer, AreaA().Id());
   EXPECT_EQ(answer & (kTripPushedOffCorner | kTripPushedOffEdge), 0u);
   ExpectFloatsNear(kSphere, {1, -1, 1, 1, 1});
@@ -147,12 +147,12 @@ TEST_F(TripComponentTest, ASphereOverTheTriangleLandsOnThePlane) {
   // Kind 1 with the identity: only y changes as well.
   guest::View<TripArea>(Area(trip, 0))->kind = kTripKindKeepHeightOnly;
   PutSphere(2, 0.25f, 3);
-  EXPECT_EQ(TripComponent::Collide(trip, kNode, 0, 0, kTripNoGroup), AreaA().Id() | 0x010000);
+  EXPECT_EQ(TripComponent::Collide(trip, kTripNode, 0, 0, kTripNoGroup), AreaA().Id() | 0x010000);
   ExpectFloatsNear(kSphere, {2, -1, 3, 1, 1});
 
   // Flag 0x100 over a kind-1 area: the area answers and the sphere stays.
   PutSphere(2, 0.25f, 3, 1, kTripSphereTestOnly);
-  EXPECT_EQ(TripComponent::Collide(trip, kNode, 0, 0, kTripNoGroup), AreaA().Id() | 0x010000);
+  EXPECT_EQ(TripComponent::Collide(trip, kTripNode, 0, 0, kTripNoGroup), AreaA().Id() | 0x010000);
   ExpectFloatsNear(kSphere, {2, 0.25f, 3, 1, 1});
   TripComponent::DeletingDestructor(trip, 1);
 }
@@ -169,27 +169,27 @@ TEST_F(TripComponentTest, OnATiltedAreaKind1KeepsOnlyTheNewHeight) {
 
   const u32 trip = Build({a});
   PutSphere(start[0], start[1], start[2]);
-  EXPECT_EQ(TripComponent::Collide(trip, kNode, 0, 0, kTripNoGroup), a.Id());
+  EXPECT_EQ(TripComponent::Collide(trip, kTripNode, 0, 0, kTripNoGroup), a.Id());
   ExpectFloatsNear(kSphere, {landed[0], landed[1], landed[2], 1});
 
   guest::View<TripArea>(Area(trip, 0))->kind = kTripKindKeepHeightOnly;
   PutSphere(start[0], start[1], start[2]);
-  EXPECT_EQ(TripComponent::Collide(trip, kNode, 0, 0, kTripNoGroup), a.Id() | 0x010000);
+  EXPECT_EQ(TripComponent::Collide(trip, kTripNode, 0, 0, kTripNoGroup), a.Id() | 0x010000);
   ExpectFloatsNear(kSphere, {start[0], landed[1], start[2], 1});
   PutList({0});
   PutSphere(start[0], start[1], start[2]);
-  EXPECT_EQ(TripComponent::Collide(trip, kNode, kList, 1, kTripNoGroup), a.Id() | 0x010000);
+  EXPECT_EQ(TripComponent::Collide(trip, kTripNode, kTripList, 1, kTripNoGroup), a.Id() | 0x010000);
   ExpectFloatsNear(kSphere, {start[0], landed[1], start[2], 1});
 
   // Group 0 leaves the down vector alone; another group sets the area's own −y in world space.
   guest::View<TripArea>(Area(trip, 0))->group = 0;
   PutFloats(trip + 0xC0, {9, 9, 9, 9});
   PutSphere(start[0], start[1], start[2]);
-  TripComponent::Collide(trip, kNode, 0, 0, kTripNoGroup);
+  TripComponent::Collide(trip, kTripNode, 0, 0, kTripNoGroup);
   ExpectFloatsNear(trip + 0xC0, {9, 9, 9, 9}, 0.0f);
   guest::View<TripArea>(Area(trip, 0))->group = 5;
   PutSphere(start[0], start[1], start[2]);
-  TripComponent::Collide(trip, kNode, 0, 0, kTripNoGroup);
+  TripComponent::Collide(trip, kTripNode, 0, 0, kTripNoGroup);
   const float probe = AxisProbeLength.value();
   ExpectFloatsNear(trip + 0xC0, {probe * s, probe * c, 0, 1});
   TripComponent::DeletingDestructor(trip, 1);
@@ -199,7 +199,7 @@ TEST_F(TripComponentTest, CornerAndEdgePassesPushTheSphereOff) {
   const u32 trip = Build({AreaA()});
   // Near corner (0, 0) but outside the triangle, over the square.
   PutSphere(-0.5f, -0.3f, -0.5f);
-  const u32 answer = TripComponent::Collide(trip, kNode, 0, 0, kTripNoGroup);
+  const u32 answer = TripComponent::Collide(trip, kTripNode, 0, 0, kTripNoGroup);
   EXPECT_EQ(answer, AreaA().Id() | kTripPushedOffCorner);
   const std::vector<float> centre = maths_test::GetFloats(kSphere, 3);
   EXPECT_NEAR(std::sqrt(centre[0] * centre[0] + centre[1] * centre[1] + centre[2] * centre[2]), 1.0f, 1e-5f);
@@ -208,17 +208,17 @@ TEST_F(TripComponentTest, CornerAndEdgePassesPushTheSphereOff) {
 
   // Just outside the first edge, far from every corner.
   PutSphere(5, -0.5f, -0.3f);
-  EXPECT_EQ(TripComponent::Collide(trip, kNode, 0, 0, kTripNoGroup), AreaA().Id() | kTripPushedOffEdge);
+  EXPECT_EQ(TripComponent::Collide(trip, kTripNode, 0, 0, kTripNoGroup), AreaA().Id() | kTripPushedOffEdge);
   ExpectFloatsNear(kSphere, {5, -0.8575f, -0.5145f, 1});
 
   // The listed form has no corner pass.
   PutList({0});
   PutSphere(-0.5f, -0.3f, -0.5f);
-  EXPECT_EQ(TripComponent::Collide(trip, kNode, kList, 1, kTripNoGroup), 0u);
+  EXPECT_EQ(TripComponent::Collide(trip, kTripNode, kTripList, 1, kTripNoGroup), 0u);
   ExpectFloatsNear(kSphere, {-0.5f, -0.3f, -0.5f, 1});
   // ... but an edge pass.
   PutSphere(5, -0.5f, -0.3f);
-  EXPECT_EQ(TripComponent::Collide(trip, kNode, kList, 1, kTripNoGroup), AreaA().Id() | kTripPushedOffEdge);
+  EXPECT_EQ(TripComponent::Collide(trip, kTripNode, kTripList, 1, kTripNoGroup), AreaA().Id() | kTripPushedOffEdge);
   ExpectFloatsNear(kSphere, {5, -0.8575f, -0.5145f, 1});
   TripComponent::DeletingDestructor(trip, 1);
 }
@@ -237,38 +237,38 @@ TEST_F(TripComponentTest, ListedQueries) {
   PutList({0, 1});
   PutSphere(1, -0.5f, 1);
   PutFloats(trip + 0xC0, {9, 9, 9, 9});
-  EXPECT_EQ(TripComponent::Collide(trip, kNode, kList, 2, kTripNoGroup), AreaA().Id() | b.Id());
+  EXPECT_EQ(TripComponent::Collide(trip, kTripNode, kTripList, 2, kTripNoGroup), AreaA().Id() | b.Id());
   ExpectFloatsNear(kSphere, {1, -1, 1, 1});
   ExpectFloatsNear(trip + 0xC0, {0, AxisProbeLength.value(), 0, 1});
 
   // The excluded group leaves its areas out.
   PutSphere(1, -0.5f, 1);
-  EXPECT_EQ(TripComponent::Collide(trip, kNode, kList, 2, kGroupA), b.Id());
+  EXPECT_EQ(TripComponent::Collide(trip, kTripNode, kTripList, 2, kGroupA), b.Id());
   PutList({0});
   PutSphere(1, -0.5f, 1);
-  EXPECT_EQ(TripComponent::Collide(trip, kNode, kList, 1, kGroupA), 0u);
+  EXPECT_EQ(TripComponent::Collide(trip, kTripNode, kTripList, 1, kGroupA), 0u);
   ExpectFloatsNear(kSphere, {1, -0.5f, 1, 1});
   EXPECT_EQ(guest::View<TripArea>(Area(trip, 0))->contactState, kTripContactNone);
   // Without a list the excluded group plays no part.
   PutSphere(1, -0.5f, 1);
-  EXPECT_EQ(TripComponent::Collide(trip, kNode, 0, 0, kGroupA), AreaA().Id());
+  EXPECT_EQ(TripComponent::Collide(trip, kTripNode, 0, 0, kGroupA), AreaA().Id());
 
   // An id of 0xFFFFFF lands the sphere but adds nothing; alone, it answers 0. Its group, 255,
   // leaves the down vector alone.
   PutList({2});
   PutSphere(1, -0.5f, 1);
   PutFloats(trip + 0xC0, {9, 9, 9, 9});
-  EXPECT_EQ(TripComponent::Collide(trip, kNode, kList, 1, kTripNoGroup), 0u);
+  EXPECT_EQ(TripComponent::Collide(trip, kTripNode, kTripList, 1, kTripNoGroup), 0u);
   ExpectFloatsNear(kSphere, {1, -1, 1, 1});
   ExpectFloatsNear(trip + 0xC0, {9, 9, 9, 9}, 0.0f);
   PutList({2, 1});
   PutSphere(1, -0.5f, 1);
-  EXPECT_EQ(TripComponent::Collide(trip, kNode, kList, 2, kTripNoGroup), b.Id());
+  EXPECT_EQ(TripComponent::Collide(trip, kTripNode, kTripList, 2, kTripNoGroup), b.Id());
 
   // A count of 0 or less answers nothing.
   PutSphere(1, -0.5f, 1);
-  EXPECT_EQ(TripComponent::Collide(trip, kNode, kList, 0, kTripNoGroup), 0u);
-  EXPECT_EQ(TripComponent::Collide(trip, kNode, kList, -3, kTripNoGroup), 0u);
+  EXPECT_EQ(TripComponent::Collide(trip, kTripNode, kTripList, 0, kTripNoGroup), 0u);
+  EXPECT_EQ(TripComponent::Collide(trip, kTripNode, kTripList, -3, kTripNoGroup), 0u);
   TripComponent::DeletingDestructor(trip, 1);
 }
 
@@ -277,7 +277,7 @@ TEST_F(TripComponentTest, AListedIndexBeyondTheAreasIsSkippedAndLogged) {
   testing_support::LogCapture log;
   PutList({1, 0xFFFF, 0});
   PutSphere(1, -0.5f, 1);
-  EXPECT_EQ(TripComponent::Collide(trip, kNode, kList, 3, kTripNoGroup), AreaA().Id());
+  EXPECT_EQ(TripComponent::Collide(trip, kTripNode, kTripList, 3, kTripNoGroup), AreaA().Id());
   EXPECT_TRUE(log.Has(spdlog::level::warn, "core",
                       "TRIP: listed index 1 at 10100100 is not below the area count 1; skipped"));
   EXPECT_TRUE(log.Has(spdlog::level::warn, "core",
@@ -308,7 +308,7 @@ TEST_F(TripComponentTest, HowFlagsAndKindsChooseTheResolution) {
     a.kind = c.kind;
     const u32 trip = Build({a});
     PutSphere(1, -0.5f, 1, 1, c.flags);
-    EXPECT_EQ(TripComponent::Collide(trip, kNode, 0, 0, kTripNoGroup), c.answers ? a.Id() : 0u)
+    EXPECT_EQ(TripComponent::Collide(trip, kTripNode, 0, 0, kTripNoGroup), c.answers ? a.Id() : 0u)
         << int{c.kind} << " " << c.flags;
     EXPECT_NEAR(guest::LoadF32(kSphere + 4), c.moves ? -1.0f : -0.5f, 1e-6f) << int{c.kind} << " " << c.flags;
     TripComponent::DeletingDestructor(trip, 1);
@@ -360,7 +360,7 @@ TEST_F(TripComponentTest, NoAreasGiveTheEmptySphereAtTheOrigin) {
   const u32 trip = Build({});
   ExpectEmpty(trip);
   PutList({0});
-  EXPECT_EQ(TripComponent::Collide(trip, kNode, kList, 1, kTripNoGroup), 0u);
+  EXPECT_EQ(TripComponent::Collide(trip, kTripNode, kTripList, 1, kTripNoGroup), 0u);
   TripComponent::DeletingDestructor(trip, 1);
 }
 

@@ -29,14 +29,14 @@ using Pairs = std::vector<std::pair<u32, u32>>;
 using Triples = std::vector<std::tuple<u32, u32, u32>>;
 
 // Runs the calling thread as thread slot `slot` for as long as it lives.
-class AsSlot {
+class AsStateSlot {
  public:
-  explicit AsSlot(u32 slot) : worker_(OperatorNew(sizeof(EngineWorker))) {
+  explicit AsStateSlot(u32 slot) : worker_(OperatorNew(sizeof(EngineWorker))) {
     std::memset(guest::HostAddress(worker_), 0, sizeof(EngineWorker));
     guest::View<EngineWorker>(worker_)->workerIndex = slot;
     SetCurrentEngineThread(worker_);
   }
-  ~AsSlot() { SetCurrentEngineThread(0); }
+  ~AsStateSlot() { SetCurrentEngineThread(0); }
 
  private:
   u32 worker_;
@@ -385,7 +385,7 @@ TEST_F(RenderRecordingThreadsTest, TwoSlotsRecordIntoTheirOwnListsWithTheirOwnCo
   const u32 workerContext = Renderer::GetContextByIndex(renderer_, 2);
   std::array<u32, 4> mine{}, theirs{};
   std::thread other([&] {
-    AsSlot slot(1);
+    AsStateSlot slot(1);
     SetThreadDefaultRenderContext(workerContext);
     for (int i = 0; i < 50; ++i) {
       SetRenderState3(r_, 3);

@@ -17,12 +17,12 @@
 namespace game {
 namespace {
 
-constexpr u32 kNames = 0x20000000;
-constexpr u32 kBuffer = 0x20100000;
-constexpr u32 kWords = 0x20200000;  // out words: +0 count, +8 64-bit value, +16 write-through flag
-constexpr u32 kCount = kWords;
-constexpr u32 kValue = kWords + 8;
-constexpr u32 kFlag = kWords + 16;
+constexpr u32 kStreamNames = 0x20000000;
+constexpr u32 kStreamBuffer = 0x20100000;
+constexpr u32 kStreamWords = 0x20200000;  // out words: +0 count, +8 64-bit value, +16 write-through flag
+constexpr u32 kCount = kStreamWords;
+constexpr u32 kValue = kStreamWords + 8;
+constexpr u32 kFlag = kStreamWords + 16;
 
 class FileStreamTest : public testing_support::GameHeapTest {
  protected:
@@ -41,7 +41,7 @@ class FileStreamTest : public testing_support::GameHeapTest {
     zix::kernel::FileSystem().UnmountAll();
   }
   u32 Name(const char* text) {
-    const u32 address = kNames + 0x400 * (next_++ % 64);
+    const u32 address = kStreamNames + 0x400 * (next_++ % 64);
     std::memcpy(guest::HostAddress(address), text, std::strlen(text) + 1);
     return address;
   }
@@ -66,8 +66,8 @@ TEST_F(FileStreamTest, ANewStreamIsClosedWithItsBaseParts) {
 TEST_F(FileStreamTest, EveryOperationOnAClosedStreamFailsWithoutWriting) {
   guest::Store32(kCount, 0xCCCCCCCC);
   guest::Store64(kValue, 0xCCCCCCCCCCCCCCCCull);
-  EXPECT_EQ(FileStream::Read(stream_, kBuffer, 4, 4, kCount), kFileStreamFailed);
-  EXPECT_EQ(FileStream::Write(stream_, kBuffer, 4, kCount), kFileStreamFailed);
+  EXPECT_EQ(FileStream::Read(stream_, kStreamBuffer, 4, 4, kCount), kFileStreamFailed);
+  EXPECT_EQ(FileStream::Write(stream_, kStreamBuffer, 4, kCount), kFileStreamFailed);
   EXPECT_EQ(FileStream::Seek(stream_, 0, 0, kValue), kFileStreamFailed);
   EXPECT_EQ(FileStream::GetSize(stream_, kValue), kFileStreamNotOpenForSize);
   EXPECT_EQ(FileStream::Close(stream_), kFileStreamOk);
@@ -83,8 +83,8 @@ TEST_F(FileStreamTest, OpeningAnOpenStreamKeepsTheFirstFile) {
   const u32 first = Handle();
   EXPECT_EQ(FileStream::Open(stream_, Name("game:\\DATA\\OTHER.BIN"), kFileStreamRead, 0), kFileStreamAlreadyOpen);
   EXPECT_EQ(Handle(), first);
-  ASSERT_EQ(FileStream::Read(stream_, kBuffer, 4, 4, kCount), kFileStreamOk);
-  EXPECT_EQ(Console(kBuffer, 4), "0123");
+  ASSERT_EQ(FileStream::Read(stream_, kStreamBuffer, 4, 4, kCount), kFileStreamOk);
+  EXPECT_EQ(Console(kStreamBuffer, 4), "0123");
   EXPECT_EQ(FileStream::Close(stream_), kFileStreamOk);
   EXPECT_EQ(console::sysapi::CloseHandle(first), 0u) << "closing gave the handle back";
   EXPECT_EQ(FileStream::Close(stream_), kFileStreamOk);
@@ -114,32 +114,32 @@ TEST_F(FileStreamTest, ReadsSeeksAndSizes) {
     EXPECT_EQ(guest::Load64(kValue), c.status == kFileStreamOk ? c.position : 0xEEEEu) << c.origin << " " << c.distance;
   }
   // The position is 4: reading 10 bytes gives the 6 left.
-  ASSERT_EQ(FileStream::Read(stream_, kBuffer, 10, 10, kCount), kFileStreamOk);
+  ASSERT_EQ(FileStream::Read(stream_, kStreamBuffer, 10, 10, kCount), kFileStreamOk);
   EXPECT_EQ(guest::Load32(kCount), 6u);
-  EXPECT_EQ(Console(kBuffer, 6), "456789");
-  EXPECT_EQ(FileStream::Read(stream_, kBuffer, 10, 10, 0), kFileStreamOk) << "at the end, and no out word";
+  EXPECT_EQ(Console(kStreamBuffer, 6), "456789");
+  EXPECT_EQ(FileStream::Read(stream_, kStreamBuffer, 10, 10, 0), kFileStreamOk) << "at the end, and no out word";
   // A read the platform refuses is reported, and its count is not written.
   guest::Store32(kCount, 77);
   ASSERT_EQ(FileStream::Seek(stream_, 0, 0, 0), kFileStreamOk);
   EXPECT_EQ(FileStream::Read(stream_, 0x100, 4, 4, kCount), kFileStreamFailed);
   EXPECT_EQ(guest::Load32(kCount), 77u);
   // The game folder is not for writing.
-  EXPECT_EQ(FileStream::Write(stream_, kBuffer, 2, kCount), kFileStreamFailed);
+  EXPECT_EQ(FileStream::Write(stream_, kStreamBuffer, 2, kCount), kFileStreamFailed);
 }
 
 TEST_F(FileStreamTest, CreatingWritesAFileInTheCacheAndNotInTheGameFolder) {
-  std::memcpy(guest::HostAddress(kBuffer), "cached!", 7);
+  std::memcpy(guest::HostAddress(kStreamBuffer), "cached!", 7);
   ASSERT_EQ(FileStream::Open(stream_, Name("cache:\\NEW.BIN"), kFileStreamWrite | kFileStreamCreate, 0), kFileStreamOk);
-  ASSERT_EQ(FileStream::Write(stream_, kBuffer, 7, kCount), kFileStreamOk);
+  ASSERT_EQ(FileStream::Write(stream_, kStreamBuffer, 7, kCount), kFileStreamOk);
   EXPECT_EQ(guest::Load32(kCount), 7u);
-  EXPECT_EQ(FileStream::Read(stream_, kBuffer, 1, 1, kCount), kFileStreamFailed) << "opened for writing only";
+  EXPECT_EQ(FileStream::Read(stream_, kStreamBuffer, 1, 1, kCount), kFileStreamFailed) << "opened for writing only";
   FileStream::Close(stream_);
   EXPECT_EQ(folder_.Read("user/cache/NEW.BIN"), "cached!");
 
   // Creating replaces; read-write opens an existing file.
   ASSERT_EQ(FileStream::Open(stream_, Name("cache:\\new.bin"), kFileStreamReadWrite, 0), kFileStreamOk);
-  ASSERT_EQ(FileStream::Read(stream_, kBuffer + 16, 7, 7, kCount), kFileStreamOk);
-  EXPECT_EQ(Console(kBuffer + 16, 7), "cached!");
+  ASSERT_EQ(FileStream::Read(stream_, kStreamBuffer + 16, 7, 7, kCount), kFileStreamOk);
+  EXPECT_EQ(Console(kStreamBuffer + 16, 7), "cached!");
   FileStream::Close(stream_);
   ASSERT_EQ(FileStream::Open(stream_, Name("cache:\\NEW.BIN"), kFileStreamWrite | kFileStreamCreate, 0), kFileStreamOk);
   FileStream::Close(stream_);

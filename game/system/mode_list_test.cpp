@@ -16,16 +16,16 @@
 namespace game {
 namespace {
 
-std::vector<std::string> g_events;
+std::vector<std::string> g_modeEvents;
 
 // The active entry: records, when told of a new mode entry, which entry was current then.
 void ModeListTestActive_OnNewEntry(u32) {
   const u32 current = guest::View<ModeList>(*ModeListInstance)->current;
-  g_events.push_back(current == 0 ? "notified, none current"
+  g_modeEvents.push_back(current == 0 ? "notified, none current"
                                   : "notified, current " + std::to_string(guest::View<NamedListEntry>(current)->value));
 }
 void ModeListTestActive_Delete(u32 entry, u32 flags) {
-  g_events.push_back("active deleted");
+  g_modeEvents.push_back("active deleted");
   if ((flags & 1) != 0) OperatorDelete(entry);
 }
 GUEST_FUNCTION_AUTO(ModeListTestActive_OnNewEntry);
@@ -36,7 +36,7 @@ class ModeListTest : public testing_support::GameHeapTest {
  protected:
   void SetUp() override {
     GameHeapTest::SetUp();
-    g_events.clear();
+    g_modeEvents.clear();
     list_ = OperatorNew(sizeof(ModeList));
     ModeList::Construct(list_);
   }
@@ -95,12 +95,12 @@ TEST_F(ModeListTest, TheActiveEntryHearsOfEachNewEntryBeforeItBecomesCurrent) {
   ReplaceActiveModeEntry(NewActive());
   NewEntry(2);
   NewEntry(4);
-  EXPECT_EQ(g_events, (std::vector<std::string>{"notified, none current", "notified, current 2"}));
+  EXPECT_EQ(g_modeEvents, (std::vector<std::string>{"notified, none current", "notified, current 2"}));
 
-  g_events.clear();
+  g_modeEvents.clear();
   const u32 replacement = NewActive();
   ReplaceActiveModeEntry(replacement);
-  EXPECT_EQ(g_events, (std::vector<std::string>{"active deleted"}));
+  EXPECT_EQ(g_modeEvents, (std::vector<std::string>{"active deleted"}));
   EXPECT_EQ(L().active, replacement);
 }
 
@@ -108,10 +108,10 @@ TEST_F(ModeListTest, ShutdownDeletesTheActiveAndTheCurrentEntry) {
   ReplaceActiveModeEntry(NewActive());
   NewEntry(2);
   const u32 current = NewEntry(4);
-  g_events.clear();
+  g_modeEvents.clear();
   ModeList::Shutdown(list_);
   EXPECT_EQ(*ModeListInstance, 0u);
-  EXPECT_EQ(g_events, (std::vector<std::string>{"active deleted"}));
+  EXPECT_EQ(g_modeEvents, (std::vector<std::string>{"active deleted"}));
   EXPECT_EQ(L().active, 0u);
   EXPECT_EQ(L().current, current) << "the unpublished list is left alone by the entry's destructor";
   EXPECT_EQ(IsModeListEmpty(), 1u);

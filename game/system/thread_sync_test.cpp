@@ -28,7 +28,7 @@ constexpr u32 kFrames = 1000;
 
 std::array<std::atomic<u32>, kProducers> g_frame{};
 std::vector<std::string> g_failures;
-std::vector<u32> g_calls;
+std::vector<u32> g_syncCalls;
 
 // A producer thread: frame by frame, does its work (counts) and meets the barrier.
 u32 ThreadSyncTest_Producer(u32 index) {
@@ -49,7 +49,7 @@ void ThreadSyncTest_Check(u32 expected) {
   }
 }
 
-void ThreadSyncTest_Slot(u32 slot) { g_calls.push_back(slot); }
+void ThreadSyncTest_Slot(u32 slot) { g_syncCalls.push_back(slot); }
 
 // A thread that meets the barrier once, waits for its go, then leaves the barrier for good.
 std::atomic<bool> g_leave{false};
@@ -70,7 +70,7 @@ class ThreadSyncTest : public testing_support::GameHeapTest {
   void SetUp() override {
     GameHeapTest::SetUp();
     g_failures.clear();
-    g_calls.clear();
+    g_syncCalls.clear();
     sync_ = ThreadSync::Construct(OperatorNew(sizeof(ThreadSync)));
     name_ = OperatorNew(16);
     std::strcpy(guest::View<char>(name_), "Producer");
@@ -121,7 +121,7 @@ TEST_F(ThreadSyncTest, UnregisteredThreadsAndAnEmptyBarrierPassAtOnce) {
 TEST_F(ThreadSyncTest, CallbacksRunInSlotOrderAndSkipEmptySlots) {
   for (u32 slot : {5u, 3u, 0u}) ThreadSync::SetCallback(sync_, guest::FunctionAddress(&ThreadSyncTest_Slot), slot, slot);
   ThreadSync::RunCallbacks(sync_);
-  EXPECT_EQ(g_calls, (std::vector<u32>{0, 3, 5}));
+  EXPECT_EQ(g_syncCalls, (std::vector<u32>{0, 3, 5}));
 }
 
 TEST_F(ThreadSyncTest, ATwentyFifthRegistrationIsRefused) {

@@ -87,10 +87,12 @@ struct FunctionRegistrar {
 #define GUEST_CONCAT_INNER(a, b) a##b
 #define GUEST_CONCAT(a, b) GUEST_CONCAT_INNER(a, b)
 
-#define GUEST_FUNCTION(address, function)                                                   \
-  static const ::guest::detail::FunctionRegistrar GUEST_CONCAT(guest_function_, __LINE__)( \
+// __COUNTER__ rather than __LINE__: sources compiled together as one unit (unity builds) may
+// register on the same line number.
+#define GUEST_FUNCTION(address, function)                                                     \
+  static const ::guest::detail::FunctionRegistrar GUEST_CONCAT(guest_function_, __COUNTER__)( \
       address, #function, &::guest::GuestEntry<&function>, reinterpret_cast<const void*>(&function))
 
-#define GUEST_FUNCTION_AUTO(function)                                                       \
-  static const ::guest::detail::FunctionRegistrar GUEST_CONCAT(guest_function_, __LINE__)( \
+#define GUEST_FUNCTION_AUTO(function)                                                         \
+  static const ::guest::detail::FunctionRegistrar GUEST_CONCAT(guest_function_, __COUNTER__)( \
       #function, &::guest::GuestEntry<&function>, reinterpret_cast<const void*>(&function))

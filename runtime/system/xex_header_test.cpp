@@ -15,7 +15,7 @@ namespace {
 using zix::system::ReadXexPatchVersions;
 using zix::system::XexPatchVersions;
 
-std::string Text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string HeaderText(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 // A patch header whose directory is given entry by entry, with the file padded to `size` bytes
 // and a descriptor {target, source} written at each listed offset.
@@ -30,7 +30,7 @@ std::string PatchFile(const std::vector<std::pair<uint32_t, uint32_t>>& entries,
     const auto descriptor = sample_data::PatchDescriptor(versions.target, versions.source);
     std::copy(descriptor.begin(), descriptor.end(), bytes.begin() + offset);
   }
-  return Text(bytes);
+  return HeaderText(bytes);
 }
 
 TEST(XexHeaderTest, PatchVersionsComeFromTheFirstDescriptorInsideTheFirst4096Bytes) {
@@ -42,7 +42,7 @@ TEST(XexHeaderTest, PatchVersionsComeFromTheFirstDescriptorInsideTheFirst4096Byt
     std::optional<XexPatchVersions> expected;
   };
   const Case cases[] = {
-      {"plain patch", Text(sample_data::PatchHeader(0x205, 0x5)), tu2},
+      {"plain patch", HeaderText(sample_data::PatchHeader(0x205, 0x5)), tu2},
       {"another entry first", PatchFile({{0x00040006, 48}, {0x5FF, 48}}, {{48, tu2}}, 64), tu2},
       {"descriptor past 4096 skipped", PatchFile({{0x5FF, 4090}, {0x5FF, 48}}, {{48, tu2}, {4090, {1, 2}}}, 4200), tu2},
       {"only descriptor past 4096", PatchFile({{0x5FF, 4096}}, {{4096, tu2}}, 4200), std::nullopt},
@@ -51,8 +51,8 @@ TEST(XexHeaderTest, PatchVersionsComeFromTheFirstDescriptorInsideTheFirst4096Byt
       {"count past the bytes", PatchFile({{0x5FF, 40}}, {{40, tu2}}, 52).replace(20, 4, std::string("\0\0\x10\0", 4)),
        tu2},
       {"no descriptor", PatchFile({{0x00040006, 32}}, {}, 64), std::nullopt},
-      {"23 bytes", Text(sample_data::PatchHeader(0x205, 0x5)).substr(0, 23), std::nullopt},
-      {"not XEX2", "XEX1" + Text(sample_data::PatchHeader(0x205, 0x5)).substr(4), std::nullopt},
+      {"23 bytes", HeaderText(sample_data::PatchHeader(0x205, 0x5)).substr(0, 23), std::nullopt},
+      {"not XEX2", "XEX1" + HeaderText(sample_data::PatchHeader(0x205, 0x5)).substr(4), std::nullopt},
       {"empty", "", std::nullopt},
   };
   for (const Case& c : cases) {
@@ -65,14 +65,14 @@ TEST(XexHeaderTest, PatchVersionsComeFromTheFirstDescriptorInsideTheFirst4096Byt
 
 TEST(XexHeaderTest, AnExecutableHeaderIsRefusedWithItsProblemUnlessItsExecutionInformationIsThere) {
   testing_support::TempFolder folder;
-  const std::string good = Text(sample_data::ExecutableHeader(0x5, 0x5A4B0C01));
+  const std::string good = HeaderText(sample_data::ExecutableHeader(0x5, 0x5A4B0C01));
   // The execution information's entry pointing at `offset` in a file of `size` bytes.
   const auto info_at = [](uint32_t offset, size_t size) {
     testing_support::ByteImage image;
     image.Text("XEX2").Fill(16).U32BE(1).U32BE(0x00040006).U32BE(offset);
     std::vector<uint8_t> bytes = image.Take();
     bytes.resize(size);
-    return Text(bytes);
+    return HeaderText(bytes);
   };
   struct Case {
     const char* name;

@@ -236,7 +236,7 @@ struct FakeToast : zix::ui::AchievementNotificationDialog {
   Journal& journal;
 };
 
-size_t OverlayBindCount() {
+size_t AppOverlayBindCount() {
   size_t count = 0;
   for (const auto& bind : zix::ui::ListBinds()) {
     for (const char* id : zix::ZixApp::kBindIds) count += bind.id == id;
@@ -247,7 +247,7 @@ size_t OverlayBindCount() {
 struct FakeAchievements : zix::system::AchievementManager {
   explicit FakeAchievements(Journal& j) : journal(j) {}
   void UnregisterCallback(uint64_t id) override {
-    journal.Add("achievements.UnregisterCallback(" + std::to_string(id) + ") binds=" + std::to_string(OverlayBindCount()));
+    journal.Add("achievements.UnregisterCallback(" + std::to_string(id) + ") binds=" + std::to_string(AppOverlayBindCount()));
   }
   Journal& journal;
 };
@@ -280,7 +280,7 @@ class TeardownApp : public zix::ZixApp {
   TeardownApp(zix::ui::WindowedAppContext& context, Journal& journal)
       : ZixApp(context, "quorlan", zix::PPCImageInfo{}, ""), journal_(journal) {}
 
-  void OnShutdown() override { journal_.Add("OnShutdown binds=" + std::to_string(OverlayBindCount())); }
+  void OnShutdown() override { journal_.Add("OnShutdown binds=" + std::to_string(AppOverlayBindCount())); }
 
   void Populate(zix::system::KernelState* kernel, std::promise<void>* presenter_cleared) {
     runtime_ = std::make_unique<FakeRuntime>(journal_, kernel);
