@@ -11,6 +11,7 @@
 #include "game/core/heap.h"
 #include "runtime/base/stop.h"
 #include "runtime/kernel/critical_section.h"
+#include "runtime/kernel/zero_fill.h"
 #include "runtime/memory/guest_memory.h"
 
 namespace game {
@@ -153,7 +154,8 @@ void CreateHeaps(u32 layouts, u32 max_heaps) {
     region.start = static_cast<u32>(RoundUp16(layout.start));
     region.end = static_cast<u32>(RoundDown16(layout.end));
     region.sizeTable = layout.sizeTable;
-    std::memset(guest::HostAddress(region.start), 0, region.end - region.start);
+    // Hundreds of MiB: given back to the host as zero pages rather than written.
+    zix::kernel::ZeroFill(region.start, region.end - region.start);
   }
 
   std::memset(static_cast<void*>(*HeapRecords), 0, sizeof(HeapRecord) * max_heaps);
