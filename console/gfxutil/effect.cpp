@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "console/gfxutil/host_effect_manifest.h"
 #include "console/graphics/device.h"
 #include "console/graphics/formats.h"
 #include "console/graphics/resource.h"
-#include "console/gfxutil/host_effect_manifest.h"
 #include "console/sysapi/memory_defaults.h"
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/image/image_data.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/memory/guest_memory.h"
 
 namespace console::gfxutil {
@@ -31,8 +31,6 @@ constexpr u32 kOutOfMemory = 0x8007000E;
 constexpr u32 kHeaderBytes = 32;
 // No effect block is larger than this.
 constexpr u64 kMaxBlock = 16u << 20;
-
-spdlog::logger& Log() { return zix::Logger("gfx"); }
 
 // --- the framework's tables ---
 
@@ -365,7 +363,7 @@ u32 Build(u32 device, u32 pool, const Parsed& e) {
     if (p.shared && pool != 0) {
       const s32 shared = PoolIndex(pool, name, p, text(p.name));
       if (shared < 0) {
-        Log().error("Effect_CreateFromMemory: the pool cannot take shared parameter \"{}\"", name);
+        zix::GfxLog().error("Effect_CreateFromMemory: the pool cannot take shared parameter \"{}\"", name);
         sysapi::LibraryFree(base, kAttributes);
         return 0;
       }
@@ -501,7 +499,7 @@ u32 EffectPool_Create(u32 out_pool) {
 
 void EffectPool_Release(u32 pool) {
   if (!IsLive(pool, kPoolKind)) {
-    Log().error("EffectPool_Release: {:#010x} is not a live pool", pool);
+    zix::GfxLog().error("EffectPool_Release: {:#010x} is not a live pool", pool);
     return;
   }
   EffectPoolHeader* h = guest::View<EffectPoolHeader>(pool);
@@ -523,11 +521,11 @@ u32 Effect_CreateFromMemory(u32 device, u32 data, u32 size, u32 pool, u32 out_ef
   if (out_effect == 0) return kInvalidCall;
   guest::Store32(out_effect, 0);
   if (pool != 0 && !IsLive(pool, kPoolKind)) {
-    Log().error("Effect_CreateFromMemory: {:#010x} is not a live pool", pool);
+    zix::GfxLog().error("Effect_CreateFromMemory: {:#010x} is not a live pool", pool);
     return kInvalidCall;
   }
   if ((data == 0 && size != 0) || !guest::RangeFits(data, size)) {
-    Log().error("Effect_CreateFromMemory: data {:#010x} of {} bytes is not in console memory", data, size);
+    zix::GfxLog().error("Effect_CreateFromMemory: data {:#010x} of {} bytes is not in console memory", data, size);
     return kInvalidCall;
   }
   std::vector<u8> bytes(size);
@@ -539,13 +537,13 @@ u32 Effect_CreateFromMemory(u32 device, u32 data, u32 size, u32 pool, u32 out_ef
   if (ours) {
     std::string error;
     if (!Parse(bytes, &parsed, &error)) {
-      Log().error("Effect_CreateFromMemory: effect data at {:#010x} ({} bytes) refused: {}", data, size, error);
+      zix::GfxLog().error("Effect_CreateFromMemory: effect data at {:#010x} ({} bytes) refused: {}", data, size, error);
       return kInvalidData;
     }
   } else {
     static std::atomic<bool> logged{false};
     if (!logged.exchange(true)) {
-      Log().warn("Effect_CreateFromMemory: effect data of another format; using the default effect");
+      zix::GfxLog().warn("Effect_CreateFromMemory: effect data of another format; using the default effect");
     }
     parsed = DefaultEffect();
   }
@@ -565,7 +563,7 @@ u32 Effect_CreateFromMemory(u32 device, u32 data, u32 size, u32 pool, u32 out_ef
 
 u32 Effect_Release(u32 effect) {
   if (!IsLive(effect, kEffectKind)) {
-    Log().error("Effect_Release: {:#010x} is not a live effect", effect);
+    zix::GfxLog().error("Effect_Release: {:#010x} is not a live effect", effect);
     return 0;
   }
   EffectHeader* h = guest::View<EffectHeader>(effect);
@@ -585,7 +583,7 @@ u32 Effect_Release(u32 effect) {
 
 void Effect_Commit(u32 effect) {
   if (!IsLive(effect, kEffectKind)) {
-    Log().error("Effect_Commit: {:#010x} is not a live effect", effect);
+    zix::GfxLog().error("Effect_Commit: {:#010x} is not a live effect", effect);
     return;
   }
   EffectHeader* h = guest::View<EffectHeader>(effect);

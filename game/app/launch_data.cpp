@@ -16,8 +16,8 @@
 #include "game/render/renderer.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/cpu/stack_frame.h"
-#include "runtime/logging/logging.h"
 #include "runtime/kernel/notification.h"
+#include "runtime/logging/log_categories.h"
 
 namespace game {
 
@@ -35,8 +35,6 @@ GUEST_CONST(StatusPanelLayout, StatusPanelLayoutConstants, guest::kDataSegment,
 GUEST_CONST(char[10], StatusTextureName, guest::kDataSegment, "sysstatus");
 
 namespace {
-
-spdlog::logger& Log() { return zix::Logger("app"); }
 
 SystemStatusListener* Self(u32 listener) { return guest::View<SystemStatusListener>(listener); }
 
@@ -72,8 +70,8 @@ void ReadLaunchData() {
   const u32 size = guest::Load32(sizeWord);
   // The record is all that the title ever leaves; launch data of another length is not its own.
   if (size != sizeof(LaunchData)) {
-    Log().warn("Launch data of {} bytes is not a launch record ({} bytes); the defaults stay", size,
-               sizeof(LaunchData));
+    zix::AppLog().warn("Launch data of {} bytes is not a launch record ({} bytes); the defaults stay", size,
+                       sizeof(LaunchData));
     return;
   }
   const u32 buffer = frame.Alloc(sizeof(LaunchData));
@@ -81,7 +79,7 @@ void ReadLaunchData() {
   std::memcpy(guest::HostAddress(record), guest::HostAddress(buffer), sizeof(LaunchData));
   LaunchData* r = guest::View<LaunchData>(record);
   if (r->kind > kLaunchDeviceLostRelaunch) {
-    Log().warn("Launch data of unknown kind {} reads as none", static_cast<u32>(r->kind));
+    zix::AppLog().warn("Launch data of unknown kind {} reads as none", static_cast<u32>(r->kind));
     r->kind = kLaunchNone;
   }
   CheckLaunchUserSignedIn();
@@ -223,7 +221,7 @@ u32 PerformRelaunch(u32 listener) {
     const s32 pool = FindCapturePool(CaptureBytesFor(m->displayWidth, m->displayHeight));
     if (pool >= 0) {
       ThreadHeapScope heap(static_cast<u32>(pool));
-      Log().debug("Relaunch: the frame capture would go to pool {}", pool);
+      zix::AppLog().debug("Relaunch: the frame capture would go to pool {}", pool);
     }
   }
 
@@ -246,7 +244,7 @@ u32 PerformRelaunch(u32 listener) {
     r->flagC = 1;
   }
   console::sysapi::XamLoaderSetLaunchData(record, sizeof(LaunchData));
-  Log().info("Relaunch: launch record of kind {} stored", static_cast<u32>(r->kind));
+  zix::AppLog().info("Relaunch: launch record of kind {} stored", static_cast<u32>(r->kind));
 
   const u32 mode = Self(listener)->relaunchMode;
   if (mode == 0) {

@@ -1,11 +1,11 @@
 #include "game/app/memory_hooks.h"
 
+#include <fmt/format.h>
+
 #include <cstddef>
 #include <cstring>
 #include <optional>
 #include <string>
-
-#include <fmt/format.h>
 
 #include "console/crt/memory.h"
 #include "console/sysapi/file_cache_size.h"
@@ -19,7 +19,7 @@
 #include "runtime/cpu/function_registry.h"
 #include "runtime/kernel/bug_check.h"
 #include "runtime/kernel/critical_section.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/memory/guest_memory.h"
 #include "runtime/memory/memory_map.h"
 
@@ -49,10 +49,8 @@ GUEST_CONST(ProtectTable, XMemProtectTable, guest::kDataSegment,
             ProtectTable{{console::sysapi::XMemProtectForCode(0), console::sysapi::XMemProtectForCode(1),
                           console::sysapi::XMemProtectForCode(2), console::sysapi::XMemProtectForCode(3)}});
 
-spdlog::logger& Log() { return zix::Logger("app"); }
-
 [[noreturn]] void StopForMemory(const std::string& reason) {
-  Log().error("Memory set-up: {}", reason);
+  zix::AppLog().error("Memory set-up: {}", reason);
   zix::kernel::KeBugCheck(kNotEnoughMemoryStop);
 }
 
@@ -295,8 +293,8 @@ u32 XMemInitialize(u32 config_address, u32 game_block, u32 records, u32 record_c
       const s32 pool = record.pool;
       if (id >= kXMemRouteCount || heap < -1 || heap >= static_cast<s32>(kHeapRecordCount) || pool < -1 ||
           pool >= static_cast<s32>(kXMemPoolSlots)) {
-        Log().warn("Allocator route {} ({} -> heap {}, pool {}) is out of range; the id keeps the default", r, id, heap,
-                   pool);
+        zix::AppLog().warn("Allocator route {} ({} -> heap {}, pool {}) is out of range; the id keeps the default", r,
+                           id, heap, pool);
         continue;
       }
       CriticalSectionGuard route_lock(RouteLock(id));
@@ -348,7 +346,7 @@ u32 XMemPartitionPools(u32 sizes) {
   XMemState& state = State();
   const std::string problem = CheckPoolSizes(sizes, 0, state.windowStart);
   if (!problem.empty()) {
-    Log().error("Pool partition refused: {}", problem);
+    zix::AppLog().error("Pool partition refused: {}", problem);
     return 0;
   }
   ClearAllPoolRecords();
@@ -363,7 +361,7 @@ u32 XMemRepartitionPools(u32 sizes, u32 k) {
   CriticalSectionGuard lock(StateLock());
   XMemState& state = State();
   if (k >= state.poolCount) {
-    Log().error("Pool repartition from pool {} refused: there are {} pools", k, u32{state.poolCount});
+    zix::AppLog().error("Pool repartition from pool {} refused: there are {} pools", k, u32{state.poolCount});
     return 0;
   }
   // Without an enabled pool below k the pools begin where the window does.
@@ -376,7 +374,7 @@ u32 XMemRepartitionPools(u32 sizes, u32 k) {
   }
   const std::string problem = CheckPoolSizes(sizes, k, start);
   if (!problem.empty()) {
-    Log().error("Pool repartition refused: {}", problem);
+    zix::AppLog().error("Pool repartition refused: {}", problem);
     return 0;
   }
   LockAllRoutes();

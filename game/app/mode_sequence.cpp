@@ -11,7 +11,7 @@
 #include "game/core/heap.h"
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 
 namespace game {
 
@@ -25,8 +25,6 @@ namespace {
 ModeSequence* Sequence(u32 sequence) { return guest::View<ModeSequence>(sequence); }
 ModeSequenceGlobals* State() { return ModeSequenceState.ptr(); }
 const ModeSequenceStep& Step(u32 index) { return (*ModeSequenceSteps)[index]; }
-
-spdlog::logger& Log() { return zix::Logger("app"); }
 
 // Each fault of the step table is reported once a run, not once a frame.
 std::atomic<bool> reportedBadStep{false};
@@ -53,8 +51,8 @@ void CreateCurrentStep(u32 sequence) {
 bool StepInTable(u32 step) {
   if (step < kModeSequenceStepCount) return true;
   if (!reportedBadStep.exchange(true)) {
-    Log().error("Mode sequence: step {} is beyond the step table's {} entries; the sequence stays where it is", step,
-                kModeSequenceStepCount);
+    zix::AppLog().error("Mode sequence: step {} is beyond the step table's {} entries; the sequence stays where it is",
+                        step, kModeSequenceStepCount);
   }
   return false;
 }
@@ -99,9 +97,10 @@ void ModeSequence::Update(u32 sequence) {
     if (!StepInTable(next)) return;
     if (met[next]) {
       if (!reportedCycle.exchange(true)) {
-        Log().warn("Mode sequence: step {} comes round again in one update without making an object; "
-                   "the update stops there",
-                   next);
+        zix::AppLog().warn(
+            "Mode sequence: step {} comes round again in one update without making an object; "
+            "the update stops there",
+            next);
       }
       return;
     }

@@ -11,7 +11,7 @@
 #include "game/system/file_service.h"
 #include "game/system/thread.h"
 #include "runtime/cpu/function_registry.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 
 namespace game {
 
@@ -20,8 +20,6 @@ GUEST_GLOBAL(be<u32>, StartupFileLoaderInstance, guest::kDataSegment);
 GUEST_CONST(char[18], StartupFilePath, guest::kDataSegment, "game:\\startup.pak");
 
 namespace {
-
-spdlog::logger& Log() { return zix::Logger("app"); }
 
 StartupFileLoader* Record(u32 record) { return guest::View<StartupFileLoader>(record); }
 
@@ -54,7 +52,7 @@ u32 StartupFileLoader::Run(u32 record) {
   // The stop request is read first at every wake: a stopping title loads nothing more.
   for (;;) {
     if (IsEngineStopRequested() != 0) {
-      Log().debug("Loader thread: stopped while waiting for the renderer");
+      zix::AppLog().debug("Loader thread: stopped while waiting for the renderer");
       return 0;
     }
     if (RendererExists() != 0) break;
@@ -75,30 +73,30 @@ void LoadStartupFile(u32 record) {
   const char* path = *StartupFilePath;
   const u32 file = FileOpen(StartupFilePath.address(), kOpenExistingForReading, 0);
   if (file == kOpenFailed) {
-    Log().error("Loader thread: cannot open the start-up file {}", path);
+    zix::AppLog().error("Loader thread: cannot open the start-up file {}", path);
     return;
   }
   const u32 size = FileGetSize(file, 0);
   if (size > 0xFFFFFFFFu - (kStartupFileSectorBytes - 1)) {
-    Log().error("Loader thread: the start-up file {} is too large ({} bytes)", path, size);
+    zix::AppLog().error("Loader thread: the start-up file {} is too large ({} bytes)", path, size);
     FileClose(file);
     return;
   }
   const u32 length = (size + kStartupFileSectorBytes - 1) & ~(kStartupFileSectorBytes - 1);
   if (length == 0) {
-    Log().error("Loader thread: the start-up file {} is empty", path);
+    zix::AppLog().error("Loader thread: the start-up file {} is empty", path);
     FileClose(file);
     return;
   }
   const u32 data = IsThreadAllocationBottomUp() != 0 ? AllocateHeapBlock(length, 0)
                                                      : AllocateHeapUnits(HeapUnitsForBytes(length), 0);
   if (data == 0) {
-    Log().error("Loader thread: no room for the start-up file {} ({} bytes)", path, length);
+    zix::AppLog().error("Loader thread: no room for the start-up file {} ({} bytes)", path, length);
     FileClose(file);
     return;
   }
   if (FileReadSectors(file, data, length / kStartupFileSectorBytes) == 0) {
-    Log().error("Loader thread: the start-up file {} could not be read", path);
+    zix::AppLog().error("Loader thread: the start-up file {} could not be read", path);
     FreeHeapBlock(data, 0);
     FileClose(file);
     return;
@@ -106,7 +104,7 @@ void LoadStartupFile(u32 record) {
   FileClose(file);
   Record(record)->data = data;
   Record(record)->size = size;
-  Log().debug("Loader thread: read the start-up file {} ({} bytes)", path, size);
+  zix::AppLog().debug("Loader thread: read the start-up file {} ({} bytes)", path, size);
 }
 
 void ReleaseStartupFile(u32 record) {

@@ -14,13 +14,11 @@
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/cpu/stack_frame.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 
 namespace game {
 
 namespace {
-
-spdlog::logger& Log() { return zix::Logger("ctrp"); }
 
 // Operations of the render objects the lists hold.
 constexpr u32 kBuildSlot = 0;  // (object, entry index, data, size, load argument)
@@ -45,7 +43,7 @@ u32 NewHandles(u32 n) {
 void CreateEntryObject(u32 handle, u32 name, u32 index, u32 data, u32 size, u32 load) {
   const u32 object = CreateRenderObject96();
   if (object == 0) {
-    Log().error("Handle list: no room for the render object of entry {}", index);
+    zix::CtrpLog().error("Handle list: no room for the render object of entry {}", index);
     return;
   }
   guest::CallVirtual<void>(object, kBuildSlot, index, data, size, load);
@@ -53,7 +51,7 @@ void CreateEntryObject(u32 handle, u32 name, u32 index, u32 data, u32 size, u32 
   Handle::BindObject(handle, object);
   // A table that cannot take the object leaves the handle empty: the object would be lost.
   if (guest::View<Handle>(handle)->id == 0) {
-    Log().error("Handle list: the render-object table is full; entry {} is dropped", index);
+    zix::CtrpLog().error("Handle list: the render-object table is full; entry {} is dropped", index);
     guest::CallVirtual<void>(object, kDeletingDestructorSlot, 1u);
   }
 }
@@ -98,7 +96,7 @@ void HandleList::Resize(u32 list, u32 n) {
   // A list never counts entries it has no array for.
   S(list)->count = array != 0 ? static_cast<s32>(n) : 0;
   S(list)->entries = array;
-  if (n != 0 && array == 0) Log().error("Handle list: no room for {} handles", n);
+  if (n != 0 && array == 0) zix::CtrpLog().error("Handle list: no room for {} handles", n);
 }
 
 u32 HandleList::GetObjectAt(u32 list, s32 index) {
@@ -116,7 +114,7 @@ void HandleList::LoadFromPack(u32 list, u32 pack, u32, u32 load) {
     n = __builtin_bswap32(guest::Load32(p->data + 4));
     // The count is what the block holds room for; a pack refused on attaching gives no entry data.
     if (n > (p->size - kPackHeaderSize) / kPackEntrySize) {
-      Log().error("Handle list: a pack of {} bytes claims {} entries", static_cast<u32>(p->size), n);
+      zix::CtrpLog().error("Handle list: a pack of {} bytes claims {} entries", static_cast<u32>(p->size), n);
       return;
     }
   } else if (p->data == 0) {

@@ -7,13 +7,11 @@
 #include "game/system/string_utilities.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/cpu/stack_frame.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 
 namespace game {
 
 namespace {
-
-spdlog::logger& Log() { return zix::Logger("ctrp"); }
 
 ByteSwappedResource* R(u32 resource) { return guest::View<ByteSwappedResource>(resource); }
 
@@ -69,7 +67,8 @@ void ByteSwappedResource::ConvertByteOrder(u32 resource, u32 size) {
   // Converting twice would turn the header back; a converted block is kept as it is.
   const bool converted = stored == 1;
   if ((stored != 0 && !converted) || !BlockFits(block, size, converted)) {
-    Log().error("Data bundle at {:08X} ({} bytes): its header or entry table does not fit; refused", block, size);
+    zix::CtrpLog().error("Data bundle at {:08X} ({} bytes): its header or entry table does not fit; refused", block,
+                         size);
     R(resource)->data = 0;
     return;
   }

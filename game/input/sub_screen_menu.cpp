@@ -16,7 +16,7 @@
 #include "game/system/global_table.h"
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/memory/guest_memory.h"
 
 namespace game {
@@ -45,8 +45,6 @@ SubScreenMenu* M(u32 menu) { return guest::View<SubScreenMenu>(menu); }
 u32 MenuOf(u32 element) { return element - kMenuElementOffset; }
 u32 ElementOf(u32 menu) { return menu + kMenuElementOffset; }
 u32 FadeTween(u32 menu) { return menu + offsetof(SubScreenMenu, fadeTween); }
-
-spdlog::logger& Log() { return zix::Logger("input"); }
 
 // The slot record, or nullptr without a layout or when the layout holds fewer slots.
 SlotRecord* Slot(u32 menu, s32 index) {
@@ -120,7 +118,7 @@ u32 SubScreenMenu::Construct(u32 menu, u32, u32 category, s32 player, u32, s32 i
   m->reserved1 = 0;
   m->reserved2 = 0;
   m->slotTable = GetLayoutSlot(0).layout;
-  if (m->slotTable == 0) Log().warn("Sub-screen menu {:08X}: layout slot 0 is empty, nothing is shown", menu);
+  if (m->slotTable == 0) zix::InputLog().warn("Sub-screen menu {:08X}: layout slot 0 is empty, nothing is shown", menu);
 
   RefreshItemColours(menu);
   SelectItem(menu, kMenuItemCount, initialItem);
@@ -276,7 +274,7 @@ void SubScreenMenu::OnConfirm(u32 element) {
   const s32 item = Current(menu);
   if (item >= 0 && item < kMenuItemCount) {
     DeleteSubScreen(menu);
-    Log().info("Sub-screen menu {:08X}: item {} has no sub-screen to open yet", menu, item);
+    zix::InputLog().info("Sub-screen menu {:08X}: item {} has no sub-screen to open yet", menu, item);
   }
   guest::CallVirtual<void>(menu, kAfterConfirmSlot);
   // With nothing opened there is nobody to hand input back later.

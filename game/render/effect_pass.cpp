@@ -9,15 +9,13 @@
 #include "game/system/string_utilities.h"
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/stack_frame.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 
 namespace game {
 
 namespace {
 
 namespace fx = console::gfxutil;
-
-spdlog::logger& Log() { return zix::Logger("render"); }
 
 fx::EffectHeader* E(u32 effect) { return guest::View<fx::EffectHeader>(effect); }
 
@@ -67,12 +65,13 @@ void BeginTechniquePass(u32 effect, u32 h, u32 index, u32 pass, u32 commit) {
   e->currentTechniqueHandle = h;
   e->currentTechnique = technique;
   if (technique == 0) {
-    Log().error("Effect {:08X}: technique {} of {} does not exist", effect, index, static_cast<u32>(e->techniqueCount));
+    zix::RenderLog().error("Effect {:08X}: technique {} of {} does not exist", effect, index,
+                           static_cast<u32>(e->techniqueCount));
     return;
   }
   const auto* t = guest::View<fx::EffectTechniqueRecord>(technique);
   if (pass >= t->passCount) {
-    Log().error("Effect {:08X}: pass {} of technique {} does not exist", effect, pass, index);
+    zix::RenderLog().error("Effect {:08X}: pass {} of technique {} does not exist", effect, pass, index);
     return;
   }
   Effect::BeginPass(effect, guest::Load32(technique + offsetof(fx::EffectTechniqueRecord, passes) + 4 * pass));

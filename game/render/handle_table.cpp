@@ -9,7 +9,7 @@
 #include "game/core/heap.h"
 #include "game/core/thread_heap_scope.h"
 #include "runtime/cpu/call.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 
 namespace game {
 
@@ -23,8 +23,6 @@ GUEST_GLOBAL(be<u32>, VertexDeclarationHandles, guest::kDataSegment);
 GUEST_GLOBAL(be<u32>, VertexDeclarationHandlesOwner, guest::kDataSegment);
 
 namespace {
-
-spdlog::logger& Log() { return zix::Logger("render"); }
 
 HandleTable* T(u32 table) { return guest::View<HandleTable>(table); }
 
@@ -92,7 +90,7 @@ void HandleTable::ResizeEntries(u32 entries, u32 count) {
   const u32 array = bytes > 0xFFFFFFFFu ? 0 : OperatorNewArray(static_cast<u32>(bytes));
   if (array == 0) {
     // Nothing is copied into a missing array: the table keeps what it has.
-    Log().error("Handle table: no room for {} entries; the table stays at {}", count, current);
+    zix::RenderLog().error("Handle table: no room for {} entries; the table stays at {}", count, current);
     return;
   }
   std::memset(guest::HostAddress(array), 0, static_cast<size_t>(bytes));
@@ -116,7 +114,8 @@ void HandleTable::Add(u32 outId, u32 table, u32 object) {
       ChainFree(table, count, EntryCount(table));
     }
     if (head >= EntryCount(table)) {
-      Log().error("Handle table {:08X}: full at {} entries; object {:08X} not added", table, EntryCount(table), object);
+      zix::RenderLog().error("Handle table {:08X}: full at {} entries; object {:08X} not added", table,
+                             EntryCount(table), object);
       guest::Store32(outId, 0);
       return;
     }
@@ -178,7 +177,7 @@ void BindInto(u32 table, u32 handle, u32 object) {
   h->id = 0;
   h->object = 0;
   if (table == 0) {
-    Log().error("Handle: bind of {:08X} before its table exists", object);
+    zix::RenderLog().error("Handle: bind of {:08X} before its table exists", object);
     return;
   }
   HandleTable::Add(handle, table, object);

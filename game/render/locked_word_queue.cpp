@@ -14,7 +14,7 @@
 #include "game/render/renderer.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/kernel/critical_section.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 
 namespace game {
 
@@ -60,8 +60,6 @@ std::vector<Overflow> TakeOverflow(u32 queue, u32 list) {
 LockedWordQueue* Q(u32 queue) { return guest::View<LockedWordQueue>(queue); }
 u32 Lock(u32 queue) { return queue + offsetof(LockedWordQueue, lock); }
 
-spdlog::logger& Log() { return zix::Logger("render"); }
-
 void PostSingle(u32 queue, u32 list, u32 resource) {
   RtlEnterCriticalSection(Lock(queue));
   LockedWordQueue* q = Q(queue);
@@ -70,7 +68,7 @@ void PostSingle(u32 queue, u32 list, u32 resource) {
     q->lists[list][n] = resource;
     RelaxedStore(q->listCount[list], n + 1);
   } else {
-    Log().warn("Deferred release queue: list {} is full; resource {:08X} waits beside it", list, resource);
+    zix::RenderLog().warn("Deferred release queue: list {} is full; resource {:08X} waits beside it", list, resource);
     AddOverflow(queue, {list, resource, 0});
   }
   RtlLeaveCriticalSection(Lock(queue));
@@ -153,7 +151,7 @@ void LockedWordQueue::PushArrayList7(u32 queue, u32 array, u32 count) {
     q->arrayCount7[n] = count;
     RelaxedStore(q->listCount[kArrayList7], n + 1);
   } else {
-    Log().warn("Deferred release queue: list 7 is full; array {:08X} waits beside it", array);
+    zix::RenderLog().warn("Deferred release queue: list 7 is full; array {:08X} waits beside it", array);
     AddOverflow(queue, {kArrayList7, array, count});
   }
   RtlLeaveCriticalSection(Lock(queue));

@@ -28,7 +28,7 @@
 #include "runtime/cpu/function_registry.h"
 #include "runtime/cpu/stack_frame.h"
 #include "runtime/kernel/critical_section.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/memory/memory_map.h"
 
 namespace game {
@@ -48,8 +48,6 @@ using DeclarationTable10x3 = std::array<ModelElementArray10, 3>;
 using DeclarationTable16x3 = std::array<ModelElementArray16, 3>;
 
 namespace {
-
-spdlog::logger& Log() { return zix::Logger("render"); }
 
 ModelInstance* M(u32 object) { return guest::View<ModelInstance>(object); }
 const ModelData* D(u32 data) { return guest::View<ModelData>(data); }
@@ -281,7 +279,7 @@ class Ranges {
 bool CheckModelLayout(u32 resource, u32 data, bool skeletonOnly, Ranges* ranges) {
   Extent x;
   if (!DataExtent(data, &x)) {
-    Log().error("Model {:08X}: its data at {:08X} is not a loaded block", resource, data);
+    zix::RenderLog().error("Model {:08X}: its data at {:08X} is not a loaded block", resource, data);
     return false;
   }
   const ModelData* d = D(data);
@@ -289,14 +287,14 @@ bool CheckModelLayout(u32 resource, u32 data, bool skeletonOnly, Ranges* ranges)
   const s32 bones = d->boneCount;
   if (bones > 0) {
     if (!x.Holds(d->bones, u64(bones) * sizeof(ModelBone))) {
-      Log().error("Model {:08X}: {} bones do not fit in its data", resource, bones);
+      zix::RenderLog().error("Model {:08X}: {} bones do not fit in its data", resource, bones);
       return false;
     }
     for (s32 i = 0; i < bones; ++i) {
       const s32 parent = guest::View<ModelBone>(d->bones + static_cast<u32>(i) * sizeof(ModelBone))->parent;
       if (parent != -1 && (parent < 0 || parent >= i)) {
-        Log().error("Model {:08X}: bone {} has parent {}; parents must come before their children", resource, i,
-                    parent);
+        zix::RenderLog().error("Model {:08X}: bone {} has parent {}; parents must come before their children", resource,
+                               i, parent);
         return false;
       }
       const u32 bone = d->bones + static_cast<u32>(i) * sizeof(ModelBone);
@@ -306,13 +304,13 @@ bool CheckModelLayout(u32 resource, u32 data, bool skeletonOnly, Ranges* ranges)
   }
   if (skeletonOnly) return true;
   if (d->textureCount != 0 && !x.Holds(d->textureNames, u64(d->textureCount) * 16, 1)) {
-    Log().error("Model {:08X}: {} texture names do not fit in its data", resource, u32{d->textureCount});
+    zix::RenderLog().error("Model {:08X}: {} texture names do not fit in its data", resource, u32{d->textureCount});
     return false;
   }
   const u32 parts = d->partCount;
   if (parts == 0) return true;
   if (!x.Holds(d->parts, u64(parts) * sizeof(ModelPart))) {
-    Log().error("Model {:08X}: {} parts do not fit in its data", resource, parts);
+    zix::RenderLog().error("Model {:08X}: {} parts do not fit in its data", resource, parts);
     return false;
   }
   ranges->Structure(d->parts, u64(parts) * sizeof(ModelPart));
@@ -320,7 +318,7 @@ bool CheckModelLayout(u32 resource, u32 data, bool skeletonOnly, Ranges* ranges)
     const ModelPart* r = P(data, p);
     const u32 vertices = r->vertexCount, arrays = r->vertexArrayCount, strips = r->stripCount;
     auto refuse = [&](const char* what) {
-      Log().error("Model {:08X} part {}: {}", resource, p, what);
+      zix::RenderLog().error("Model {:08X} part {}: {}", resource, p, what);
       return false;
     };
     if (r->formatIndex >= kModelFormatCount) return refuse("format index not below 5");
@@ -374,7 +372,8 @@ bool CheckModel(u32 resource, u32 data, bool skeletonOnly) {
   Ranges ranges;
   if (!CheckModelLayout(resource, data, skeletonOnly, &ranges)) return false;
   if (ranges.Overlap()) {
-    Log().error("Model {:08X}: vertices or bone offsets lie over the model's counts, pointers or indices", resource);
+    zix::RenderLog().error("Model {:08X}: vertices or bone offsets lie over the model's counts, pointers or indices",
+                           resource);
     return false;
   }
   return true;
@@ -382,7 +381,7 @@ bool CheckModel(u32 resource, u32 data, bool skeletonOnly) {
 
 // Set-up could not finish: everything built so far goes and the instance is left empty.
 void Abandon(u32 object, const char* what, u32 part) {
-  Log().error("Model set-up of {:08X}: {} (part {}); the model is not built", object, what, part);
+  zix::RenderLog().error("Model set-up of {:08X}: {} (part {}); the model is not built", object, what, part);
   ModelInstance* m = M(object);
   if (m->config.skeletonOnly != 0) {
     ModelInstanceBase::ReleaseArrays(object);

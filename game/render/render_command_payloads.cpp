@@ -16,7 +16,7 @@
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/cpu/resolver.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 
 namespace game {
 
@@ -26,8 +26,6 @@ GUEST_GLOBAL(FloatConstantShadow, ShadowPixelFloatConstants, guest::kDataSegment
 namespace {
 
 namespace gfx = console::graphics;
-
-spdlog::logger& Log() { return zix::Logger("render"); }
 
 constexpr u32 kUnit = kCommandUnitBytes;
 constexpr u32 kRegisterCount = 256;
@@ -47,12 +45,13 @@ void CountDrop(u32 queue, u32 list, u32 id, u64 units) {
   drops[index].fetch_add(1, std::memory_order_relaxed);
   if (loggedDropFrame.exchange(frame, std::memory_order_relaxed) != frame) {
     if (index == kDropsWithoutList) {
-      Log().warn("Render commands: command {} dropped, the thread has no list (further drops this frame counted only)",
-                 id);
+      zix::RenderLog().warn(
+          "Render commands: command {} dropped, the thread has no list (further drops this frame counted only)", id);
     } else {
-      Log().warn("Render commands: command {} of {} units dropped, list {} is full (further drops this frame counted "
-                 "only)",
-                 id, units + 1, index);
+      zix::RenderLog().warn(
+          "Render commands: command {} of {} units dropped, list {} is full (further drops this frame counted "
+          "only)",
+          id, units + 1, index);
     }
   }
 }
@@ -165,7 +164,8 @@ void SendFloatConstants(u32 command, bool pixel) {
 void SendShadowComponents(u32 command, bool pixel, u32 firstComponent, u32 components) {
   const u32 r = Word(command, 4);
   if (r >= kRegisterCount) {
-    Log().error("Render replay: command {} for float register {} ignored (registers end at 255)", Word(command, 0), r);
+    zix::RenderLog().error("Render replay: command {} for float register {} ignored (registers end at 255)",
+                           Word(command, 0), r);
     return;
   }
   FloatConstantShadow* shadow = pixel ? ShadowPixelFloatConstants.ptr() : ShadowVertexFloatConstants.ptr();
@@ -327,8 +327,8 @@ void ReplayInlineVertices(u32 command) {
   const u64 bytes = u64{count} * stride;
   // The vertices must lie inside the command itself.
   if (InlineUnits(bytes) > Word(command, 2)) {
-    Log().error("Render replay: command 18 of {} units cannot hold {} vertices of {} bytes; skipped", Word(command, 2),
-                count, stride);
+    zix::RenderLog().error("Render replay: command 18 of {} units cannot hold {} vertices of {} bytes; skipped",
+                           Word(command, 2), count, stride);
     return;
   }
   const u32 device = Device();
@@ -415,11 +415,12 @@ void RenderCommandQueue::Execute53(u32 command) {
 void RenderCommandQueue::Execute56(u32 command) {
   const u32 routine = Word(command, 4), size = Word(command, 5);
   if (InlineUnits(size) > Word(command, 2)) {
-    Log().error("Render replay: command 56 of {} units cannot hold {} bytes; skipped", Word(command, 2), size);
+    zix::RenderLog().error("Render replay: command 56 of {} units cannot hold {} bytes; skipped", Word(command, 2),
+                           size);
     return;
   }
   if (zix::ResolveIndirectFunction(routine) == nullptr) {
-    Log().error("Render replay: command 56 names {:08X}, which is no registered routine; skipped", routine);
+    zix::RenderLog().error("Render replay: command 56 names {:08X}, which is no registered routine; skipped", routine);
     return;
   }
   guest::Call<void>(routine, command + 32);

@@ -18,7 +18,7 @@
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/cpu/stack_frame.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 
 namespace game {
 
@@ -50,8 +50,6 @@ GUEST_CONST(be<f32>, QuadExponentFactor, guest::kDataSegment, -0.5f);
 GUEST_CONST(be<f32>, QuadAngleScale, guest::kDataSegment, 2.0f * std::numbers::pi_v<float> / 256.0f);
 
 namespace {
-
-spdlog::logger& Log() { return zix::Logger("render"); }
 
 constexpr u32 kTintBit = 1, kAxisBit = 2, kDirectionalBit = 4;
 constexpr u32 kColourVertexStride = 36, kPlainVertexStride = 20;
@@ -307,7 +305,7 @@ void RecordTintedQuad(u32 node, u32 corners, u32 colour, const BlurShape& shape)
     if (H(targetTexture)->object == 0) {
       oneOnly = true;
     } else if ((resolve = TakeResolveRecord()) == 0) {
-      Log().warn("Blurred quad: no clear-rectangle record left for this frame; drawn in one pass");
+      zix::RenderLog().warn("Blurred quad: no clear-rectangle record left for this frame; drawn in one pass");
       oneOnly = true;
     }
   }

@@ -11,7 +11,7 @@
 #include "game/render/renderer.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/cpu/stack_frame.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 
 namespace game {
 
@@ -23,8 +23,6 @@ namespace {
 
 namespace gfx = console::graphics;
 namespace fxu = console::gfxutil;
-
-spdlog::logger& Log() { return zix::Logger("render"); }
 
 RenderObject96* O(u32 object) { return guest::View<RenderObject96>(object); }
 
@@ -127,8 +125,8 @@ void RenderObject96::LoadFromFileInMemory(u32 object, u32 id, u32 data, u32 size
     if (old != 0 && old != texture) Drop(old, kind);
   }
   if (kind <= kVolume && !loaded) {
-    Log().error("Texture {}: {} bytes of image at {:08X} did not load as kind {} (status {:08X})", static_cast<s32>(id),
-                size, data, kind, status);
+    zix::RenderLog().error("Texture {}: {} bytes of image at {:08X} did not load as kind {} (status {:08X})",
+                           static_cast<s32>(id), size, data, kind, status);
   }
   O(object)->base.id = static_cast<s32>(id);
   O(object)->base.words[kKind] = kind;

@@ -8,7 +8,7 @@
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/kernel/critical_section.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 
 namespace game {
 
@@ -24,8 +24,6 @@ u32 PassLock(u32 queue) { return queue + offsetof(RenderThreadWorkQueue, passLoc
 u32 SideLock(u32 queue, u32 side) {
   return queue + offsetof(RenderThreadWorkQueue, sideLock) + side * sizeof(CriticalSectionStorage);
 }
-
-spdlog::logger& Log() { return zix::Logger("render"); }
 
 }  // namespace
 
@@ -64,8 +62,8 @@ void AppendPairLocked(u32 queue, u32 routine, u32 argument) {
     q->passArgument[n] = argument;
     RelaxedStore(q->passCount, n + 1);
   } else {
-    Log().error("Render-thread work queue: end-of-pass call {:08X}({:08X}) refused, the list holds {} calls", routine,
-                argument, RenderThreadWorkQueue::kPassCapacity);
+    zix::RenderLog().error("Render-thread work queue: end-of-pass call {:08X}({:08X}) refused, the list holds {} calls",
+                           routine, argument, RenderThreadWorkQueue::kPassCapacity);
   }
   RtlLeaveCriticalSection(PassLock(queue));
 }
@@ -96,8 +94,8 @@ void RenderThreadWorkQueue::PostFrameCall(u32 queue, u32 routine, u32 argument) 
     q->frameArgument[side][n] = argument;
     q->frameCount[side] = n + 1;
   } else {
-    Log().error("Render-thread work queue: frame call {:08X}({:08X}) refused, side {} holds {} calls", routine,
-                argument, side, kFrameCapacity);
+    zix::RenderLog().error("Render-thread work queue: frame call {:08X}({:08X}) refused, side {} holds {} calls",
+                           routine, argument, side, kFrameCapacity);
   }
   RtlLeaveCriticalSection(SideLock(queue, side));
 }

@@ -21,8 +21,8 @@
 #include "game/render/render_services.h"
 #include "game/render/render_slots.h"
 #include "game/render/render_state_block.h"
-#include "game/render/stages/render_context.h"
 #include "game/render/render_thread_work_queue.h"
+#include "game/render/stages/render_context.h"
 #include "game/render/standard_render_targets.h"
 #include "game/render/tiled_screen_target.h"
 #include "game/system/thread.h"
@@ -30,7 +30,7 @@
 #include "runtime/cpu/stack_frame.h"
 #include "runtime/kernel/bug_check.h"
 #include "runtime/kernel/critical_section.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 
 namespace game {
 
@@ -49,8 +49,6 @@ GUEST_CONST(be<f32>, DefaultRendererTimeSlice, guest::kDataSegment, 8.0f);
 namespace {
 
 namespace gfx = console::graphics;
-
-spdlog::logger& Log() { return zix::Logger("render"); }
 
 constexpr u32 kBackBufferFormat = 0x18280186;
 constexpr u32 kDepthStencilFormat = 0x2D200196;
@@ -178,7 +176,7 @@ u32 Renderer::Initialize(u32 renderer) {
                                           renderer + offsetof(Renderer, device));
   if (static_cast<s32>(status) < 0) {
     // Nothing can be drawn without a device, and every later step needs one.
-    Log().critical("Renderer: the graphics device could not be created (status {:08X})", status);
+    zix::RenderLog().critical("Renderer: the graphics device could not be created (status {:08X})", status);
     zix::kernel::KeBugCheckEx(kDeviceCreationStopCode, status, 0, 0, 0);
   }
 
@@ -215,8 +213,8 @@ u32 Renderer::Initialize(u32 renderer) {
   r->clearAtBeginFrame = 1;
   ClearRenderSlotTables();
   r->appliedRefreshRate = DisplayRecordData->refreshRate;
-  Log().debug("Renderer: device created, back buffer {}x{}, mode {}", static_cast<u32>(r->backBufferWidth),
-              static_cast<u32>(r->backBufferHeight), static_cast<u32>(r->currentMode));
+  zix::RenderLog().debug("Renderer: device created, back buffer {}x{}, mode {}", static_cast<u32>(r->backBufferWidth),
+                         static_cast<u32>(r->backBufferHeight), static_cast<u32>(r->currentMode));
   return renderer;
 }
 
@@ -370,7 +368,7 @@ void Renderer::CreateTargetSurfaces(u32 renderer) {
 void Renderer::RequestMode(u32 renderer, u32 mode) {
   if (R(renderer)->modeChangeInProgress != 0) return;
   if (ModeTableEntry(mode) == nullptr) {
-    Log().error("Renderer: mode {} requested, beyond the mode table; ignored", mode);
+    zix::RenderLog().error("Renderer: mode {} requested, beyond the mode table; ignored", mode);
     return;
   }
   R(renderer)->requestedMode = mode;
@@ -432,8 +430,8 @@ void Renderer::ApplyModeChange(u32 renderer) {
   r->currentMode = r->requestedMode;
   r->modeChangeInProgress = 0;
   r->framesWaited = 0;
-  Log().debug("Renderer: mode {} applied, back buffer {}x{}", static_cast<u32>(r->currentMode),
-              static_cast<u32>(r->backBufferWidth), static_cast<u32>(r->backBufferHeight));
+  zix::RenderLog().debug("Renderer: mode {} applied, back buffer {}x{}", static_cast<u32>(r->currentMode),
+                         static_cast<u32>(r->backBufferWidth), static_cast<u32>(r->backBufferHeight));
 }
 
 void SetThreadDefaultRenderContext(u32 context) { CurrentEngineThreadBlock()->defaultRenderContext = context; }

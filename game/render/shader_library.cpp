@@ -16,7 +16,7 @@
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/cpu/stack_frame.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 
 namespace game {
 
@@ -27,8 +27,6 @@ namespace {
 
 namespace gfx = console::graphics;
 namespace fx = console::gfxutil;
-
-spdlog::logger& Log() { return zix::Logger("render"); }
 
 ShaderLibrary* L(u32 library) { return guest::View<ShaderLibrary>(library); }
 NamedEffectRecord* Rec(u32 record) { return guest::View<NamedEffectRecord>(record); }
@@ -70,7 +68,7 @@ u32 ShaderLibrary::Construct(u32 library, u32 declarationCapacity) {
   l = L(library);
   l->declarations.handles = array;
   l->declarations.count = static_cast<s32>(array != 0 ? declarationCapacity : 0);
-  if (array == 0) Log().error("Shader library: no room for {} declaration slots", declarationCapacity);
+  if (array == 0) zix::RenderLog().error("Shader library: no room for {} declaration slots", declarationCapacity);
   l->heapIndex = GetThreadHeapIndex();
   *ShaderLibraryInstance = library;
   return library;
@@ -263,7 +261,7 @@ void BuildParameterMap(u32 record, u32 effect) {
   r = Rec(record);
   if (names == 0 || handles == 0) {
     // A map that could not be made holds no parameter, rather than one read through null.
-    Log().error("Shader library: no room for the parameter map of {} parameters of \"{}\"", n, r->name);
+    zix::RenderLog().error("Shader library: no room for the parameter map of {} parameters of \"{}\"", n, r->name);
     if (names != 0) FreeHeapBlock(names, 2);
     if (handles != 0) FreeHeapBlock(handles, 2);
     r->parameterCount = 0;
@@ -292,7 +290,7 @@ void BuildParameterMap(u32 record, u32 effect) {
   }
   if (nameCopy == 0 || handleCopy == 0) {
     // Unsorted, the map still answers: its look-up walks the names in order.
-    Log().warn("Shader library: no room to sort the parameters of \"{}\"", Rec(record)->name);
+    zix::RenderLog().warn("Shader library: no room to sort the parameters of \"{}\"", Rec(record)->name);
     if (nameCopy != 0) FreeHeapBlock(nameCopy, 2);
     if (handleCopy != 0) FreeHeapBlock(handleCopy, 2);
     return;
@@ -386,7 +384,7 @@ void ShaderLibrary::LoadEffectBundle(u32 request) {
   ByteSwappedResource::Attach(resource, data, size);
   const u32 n = DataBundle::GetEntryCount(resource);
   if (n == 0 || library == 0) {
-    if (library == 0) Log().error("Effect bundle: no shader library to load into");
+    if (library == 0) zix::RenderLog().error("Effect bundle: no shader library to load into");
     if (data != 0) FreeHeapBlock(data, 0);
     // The pool made for the effects has none to serve.
     if (pool != 0) fx::EffectPool_Release(pool);
@@ -402,7 +400,7 @@ void ShaderLibrary::LoadEffectBundle(u32 request) {
   for (u32 i = 0; i < n && i < slots; ++i) {
     const u32 record = OperatorNew(sizeof(NamedEffectRecord));
     if (record == 0) {
-      Log().error("Effect bundle: no room for the record of entry {}; entry skipped", i);
+      zix::RenderLog().error("Effect bundle: no room for the record of entry {}; entry skipped", i);
       continue;
     }
     std::memset(guest::HostAddress(record), 0, sizeof(NamedEffectRecord));
@@ -416,14 +414,14 @@ void ShaderLibrary::LoadEffectBundle(u32 request) {
     const u32 effect = guest::Load32(effectWord);
     if (effect == 0) {
       // An effect that could not be made would leave a record that every draw must guard against.
-      Log().error("Effect bundle: entry {} (\"{}\") gives no effect; entry skipped", i, Rec(record)->name);
+      zix::RenderLog().error("Effect bundle: entry {} (\"{}\") gives no effect; entry skipped", i, Rec(record)->name);
       FreeHeapBlock(record, 1);
       continue;
     }
     BuildParameterMap(record, effect);
     Handle::BindNamedEffect(HandleAt(handles, i), record);
     if (guest::View<Handle>(HandleAt(handles, i))->object == 0) {
-      Log().error("Effect bundle: the named-effect table cannot take entry {}; entry skipped", i);
+      zix::RenderLog().error("Effect bundle: the named-effect table cannot take entry {}; entry skipped", i);
       if (const u32 names = Rec(record)->parameterNames) FreeHeapBlock(names, 2);
       if (const u32 map = Rec(record)->parameterHandles) FreeHeapBlock(map, 2);
       fx::Effect_Release(effect);

@@ -10,13 +10,11 @@
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/cpu/stack_frame.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/memory/guest_memory.h"
 
 namespace game {
 namespace {
-
-spdlog::logger& Log() { return zix::Logger("render"); }
 
 TextLabel* L(u32 label) { return guest::View<TextLabel>(label); }
 RenderStateBase* S(u32 label) { return guest::View<RenderStateBase>(label); }
@@ -50,7 +48,7 @@ void TextItemLabel::DrawItems(u32 label, u32 list, s32 index) {
   s32 first = 0, end = count;
   if (index >= 0) {
     if (index >= count) {
-      Log().warn("Text item label: no record {} in a list of {}", index, count);
+      zix::RenderLog().warn("Text item label: no record {} in a list of {}", index, count);
       end = 0;
     } else {
       first = index;

@@ -1,5 +1,7 @@
 #include "game/system/archive_directory_loading.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -7,8 +9,6 @@
 #include <string_view>
 #include <type_traits>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "console/crt/ctype.h"
 #include "console/crt/string.h"
@@ -22,7 +22,7 @@
 #include "game/system/small_block_allocator.h"
 #include "game/system/text_scan.h"
 #include "runtime/cpu/stack_frame.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 
 namespace game {
 
@@ -47,8 +47,6 @@ ArchiveIndex* Index(u32 index) { return guest::View<ArchiveIndex>(index); }
 DirectoryList* List(u32 list) { return guest::View<DirectoryList>(list); }
 DirectoryNode* Node(u32 node) { return guest::View<DirectoryNode>(node); }
 NameTable* Names(u32 table) { return guest::View<NameTable>(table); }
-
-spdlog::logger& Log() { return zix::Logger("system"); }
 
 // A console text for a log line or a check, read no further than `limit` bytes.
 std::string Text(u32 address, u32 limit = kSectionPathBufferSize) {
@@ -87,7 +85,7 @@ class ReadStream {
     if (status != kFileStreamOk) return status;
     const u32 got = guest::Load32(words_ + 8);
     if (got != size) {
-      Log().error("Archive directory: {} is refused: {} of its {} bytes were read", what, got, size);
+      zix::SystemLog().error("Archive directory: {} is refused: {} of its {} bytes were read", what, got, size);
       return kFileStreamFailed;
     }
     return kFileStreamOk;
@@ -269,12 +267,12 @@ void AddDirectoryFile(u32 index, u32 path, u32 image, bool front) {
   const std::string pathText = Text(path);
   if (console::crt::strstr(path, ArchiveExtensionText.address()) == 0 &&
       console::crt::strstr(path, ArchiveExtensionLowerText.address()) == 0) {
-    Log().debug("Archive directory: \"{}\" is not an archive file name", pathText);
+    zix::SystemLog().debug("Archive directory: \"{}\" is not an archive file name", pathText);
     return;
   }
   if (pathText.size() >= kDirectoryNameSize) {
-    Log().error("Archive directory: \"{}\" is not added: its path has {} characters or more", pathText,
-                kDirectoryNameSize);
+    zix::SystemLog().error("Archive directory: \"{}\" is not added: its path has {} characters or more", pathText,
+                           kDirectoryNameSize);
     return;
   }
   const u32 list = Index(index)->directoryList;
@@ -287,7 +285,7 @@ void AddDirectoryFile(u32 index, u32 path, u32 image, bool front) {
     buffer = AllocateHeapBlockAligned(kArchiveReadBufferSize, 64, 0);
   }
   if (buffer == 0) {
-    Log().error("Archive directory: \"{}\" is not added: no room to read its directory", pathText);
+    zix::SystemLog().error("Archive directory: \"{}\" is not added: no room to read its directory", pathText);
     return;
   }
   struct BufferRelease {
@@ -300,7 +298,7 @@ void AddDirectoryFile(u32 index, u32 path, u32 image, bool front) {
     image = (buffer + 63) & ~63u;
     const u32 file = FileOpen(path, kFileOpenRead, 511);
     if (file == 0) {
-      Log().warn("Archive directory: \"{}\" cannot be opened; it is skipped", pathText);
+      zix::SystemLog().warn("Archive directory: \"{}\" cannot be opened; it is skipped", pathText);
       return;
     }
     const u32 sectors = FileReadSectors(file, image, kArchiveHeaderSectors);
@@ -310,43 +308,45 @@ void AddDirectoryFile(u32 index, u32 path, u32 image, bool front) {
     const u64 fileSize = u64{FileGetSize(file, high)} | u64{guest::Load32(high)} << 32;
     FileClose(file);
     if (sectors == 0 && fileSize != 0) {
-      Log().error("Archive directory: \"{}\" cannot be read; it is skipped", pathText);
+      zix::SystemLog().error("Archive directory: \"{}\" cannot be read; it is skipped", pathText);
       return;
     }
     available = static_cast<u32>(std::min<u64>(fileSize, kArchiveHeaderBytes));
   }
   if (available < 8) {
-    Log().error("Archive directory: \"{}\" is refused: it has no header ({} bytes)", pathText, available);
+    zix::SystemLog().error("Archive directory: \"{}\" is refused: it has no header ({} bytes)", pathText, available);
     return;
   }
   const u32 size = LoadLE32(image + 4);
   if (size > kArchiveSectionLimit) {
-    Log().error("Archive directory: \"{}\" is refused: its directory section of {} bytes is larger than {}", pathText,
-                size, kArchiveSectionLimit);
+    zix::SystemLog().error("Archive directory: \"{}\" is refused: its directory section of {} bytes is larger than {}",
+                           pathText, size, kArchiveSectionLimit);
     return;
   }
   if (kArchiveSectionOffset + size > available) {
-    Log().error("Archive directory: \"{}\" is refused: its directory section of {} bytes passes the {} bytes read",
-                pathText, size, available);
+    zix::SystemLog().error(
+        "Archive directory: \"{}\" is refused: its directory section of {} bytes passes the {} bytes read", pathText,
+        size, available);
     return;
   }
   const u32 section = image + kArchiveSectionOffset;
   if (std::string fault = CheckFileSection(section, size); !fault.empty()) {
-    Log().error("Archive directory: \"{}\" is refused: {}", pathText, fault);
+    zix::SystemLog().error("Archive directory: \"{}\" is refused: {}", pathText, fault);
     return;
   }
   ArchiveIndex* x = Index(index);
   const u32 terminator = x->terminator;
   if (x->regionEnd - terminator < size + 8) {
-    Log().error("Archive directory: \"{}\" is refused: its directory section of {} bytes does not fit the {} bytes "
-                "left in the directory region",
-                pathText, size, x->regionEnd - terminator);
+    zix::SystemLog().error(
+        "Archive directory: \"{}\" is refused: its directory section of {} bytes does not fit the {} bytes "
+        "left in the directory region",
+        pathText, size, x->regionEnd - terminator);
     return;
   }
   const u32 copy = terminator + 4;
   const u32 node = front ? DirectoryList::InsertFront(list, copy, size) : DirectoryList::InsertBack(list, copy, size);
   if (node == 0) {
-    Log().error("Archive directory: \"{}\" is not added: no directory node is left", pathText);
+    zix::SystemLog().error("Archive directory: \"{}\" is not added: no directory node is left", pathText);
     return;
   }
   ConvertCheckedSection(section, size);
@@ -460,9 +460,10 @@ s32 ArchiveIndex::LoadMainDirectory(u32 index, u32 path) {
   ArchiveIndex* x = Index(index);
   const u32 capacity = x->regionEnd - x->dataStart;
   if (size > capacity) {
-    Log().error("Archive directory: main directory \"{}\" is refused: its {} bytes are more than the {} of the "
-                "directory region",
-                pathText, size, capacity);
+    zix::SystemLog().error(
+        "Archive directory: main directory \"{}\" is refused: its {} bytes are more than the {} of the "
+        "directory region",
+        pathText, size, capacity);
     return kFileStreamFailed;
   }
   const u32 bytes = static_cast<u32>(size);
@@ -471,7 +472,7 @@ s32 ArchiveIndex::LoadMainDirectory(u32 index, u32 path) {
   if (const s32 status = stream.ReadWhole(x->dataStart, count, bytes, what); status != kFileStreamOk) return status;
   x = Index(index);
   if (std::string fault = CheckMainDirectory(x->dataStart, bytes); !fault.empty()) {
-    Log().error("Archive directory: main directory \"{}\" is refused: {}", pathText, fault);
+    zix::SystemLog().error("Archive directory: main directory \"{}\" is refused: {}", pathText, fault);
     return kFileStreamFailed;
   }
   x->usedBytes = bytes;
@@ -498,7 +499,7 @@ s32 ArchiveIndex::LoadNameList(u32 index, u32 path) {
     Index(index)->nameTable = table;
   }
   if (table == 0) {
-    Log().error("Archive directory: name list \"{}\" is not read: no room for its table", Text(path));
+    zix::SystemLog().error("Archive directory: name list \"{}\" is not read: no room for its table", Text(path));
     return kFileStreamFailed;
   }
   return ReadNameList(table, path);
@@ -508,7 +509,7 @@ s32 ReadNameList(u32 table, u32 path) {
   const std::string pathText = Text(path);
   const u32 buffer = AllocateHeapBlockAligned(kNameListBufferSize, 64, 0);
   if (buffer == 0) {
-    Log().error("Archive directory: name list \"{}\" is not read: no room for its buffer", pathText);
+    zix::SystemLog().error("Archive directory: name list \"{}\" is not read: no room for its buffer", pathText);
     return kFileStreamFailed;
   }
   struct BufferRelease {
@@ -521,8 +522,8 @@ s32 ReadNameList(u32 table, u32 path) {
   u64 size = 0;
   if (const s32 status = stream.Size(&size); status != kFileStreamOk) return status;
   if (size >= kNameListBufferSize) {
-    Log().error("Archive directory: name list \"{}\" is refused: its {} bytes are {} or more", pathText, size,
-                kNameListBufferSize);
+    zix::SystemLog().error("Archive directory: name list \"{}\" is refused: its {} bytes are {} or more", pathText,
+                           size, kNameListBufferSize);
     return kFileStreamFailed;
   }
   const u32 bytes = static_cast<u32>(size);
@@ -533,7 +534,7 @@ s32 ReadNameList(u32 table, u32 path) {
   guest::Store8(buffer + bytes, 0);
   if (std::string fault = ParseNameList(table, buffer, bytes); !fault.empty()) {
     Names(table)->count = 0;
-    Log().error("Archive directory: name list \"{}\" is refused: {}", pathText, fault);
+    zix::SystemLog().error("Archive directory: name list \"{}\" is refused: {}", pathText, fault);
     return kFileStreamFailed;
   }
   return kFileStreamOk;
@@ -574,12 +575,14 @@ void ArchiveIndex::RegisterMainSections(u32 index, u32 prefix) {
         fault = FormatListedPath(path, prefix, NameSlot(table, section));
       }
       if (!fault.empty()) {
-        Log().error("Archive directory: main section {} at byte {} is not registered: {}", section, start - dataStart,
-                    section < names ? fmt::format("its name \"{}\" {}", name, fault) : fault);
+        zix::SystemLog().error("Archive directory: main section {} at byte {} is not registered: {}", section,
+                               start - dataStart,
+                               section < names ? fmt::format("its name \"{}\" {}", name, fault) : fault);
       } else if (list != 0 && DirectoryList::InsertBack(list, start, pos - start) != 0) {
         DirectoryList::SetLastName(list, path);
       } else {
-        Log().error("Archive directory: main section {} is not registered: no directory node is left", section);
+        zix::SystemLog().error("Archive directory: main section {} is not registered: no directory node is left",
+                               section);
       }
       ++section;
     }
@@ -601,8 +604,8 @@ void ArchiveIndex::LoadListedDirectoryFiles(u32 index, u32 prefix) {
     for (u32 i = 0; i < names; ++i) {
       if (!Contains(NameSlot(table, i), ArchiveExtensionText.address())) continue;
       if (std::string fault = FormatListedPath(path, prefix, NameSlot(table, i)); !fault.empty()) {
-        Log().error("Archive directory: listed archive \"{}\" is not loaded: it {}",
-                    Text(NameSlot(table, i), kDirectoryNameSize), fault);
+        zix::SystemLog().error("Archive directory: listed archive \"{}\" is not loaded: it {}",
+                               Text(NameSlot(table, i), kDirectoryNameSize), fault);
         continue;
       }
       paths.push_back(Text(path));
@@ -636,15 +639,15 @@ u32 ConvertDirectorySection(u32 /*index*/, u32 start, u32 size) {
 u32 ArchiveIndex::AddDirectoryFront(u32 index, u32 data, u32 size, u32 name) {
   const std::string nameText = Text(name);
   if (nameText.size() >= kDirectoryNameSize) {
-    Log().error("Archive directory: section \"{}\" is not registered: its name has {} characters or more", nameText,
-                kDirectoryNameSize);
+    zix::SystemLog().error("Archive directory: section \"{}\" is not registered: its name has {} characters or more",
+                           nameText, kDirectoryNameSize);
     return 0;
   }
   ArchiveIndexLock lock(index);
   const u32 list = Index(index)->directoryList;
   const u32 node = list != 0 ? DirectoryList::InsertFront(list, data, size) : 0;
   if (node == 0) {
-    Log().error("Archive directory: section \"{}\" is not registered: no directory node is left", nameText);
+    zix::SystemLog().error("Archive directory: section \"{}\" is not registered: no directory node is left", nameText);
     return 0;
   }
   DirectoryList::SetLastName(list, name);
@@ -660,8 +663,8 @@ void ArchiveIndex::RemoveDirectories(u32 index, u32 first, u32 last) {
   while (node != 0 && node != first) node = Node(node)->next;
   while (node != 0 && node != last) node = Node(node)->next;
   if (node == 0) {
-    Log().error("Archive directory: sections {:#x} to {:#x} are not a run of the directory; nothing is removed", first,
-                last);
+    zix::SystemLog().error(
+        "Archive directory: sections {:#x} to {:#x} are not a run of the directory; nothing is removed", first, last);
     return;
   }
   DirectoryList::RemoveRange(list, first, last);

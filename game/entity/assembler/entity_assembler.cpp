@@ -2,7 +2,7 @@
 
 #include "game/entity/tables/grid_table.h"
 #include "runtime/cpu/function_registry.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/memory/guest_memory.h"
 
 namespace game {
@@ -19,15 +19,13 @@ u32 Live() {
   return assembler != 0 && A(assembler)->ready != 0 ? assembler : 0;
 }
 
-spdlog::logger& Log() { return zix::Logger("entity"); }
-
 // The entity's component playback arrives with the assembler's entities; until then a planted
 // entity is reported once and left alone.
 void ReportEntityOperation(const char* what, u32 entity) {
   static bool reported = false;
   if (reported) return;
   reported = true;
-  Log().warn("{} on entity {:08X}: entity components are not available, nothing is done", what, entity);
+  zix::EntityLog().warn("{} on entity {:08X}: entity components are not available, nothing is done", what, entity);
 }
 
 inline constexpr u32 kPartRecordSize = 100;

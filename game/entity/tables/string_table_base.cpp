@@ -13,7 +13,7 @@
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/cpu/stack_frame.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/memory/guest_memory.h"
 
 namespace game {
@@ -26,8 +26,6 @@ namespace {
 constexpr u32 kMaxBankCount = 0x40000000;
 constexpr u32 kImpossibleSize = 0xFFFFFFFF;
 constexpr s32 kEmptySlot = -1;
-
-spdlog::logger& Log() { return zix::Logger("entity"); }
 
 StringTableBase* View(u32 table) { return guest::View<StringTableBase>(table); }
 
@@ -70,8 +68,8 @@ u32 StringTableBase::Construct(u32 table, u32 heapIndex, u32 nameFormat, s32 ban
     for (u32 k = 0; k < count; ++k) guest::Store32(SlotAddress(table, k), static_cast<u32>(kEmptySlot));
   }
   if (!HasBanks(table)) {
-    Log().error("String table {}: no room for its {} of {} banks; every text is missing", View(table)->name,
-                set == 0 ? "archive set" : "slots", bankCount);
+    zix::EntityLog().error("String table {}: no room for its {} of {} banks; every text is missing", View(table)->name,
+                           set == 0 ? "archive set" : "slots", bankCount);
   }
   View(table)->loadedSetId = kNoStringSet;
   View(table)->loadedLanguage = kNoStringLanguage;
@@ -118,7 +116,7 @@ void StringTableBase::UnloadBanks(u32 table) {
 void StringTableBase::RequestStringSet(u32 table, s32 setId, s32 heap) {
   StringTableBase* t = View(table);
   if (!HasBanks(table)) {
-    Log().error("String table {}: set {} not requested; the table has no banks", t->name, setId);
+    zix::EntityLog().error("String table {}: set {} not requested; the table has no banks", t->name, setId);
     return;
   }
   const u32 language = CurrentLanguage();
@@ -128,8 +126,8 @@ void StringTableBase::RequestStringSet(u32 table, s32 setId, s32 heap) {
   const u32 path = frame.Alloc(kStringPackPathSize);
   if (FormatString(path, kStringPackPathSize, StringPackPathFormat.address(), table + offsetof(StringTableBase, name),
                    setId, language) < 0) {
-    Log().error("String table {}: the pack path of set {} in language {} is too long; nothing requested",
-                View(table)->name, setId, language);
+    zix::EntityLog().error("String table {}: the pack path of set {} in language {} is too long; nothing requested",
+                           View(table)->name, setId, language);
     return;
   }
   // A delivery of the previous request would fill slots while they are emptied: it ends first.
@@ -148,7 +146,8 @@ s32 StringTableBase::OnData(u32 table, u32 data, u32 size) {
   const bool ownsData = View(table)->base.ownsData != 0;
   const u32 set = View(table)->archiveSet;
   if (!HasBanks(table)) {
-    Log().error("String table {}: a pack of {} bytes arrived; the table has no banks to fill", View(table)->name, size);
+    zix::EntityLog().error("String table {}: a pack of {} bytes arrived; the table has no banks to fill",
+                           View(table)->name, size);
   } else if (data != 0) {
     guest::StackFrame frame;
     const u32 pack = frame.Alloc(sizeof(ResourcePack));

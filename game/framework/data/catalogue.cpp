@@ -13,7 +13,7 @@
 #include "game/system/resource_pack.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/cpu/stack_frame.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/memory/guest_memory.h"
 
 namespace game {
@@ -48,8 +48,6 @@ struct FlagSwitch {
 };
 constexpr FlagSwitch kSwitches[] = {{66, 4},   {68, 1},   {70, 32},  {72, 64},
                                     {74, 128}, {76, 256}, {78, 512}, {80, 1024}};
-
-spdlog::logger& Log() { return zix::Logger("framework"); }
 
 CatalogueTable* T(u32 table) { return guest::View<CatalogueTable>(table); }
 
@@ -145,7 +143,8 @@ u32 CatalogueTable::Allocate(u32 table, s32 count, u32 heapIndex) {
   }
   if (records == 0) {
     // A count with no array would send every look-up past nothing.
-    Log().error("Record catalogue: no room in heap {} for {} records; the catalogue is empty", heapIndex, count);
+    zix::FrameworkLog().error("Record catalogue: no room in heap {} for {} records; the catalogue is empty", heapIndex,
+                              count);
     return 0;
   }
   T(table)->records = records;
@@ -232,7 +231,7 @@ void CatalogueTable::BuildGroupIndex(u32 table, u32 heapIndex) {
   }
   if (groups == 0) {
     // The look-ups by group then scan the whole table.
-    Log().warn("Record catalogue: no room in heap {} for the index of {} groups", heapIndex, count);
+    zix::FrameworkLog().warn("Record catalogue: no room in heap {} for the index of {} groups", heapIndex, count);
     return;
   }
   std::memset(guest::HostAddress(groups), 0, static_cast<size_t>(count) * sizeof(CatalogueGroup));
@@ -266,19 +265,19 @@ void CatalogueTable::BuildGroupIndex(u32 table, u32 heapIndex) {
 u32 CatalogueTable::Parse(u32 table, u32 data, u32 size, u32 heapIndex) {
   if (data == 0 || size == 0) return 0;
   if (size < kCatalogueHeaderSize || !guest::RangeFits(data, size)) {
-    Log().error("Record catalogue: a file of {} bytes has no room for its header; refused", size);
+    zix::FrameworkLog().error("Record catalogue: a file of {} bytes has no room for its header; refused", size);
     return 0;
   }
   const u8* header = guest::HostAddress(data);
   const u32 n = BE32(header + 4);
   const u32 m = BE32(header + 8);
   if (n < 1 || n > kCatalogueMaxRecords || m < 1 || m > kCatalogueMaxRecords) {
-    Log().error("Record catalogue: {} file records for {} catalogue records are outside 1..{}; refused", n, m,
-                kCatalogueMaxRecords);
+    zix::FrameworkLog().error("Record catalogue: {} file records for {} catalogue records are outside 1..{}; refused",
+                              n, m, kCatalogueMaxRecords);
     return 0;
   }
   if (static_cast<u64>(kCatalogueHeaderSize) + static_cast<u64>(n) * kCatalogueFileRecordSize > size) {
-    Log().error("Record catalogue: {} file records do not fit the {}-byte file; refused", n, size);
+    zix::FrameworkLog().error("Record catalogue: {} file records do not fit the {}-byte file; refused", n, size);
     return 0;
   }
   Clear(table);
@@ -371,8 +370,10 @@ s32 LoadableCatalogue::OnRequestData(u32 request, u32 data, u32 size) {
     buffer = AllocateDataBlock(workSize);
   }
   if (buffer == 0) {
-    if (workSize != 0) Log().error("Record catalogue: no room for a {}-byte work buffer; the table stays", workSize);
-    else Log().error("Record catalogue: the delivered pack has no key 0; the table stays");
+    if (workSize != 0)
+      zix::FrameworkLog().error("Record catalogue: no room for a {}-byte work buffer; the table stays", workSize);
+    else
+      zix::FrameworkLog().error("Record catalogue: the delivered pack has no key 0; the table stays");
   } else {
     // The buffer was made for exactly the unpacked size: the extraction is held to it.
     if (ResourcePack::ExtractEntry(pack, buffer, static_cast<u32>(entry), static_cast<s32>(workSize)) != 0) {

@@ -20,7 +20,7 @@
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/cpu/stack_frame.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/memory/guest_memory.h"
 
 namespace game {
@@ -39,8 +39,6 @@ namespace {
 // Read buffers are whole sectors of the file service.
 constexpr u32 kReadBufferUnit = 2048;
 constexpr u32 kReadBufferAlignment = 32;
-
-spdlog::logger& Log() { return zix::Logger("framework"); }
 
 Font* F(u32 font) { return guest::View<Font>(font); }
 FontSet* S(u32 set) { return guest::View<FontSet>(set); }
@@ -146,13 +144,13 @@ void Font::LoadFromPack(u32 font, u32 pack, u32 index) {
   const u32 textures = font + offsetof(Font, textures);
   const u32 list = OperatorNew(sizeof(SmallHandleObject));
   if (list == 0) {
-    Log().error("Font {}: no room for its glyph image list", index);
+    zix::FrameworkLog().error("Font {}: no room for its glyph image list", index);
   } else {
     SmallHandleObject::Construct(list);
     Handle::BindFont(textures, list);
     if (guest::View<Handle>(textures)->id == 0) {
       // A full font table cannot hold the list: it would be lost.
-      Log().error("Font {}: the font table is full; the font has no glyph images", index);
+      zix::FrameworkLog().error("Font {}: the font table is full; the font has no glyph images", index);
       HandleList::DeletingDestructor(list, 1);
     }
   }
@@ -176,7 +174,7 @@ void Font::LoadFromPack(u32 font, u32 pack, u32 index) {
   if (F(font)->textObject == 0) {
     const u32 label = OperatorNew(sizeof(TextLabel));
     if (label == 0) {
-      Log().error("Font {}: no room for its text item label", index);
+      zix::FrameworkLog().error("Font {}: no room for its text item label", index);
     } else {
       F(font)->textObject = TextItemLabel::Construct(label, 0);
     }
@@ -206,7 +204,7 @@ u32 FontSet::Construct(u32 set, u32 heapIndex, u32 record, u32 count, u32 unpack
     fonts = NewObjectArray(count, sizeof(Font), 4);
   }
   if (fonts == 0) {
-    Log().error("Font set: no room in heap {} for {} fonts", heapIndex, count);
+    zix::FrameworkLog().error("Font set: no room in heap {} for {} fonts", heapIndex, count);
   } else {
     for (u32 i = 0; i < count; ++i) {
       const u32 font = fonts + i * sizeof(Font);
@@ -234,7 +232,7 @@ void FontSet::DeletingDestructor(u32 set, u32 flags) {
 u32 FontSet::FontAt(u32 set, u32 index) {
   const FontSet* s = S(set);
   if (s->fonts == 0 || index >= s->fontCount) {
-    Log().error("Font set: no font {} in a set of {}", index, u32{s->fontCount});
+    zix::FrameworkLog().error("Font set: no font {} in a set of {}", index, u32{s->fontCount});
     return 0;
   }
   return s->fonts + index * sizeof(Font);
@@ -300,7 +298,8 @@ void LoadableFontSet::RequestFont(u32 set, u32 index, u32 heapIndex, u32 async) 
   guest::Store32(sizeWords, 0);
   guest::Store32(sizeWords + 4, 0);
   if (FileGetSizeByPath(fileName, sizeWords, sizeWords + 4) == 0) {
-    Log().error("Font set: no file \"{}\" to read", reinterpret_cast<const char*>(guest::HostAddress(fileName)));
+    zix::FrameworkLog().error("Font set: no file \"{}\" to read",
+                              reinterpret_cast<const char*>(guest::HostAddress(fileName)));
   }
   // The pack is read from the archive entry of that name, in whole sectors: a file that is
   // smaller than the entry, or none, must not size a buffer the read then runs past.

@@ -19,7 +19,7 @@
 #include "game/system/format_string.h"
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/memory/guest_memory.h"
 
 namespace game {
@@ -31,8 +31,6 @@ FrameworkElement* E(u32 object) { return guest::View<FrameworkElement>(object + 
 u32 ElementOf(u32 object) { return object + kElementOffset; }
 u32 FadeOf(u32 object) { return object + offsetof(ScreenObject, fade); }
 u32 PulseOf(u32 object) { return object + offsetof(ScreenObject, pulse); }
-
-spdlog::logger& Log() { return zix::Logger("framework"); }
 
 void CallOwn(u32 object, u32 slot) { guest::CallVirtual<void>(object, slot); }
 void CallElement(u32 object, u32 slot) { guest::CallVirtual<void>(ElementOf(object), slot); }
@@ -91,8 +89,8 @@ u32 ScreenObject::Construct(u32 object, u32 params) {
   if (slot.layout != 0) {
     BuildElementDrawList(slot.layout, 0, 0);
   } else {
-    Log().warn("Menu screen {:08X} (type {}): layout slot 0 is empty, nothing is shown", object,
-               static_cast<s32>(s->typeId));
+    zix::FrameworkLog().warn("Menu screen {:08X} (type {}): layout slot 0 is empty, nothing is shown", object,
+                             static_cast<s32>(s->typeId));
   }
 
   s = S(object);
@@ -331,7 +329,8 @@ void ReportPanes() {
   static bool reported = false;
   if (reported) return;
   reported = true;
-  Log().warn("Shared panes {:08X}: the stats pane is not available, nothing is shown", static_cast<u32>(*SharedPanesInstance));
+  zix::FrameworkLog().warn("Shared panes {:08X}: the stats pane is not available, nothing is shown",
+                           static_cast<u32>(*SharedPanesInstance));
 }
 }  // namespace
 

@@ -10,7 +10,7 @@
 #include "game/entity/tables/setup_records.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/cpu/stack_frame.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/memory/guest_memory.h"
 
 namespace game {
@@ -18,8 +18,6 @@ namespace game {
 GUEST_GLOBAL(be<u32>, SlotSetupInstance, guest::kDataSegment);
 
 namespace {
-
-spdlog::logger& Log() { return zix::Logger("framework"); }
 
 SlotSetup* S(u32 setup) { return guest::View<SlotSetup>(setup); }
 
@@ -46,7 +44,7 @@ u32 EntryRecordAddress(u32 setup, u32 index) { return EntryAddress(setup, index)
 
 bool EntryInRange(u32 index, const char* what) {
   if (index < kSlotSetupEntryCount) return true;
-  Log().warn("{}: set-up entry {} is outside the thirty", what, index);
+  zix::FrameworkLog().warn("{}: set-up entry {} is outside the thirty", what, index);
   return false;
 }
 
@@ -110,8 +108,8 @@ void FillEntryRecord(u32 setup, u32 index, u32 id, s32 member, u32 subIndex, u32
   // Only members that the settings' per-member arrays hold take their sides from them.
   constexpr s32 kMembers = static_cast<s32>(kSettingsSideB - kSettingsSideA);
   if (member < 0 || member >= kMembers) {
-    Log().warn("SetupSlotEntry: member {} of entry {} is outside the settings' members; its sides stay", member,
-               index);
+    zix::FrameworkLog().warn("SetupSlotEntry: member {} of entry {} is outside the settings' members; its sides stay",
+                             member, index);
     return;
   }
   r.byteE = static_cast<u8>(member);
@@ -139,7 +137,7 @@ void MarkEntries(u32 setup, bool all, u32 groupId) {
     if (group >= 0 && group < static_cast<s32>(kSessionRosterSize)) {
       roster.marks[group].mark = mark;
     } else {
-      Log().debug("Roster entry {} names no session mark (group {})", k, group);
+      zix::FrameworkLog().debug("Roster entry {} names no session mark (group {})", k, group);
     }
   }
 }
@@ -258,7 +256,7 @@ void SlotSetup::SetSettingsByte30(u32 setup, u32 value) {
 
 void SlotSetup::SetDefaultValue(u32 setup, u32 index, s32 value) {
   if (index >= kDefaultValueCount) {
-    Log().warn("SetDefaultValue: default value {} is outside the four", index);
+    zix::FrameworkLog().warn("SetDefaultValue: default value {} is outside the four", index);
     return;
   }
   S(setup)->defaultValues[index] = value;
@@ -266,7 +264,7 @@ void SlotSetup::SetDefaultValue(u32 setup, u32 index, s32 value) {
 
 s32 SlotSetup::GetDefaultValue(u32 setup, u32 index) {
   if (index >= kDefaultValueCount) {
-    Log().warn("GetDefaultValue: default value {} is outside the four", index);
+    zix::FrameworkLog().warn("GetDefaultValue: default value {} is outside the four", index);
     return 0;
   }
   return S(setup)->defaultValues[index];

@@ -9,14 +9,12 @@
 #include "game/screens/game_memory_setup.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/cpu/stack_frame.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/memory/guest_memory.h"
 
 namespace game {
 
 namespace {
-
-spdlog::logger& Log() { return zix::Logger("framework"); }
 
 SlotSetup* S(u32 setup) { return guest::View<SlotSetup>(setup); }
 GlobalGameRecord* G() { return guest::View<GlobalGameRecord>(GetGlobalGameRecord()); }
@@ -39,7 +37,7 @@ void CopyEntryRecord(u32 destination, const EntryRecord& source) {
 void MarkBySide(u32 setup, s32 record, s8 namedA, s8 namedB) {
   const u32 address = record >= 0 ? GetGameInstanceRecord(record) : 0;
   if (address == 0) {
-    Log().warn("PublishSessionRoster: game-instance record {} names no side; no marks", record);
+    zix::FrameworkLog().warn("PublishSessionRoster: game-instance record {} names no side; no marks", record);
   } else {
     SlotSetup::MarkRosterGroups(setup, guest::View<EntryRecord>(address)->byteG);  // groupByte
   }
@@ -48,7 +46,7 @@ void MarkBySide(u32 setup, s32 record, s8 namedA, s8 namedB) {
     if (named >= 0 && named < static_cast<s8>(kSessionRosterSize)) {
       roster.entries[named].namedFlag = 1;
     } else {
-      Log().debug("PublishSessionRoster: named entry {} is not a roster entry", named);
+      zix::FrameworkLog().debug("PublishSessionRoster: named entry {} is not a roster entry", named);
     }
   }
 }
@@ -74,7 +72,8 @@ void CommitSlotSetup(u32 setup) {
   g->setupSelection = static_cast<u32>(s->selectionWord);
 
   const bool haveInstance = GetGameInstanceRecord(0) != 0;
-  if (!haveInstance) Log().warn("CommitSlotSetup: there is no game instance; its entry records are not written");
+  if (!haveInstance)
+    zix::FrameworkLog().warn("CommitSlotSetup: there is no game instance; its entry records are not written");
   for (u32 i = 0; i < kGameInstanceRecords; ++i) {
     if (const u32 record = GetGameInstanceRecord(static_cast<s32>(i))) {
       InitEntryRecordDefaults(record);

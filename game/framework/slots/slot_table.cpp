@@ -9,7 +9,7 @@
 #include "game/render/ag2d.h"
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 
 namespace game {
 
@@ -20,8 +20,6 @@ GUEST_CONST(be<f32>, CellDefaultSize, guest::kDataSegment, 16.0f);
 GUEST_CONST(be<f32>, SlotResetAlpha, guest::kDataSegment, -1.0f);
 
 namespace {
-
-spdlog::logger& Log() { return zix::Logger("framework"); }
 
 SlotTable* T(u32 table) { return guest::View<SlotTable>(table); }
 
@@ -184,7 +182,7 @@ u32 SlotTable::GetEntryForRecord(u32 table, u32 record) {
 u32 SlotTable::GetEntry(u32 table, s32 slotIndex) {
   const u32 record = RecordAt(table, slotIndex);
   if (record == 0) {
-    Log().warn("Slot table: no slot {} (the layout holds {})", slotIndex, T(table)->recordCount);
+    zix::FrameworkLog().warn("Slot table: no slot {} (the layout holds {})", slotIndex, T(table)->recordCount);
     return 0;
   }
   return GetEntryForRecord(table, record);
@@ -193,7 +191,7 @@ u32 SlotTable::GetEntry(u32 table, s32 slotIndex) {
 u32 SlotTable::GetGroupEntry(u32 table, s32 groupIndex, s32 slotIndex) {
   const u32 record = GroupRecordAt(table, groupIndex, slotIndex);
   if (record == 0) {
-    Log().warn("Slot table: no slot {} in group {}", slotIndex, groupIndex);
+    zix::FrameworkLog().warn("Slot table: no slot {} in group {}", slotIndex, groupIndex);
     return 0;
   }
   return GetEntryForRecord(table, record);
@@ -202,7 +200,7 @@ u32 SlotTable::GetGroupEntry(u32 table, s32 groupIndex, s32 slotIndex) {
 s32 SlotTable::GetSlotEntryIndex(u32 table, s32 slotIndex) {
   const u32 record = RecordAt(table, slotIndex);
   if (record == 0) {
-    Log().warn("Slot table: no slot {} (the layout holds {})", slotIndex, T(table)->recordCount);
+    zix::FrameworkLog().warn("Slot table: no slot {} (the layout holds {})", slotIndex, T(table)->recordCount);
     return 0;
   }
   const SlotTable* t = T(table);
@@ -220,7 +218,7 @@ s32 SlotTable::GetSlotEntryIndex(u32 table, s32 slotIndex) {
 void SlotTable::AssignResource(u32 table, s32 slotIndex, u32 stringId) {
   const u32 record = RecordAt(table, slotIndex);
   if (record == 0) {
-    Log().warn("Slot table: text {} for slot {}, which the layout does not hold", stringId, slotIndex);
+    zix::FrameworkLog().warn("Slot table: text {} for slot {}, which the layout does not hold", stringId, slotIndex);
     return;
   }
   AssignToRecord(record, stringId);
@@ -229,8 +227,8 @@ void SlotTable::AssignResource(u32 table, s32 slotIndex, u32 stringId) {
 void SlotTable::AssignResource2D(u32 table, s32 groupIndex, s32 slotIndex, u32 stringId) {
   const u32 record = GroupRecordAt(table, groupIndex, slotIndex);
   if (record == 0) {
-    Log().warn("Slot table: text {} for slot {} of group {}, which the layout does not hold", stringId, slotIndex,
-               groupIndex);
+    zix::FrameworkLog().warn("Slot table: text {} for slot {} of group {}, which the layout does not hold", stringId,
+                             slotIndex, groupIndex);
     return;
   }
   AssignToRecord(record, stringId);
@@ -286,8 +284,8 @@ void SlotTable::ResetSlotFields(u32 table) {
         r->text = text;
         r->stringId = id;
       } else {
-        Log().warn("Slot table: slot {} names text {} of {}; it shows no text", i, static_cast<u32>(r->textIndex),
-                   static_cast<s32>(T(table)->stringIdCount));
+        zix::FrameworkLog().warn("Slot table: slot {} names text {} of {}; it shows no text", i,
+                                 static_cast<u32>(r->textIndex), static_cast<s32>(T(table)->stringIdCount));
       }
     }
     guest::View<SlotRecord>(record)->numberMode = 0;
@@ -296,7 +294,7 @@ void SlotTable::ResetSlotFields(u32 table) {
 
 s32 SetSourceSlot(u32 table, u32 sourceObject, s32 bindingSlot, s32 entryIndex, s32 value) {
   if (bindingSlot < 0 || bindingSlot >= static_cast<s32>(kSlotSourceBindings)) {
-    Log().warn("Slot table: no source binding {}", bindingSlot);
+    zix::FrameworkLog().warn("Slot table: no source binding {}", bindingSlot);
     return value;
   }
   SlotTable* t = T(table);
