@@ -71,23 +71,23 @@ GUEST_DATA(SamplerStateTable, EffectSamplerStateTable, guest::kDataSegment, Make
 // Zero: a pass change clears the second constant area's dirty block too.
 GUEST_GLOBAL(be<u32>, EffectKeepWord, guest::kDataSegment);
 
-EffectStateBlock* Block(u32 block) { return guest::View<EffectStateBlock>(block); }
+EffectStateBlock* EffectStateBlockAt(u32 block) { return guest::View<EffectStateBlock>(block); }
 
 void EffectSetRenderState(u32 block, u32 value, u32 state) {
-  if (state / 4 < 128) Block(block)->renderValues[state / 4] = value;
+  if (state / 4 < 128) EffectStateBlockAt(block)->renderValues[state / 4] = value;
 }
 void EffectSetSamplerState(u32 block, u32 value, u32 argument) {
   const u32 sampler = argument >> 8, state = argument & 0xFF;
-  if (sampler < kEffectSamplers && state / 4 < 16) Block(block)->samplerValues[sampler][state / 4] = value;
+  if (sampler < kEffectSamplers && state / 4 < 16) EffectStateBlockAt(block)->samplerValues[sampler][state / 4] = value;
 }
 void EffectApplyRenderState(u32 block, u32 state) {
   if (state / 4 >= 128) return;
-  const EffectStateBlock* b = Block(block);
+  const EffectStateBlock* b = EffectStateBlockAt(block);
   graphics::GfxDevice::SetRenderState(b->device, state, b->renderValues[state / 4]);
 }
 void EffectApplySamplerState(u32 block, u32 sampler, u32 state) {
   if (sampler >= kEffectSamplers || state / 4 >= 16) return;
-  const EffectStateBlock* b = Block(block);
+  const EffectStateBlock* b = EffectStateBlockAt(block);
   graphics::GfxDevice::SetSamplerState(b->device, sampler, state, b->samplerValues[sampler][state / 4]);
 }
 GUEST_FUNCTION_AUTO(EffectSetRenderState);
@@ -345,7 +345,7 @@ u32 Build(u32 device, u32 pool, const Parsed& e) {
   h->localCount = local_count;
   h->blockSize = at;
 
-  EffectStateBlock* block = Block(base + o_block);
+  EffectStateBlock* block = EffectStateBlockAt(base + o_block);
   block->device = device;
   block->effect = base;
   block->setRenderState = guest::FunctionAddress(&EffectSetRenderState);
@@ -634,7 +634,7 @@ void Effect_Commit(u32 effect) {
 
 void Effect_SetPassShaders(u32 state_block, u32 shader_record) {
   if (state_block == 0 || shader_record == 0) return;
-  const EffectStateBlock* b = Block(state_block);
+  const EffectStateBlock* b = EffectStateBlockAt(state_block);
   const auto* s = guest::View<EffectShaderRecord>(shader_record);
   graphics::GfxDevice::SetVertexShader(b->device, s->vertexProgram);
   graphics::GfxDevice::SetPixelShader(b->device, s->pixelProgram);

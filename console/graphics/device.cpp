@@ -113,7 +113,7 @@ DeviceState* Enter(u32 device, const char* operation) {
   return &d;
 }
 
-GfxDeviceHeader* Header(u32 device) { return guest::View<GfxDeviceHeader>(device); }
+GfxDeviceHeader* GfxDeviceHeaderAt(u32 device) { return guest::View<GfxDeviceHeader>(device); }
 
 void Submit(DeviceState& d, GraphicsEvent event) { d.backend->Submit(event); }
 
@@ -335,7 +335,7 @@ void EndFrame(u32 device, DeviceState& d, const char* name, std::vector<std::pai
   }
   Submit(d, std::move(event));
   d.backend->EndFrame();
-  ++Header(device)->frameCount;
+  ++GfxDeviceHeaderAt(device)->frameCount;
 }
 
 void SetFloatConstants(u32 device, const char* operation, bool pixel, u32 first, u32 source, u32 count, u64 mask) {
@@ -352,7 +352,7 @@ void SetFloatConstants(u32 device, const char* operation, bool pixel, u32 first,
   for (u32 i = 0; i < count; ++i) {
     for (u32 c = 0; c < 4; ++c) registers[first + i][c] = guest::LoadF32(source + i * 16 + c * 4);
   }
-  GfxDeviceHeader* h = Header(device);
+  GfxDeviceHeader* h = GfxDeviceHeaderAt(device);
   if (pixel) {
     h->pixelFloatDirty |= mask;
   } else {
@@ -508,7 +508,7 @@ u32 GfxCreateDevice(u32 /*adapter*/, u32 /*device_type*/, u32 /*window*/, u32 /*
     sysapi::LibraryFree(device, kHeaderAttributes);
     return kStatusOutOfMemory;
   }
-  GfxDeviceHeader* h = Header(device);
+  GfxDeviceHeader* h = GfxDeviceHeaderAt(device);
   h->kind = kDeviceKind;
   h->refCount = 1;
   h->backBuffer = state->back_buffer;
@@ -594,7 +594,7 @@ void SetPresentInterval(u32 device, u32 interval) {
   DeviceState* d = Enter(device, "SetPresentInterval");
   if (d == nullptr) return;
   d->interval = std::clamp(interval, 1u, 4u);
-  Header(device)->presentInterval = d->interval;
+  GfxDeviceHeaderAt(device)->presentInterval = d->interval;
   Call(*d, "SetPresentInterval", {{"interval", Num(d->interval)}});
 }
 
@@ -756,7 +756,7 @@ void SetStreamSource(u32 device, u32 stream, u32 buffer, u32 offset, u32 stride)
     return;
   }
   d->streams[stream] = {buffer, offset, stride};
-  Header(device)->fetchDirty |= 1ull << (63 - stream);
+  GfxDeviceHeaderAt(device)->fetchDirty |= 1ull << (63 - stream);
   Call(*d, "SetStreamSource",
        {{"stream", Num(stream)}, {"buffer", ResourceText(buffer)}, {"offset", Num(offset)}, {"stride", Num(stride)}});
 }
@@ -778,7 +778,7 @@ void SetTexture(u32 device, u32 sampler, u32 texture) {
     return;
   }
   d->textures[sampler] = texture;
-  Header(device)->fetchDirty |= 1ull << (31 - sampler);
+  GfxDeviceHeaderAt(device)->fetchDirty |= 1ull << (31 - sampler);
   Call(*d, "SetTexture", {{"sampler", Num(sampler)}, {"texture", ResourceText(texture)}});
 }
 
@@ -934,7 +934,7 @@ void SetSamplerState(u32 device, u32 sampler, u32 state, u32 value) {
     return;
   }
   d->sampler_states[sampler][state / 4] = value;
-  Header(device)->fetchDirty |= 1ull << (31 - sampler);
+  GfxDeviceHeaderAt(device)->fetchDirty |= 1ull << (31 - sampler);
   Call(*d, "SetSamplerState", {{"sampler", Num(sampler)}, {"state", Num(state)}, {"value", Num(value)}});
 }
 
@@ -970,7 +970,7 @@ void ClearFetchFilterFields(u32 device, u32 slot) {
   std::lock_guard lock(g_mutex);
   DeviceState* d = Enter(device, "ClearFetchFilterFields");
   if (d == nullptr || slot >= kFetchSlotCount) return;
-  GfxDeviceHeader* h = Header(device);
+  GfxDeviceHeader* h = GfxDeviceHeaderAt(device);
   h->fetch[slot][3] &= ~((7u << 18) | (7u << 13));
   h->fetchDirty |= 1ull << (31 - slot);
   Call(*d, "ClearFetchFilterFields", {{"slot", Num(slot)}});

@@ -47,7 +47,7 @@ std::map<u32, Book>& Books() {
   return books;
 }
 
-GfxResourceHeader* Header(u32 address) { return guest::View<GfxResourceHeader>(address); }
+GfxResourceHeader* GfxResourceHeaderAt(u32 address) { return guest::View<GfxResourceHeader>(address); }
 
 u32 NewHeader(ResourceKind kind, Book book) {
   const u32 header = sysapi::LibraryAlloc(sizeof(GfxResourceHeader), kHeaderAttributes);
@@ -55,7 +55,7 @@ u32 NewHeader(ResourceKind kind, Book book) {
     zix::GfxLog().error("graphics resource: no memory for a header");
     return 0;
   }
-  GfxResourceHeader* h = Header(header);
+  GfxResourceHeader* h = GfxResourceHeaderAt(header);
   h->kind = static_cast<u32>(kind);
   h->refCount = 1;
   book.kind = kind;
@@ -129,7 +129,7 @@ u32 CreateImage(ResourceKind kind, u32 width, u32 height, u32 depth, u32 layers,
   const u32 pitch0 = book.levels[0].pitch;
   const u32 header = NewHeader(kind, std::move(book));
   if (header == 0) return 0;
-  GfxResourceHeader* h = Header(header);
+  GfxResourceHeader* h = GfxResourceHeaderAt(header);
   h->format = format;
   h->width = width;
   h->height = height;
@@ -164,7 +164,7 @@ u32 CreateBuffer(ResourceKind kind, u32 bytes, u32 usage, u32 format) {
   }
   const u32 header = NewHeader(kind, Book{});
   if (header == 0) return 0;
-  GfxResourceHeader* h = Header(header);
+  GfxResourceHeader* h = GfxResourceHeaderAt(header);
   h->format = format;
   h->width = bytes;
   h->height = 1;
@@ -202,7 +202,7 @@ u32 LockBuffer(ResourceKind kind, u32 buffer, u32 offset, u32 size, const char* 
     zix::GfxLog().error("{}: {:#010x} is not a buffer of that kind", what, buffer);
     return 0;
   }
-  GfxResourceHeader* h = Header(buffer);
+  GfxResourceHeader* h = GfxResourceHeaderAt(buffer);
   const u32 bytes = h->storageSize;
   if (offset > bytes || (size != 0 && static_cast<u64>(offset) + size > bytes)) {
     zix::GfxLog().error("{}: range {}+{} outside {} bytes", what, offset, size, bytes);
@@ -217,7 +217,7 @@ void UnlockBuffer(u32 buffer, const char* what) {
   Book* book = Find(buffer, what);
   if (book == nullptr) return;
   book->generation = NextGeneration();
-  GfxResourceHeader* h = Header(buffer);
+  GfxResourceHeader* h = GfxResourceHeaderAt(buffer);
   if (h->lockCount != 0) --h->lockCount;
 }
 
@@ -271,7 +271,7 @@ u32 CreateVertexDeclaration(u32 elements) {
   }
   const u32 count = static_cast<u32>(book.elements.size());
   const u32 header = NewHeader(ResourceKind::kDeclaration, std::move(book));
-  if (header != 0) Header(header)->width = count;
+  if (header != 0) GfxResourceHeaderAt(header)->width = count;
   return header;
 }
 
@@ -279,7 +279,7 @@ u32 GfxResource_AddRef(u32 resource) {
   std::lock_guard lock(g_mutex);
   Book* book = Find(resource, "GfxResource_AddRef");
   if (book == nullptr) return 0;
-  Header(resource)->refCount = ++book->refs;
+  GfxResourceHeaderAt(resource)->refCount = ++book->refs;
   return book->refs;
 }
 
@@ -288,7 +288,7 @@ u32 GfxResource_Release(u32 resource) {
   Book* book = Find(resource, "GfxResource_Release");
   if (book == nullptr) return 0;
   const u32 refs = --book->refs;
-  GfxResourceHeader* h = Header(resource);
+  GfxResourceHeader* h = GfxResourceHeaderAt(resource);
   h->refCount = refs;
   if (refs != 0) return refs;
   Books().erase(resource);
@@ -321,7 +321,7 @@ u32 LockRect(u32 texture, u32 level, u32 out, u32 rect, u32 /*flags*/) {
                         texture);
     return kInvalidCall;
   }
-  const GfxResourceHeader* h = Header(texture);
+  const GfxResourceHeader* h = GfxResourceHeaderAt(texture);
   if (h->storage == 0) {
     zix::GfxLog().error("GfxTexture::LockRect: texture {:#010x} has released its data", texture);
     return kInvalidCall;
@@ -354,7 +354,7 @@ void ReleaseData(u32 texture) {
   std::lock_guard lock(g_mutex);
   Book* book = Find(texture, "GfxTexture::ReleaseData");
   if (book == nullptr) return;
-  FreeStorage(Header(texture));
+  FreeStorage(GfxResourceHeaderAt(texture));
 }
 
 }  // namespace GfxTexture
@@ -370,7 +370,7 @@ bool DescribeResource(u32 resource, ResourceInfo* info) {
   std::lock_guard lock(g_mutex);
   auto it = Books().find(resource);
   if (it == Books().end()) return false;
-  const GfxResourceHeader* h = Header(resource);
+  const GfxResourceHeader* h = GfxResourceHeaderAt(resource);
   *info = {it->second.kind, it->second.refs, h->storage, h->storageSize, h->format,
            h->width,        h->height,       h->depth,   h->levels,      h->pitch,
            it->second.generation};

@@ -72,7 +72,6 @@ constexpr u32 kIoCacheRecords = 64;
 constexpr s32 kIoCacheHeap = 16;
 
 constexpr u32 kLanguageListCapacity = 9;
-constexpr u32 kJobWorkerCount = 2;
 
 // The render command queue: double-buffered, its buffers in heap 2, 11 lists, 2 recording slots.
 constexpr u32 kRenderQueueHeap = 2;

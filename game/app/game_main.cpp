@@ -45,12 +45,11 @@ GUEST_DATA(char[11], SortThreadName, guest::kDataSegment, "SortThread");
 
 namespace {
 
-constexpr u32 kJobWorkerCount = 2;
 constexpr u32 kWorkerNameBytes = 32;
 // Stop code of a main game thread that could not be started.
 constexpr u32 kMainThreadStopCode = 0x0000001A;
 
-MainGameThread* Self(u32 self) { return guest::View<MainGameThread>(self); }
+MainGameThread* MainGameThreadAt(u32 self) { return guest::View<MainGameThread>(self); }
 
 // Creates the two job workers; the one that runs inline has a thread that is never started.
 void CreateJobWorkers(u32 sync) {
@@ -192,12 +191,12 @@ u32 MainGameThread::Run(u32 self) {
   DestroyGameInstance();
   ReleaseGlobalCrtBlock();
   zix::AppLog().debug("Shutdown: game instance");
-  console::sysapi::SetEvent(Self(self)->completionEvent);
+  console::sysapi::SetEvent(MainGameThreadAt(self)->completionEvent);
   console::sysapi::ExitThread(0);
 }
 
 void MainGameThread::Destruct(u32 self) {
-  Self(self)->thread.classTable = MainGameThreadTable.address();
+  MainGameThreadAt(self)->thread.classTable = MainGameThreadTable.address();
   Thread::Destruct(self);
 }
 
@@ -211,20 +210,20 @@ s32 GameMain(s32, u32) {
   guest::StackFrame frame;
   const u32 self = frame.Alloc(sizeof(MainGameThread));
   Thread::Construct(self, ThreadDescriptorAddress(kMainGameThreadDescriptor));
-  Self(self)->thread.classTable = MainGameThreadTable.address();
-  Self(self)->completionEvent = 0;
+  MainGameThreadAt(self)->thread.classTable = MainGameThreadTable.address();
+  MainGameThreadAt(self)->completionEvent = 0;
   const u32 event = console::sysapi::CreateEvent(0, 0, 0, GameCompletionEventName.address());
-  if (Self(self)->thread.handle == 0 || event == 0) {
+  if (MainGameThreadAt(self)->thread.handle == 0 || event == 0) {
     zix::AppLog().critical("Game main: could not make the {}", event == 0 ? "completion event" : "main game thread");
     zix::kernel::KeBugCheckEx(kMainThreadStopCode, 0, 0, 0, 0);
   }
-  Self(self)->completionEvent = event;
+  MainGameThreadAt(self)->completionEvent = event;
   Thread::Resume(self);
   console::sysapi::WaitForSingleObject(event, console::sysapi::kInfinite);
   console::sysapi::CloseHandle(event);
   // The main game thread is ending by itself; it is joined so that no game thread outlives main.
-  JoinEngineThread(Self(self)->thread.handle, "main game");
-  Self(self)->thread.handle = 0;
+  JoinEngineThread(MainGameThreadAt(self)->thread.handle, "main game");
+  MainGameThreadAt(self)->thread.handle = 0;
   MainGameThread::Destruct(self);
   return 0;
 }

@@ -21,7 +21,7 @@ GUEST_CONST(char[18], StartupFilePath, guest::kDataSegment, "game:\\startup.pak"
 
 namespace {
 
-StartupFileLoader* Record(u32 record) { return guest::View<StartupFileLoader>(record); }
+StartupFileLoader* StartupFileLoaderAt(u32 record) { return guest::View<StartupFileLoader>(record); }
 
 // Words other threads publish or poll: read and written whole, in console byte order.
 std::atomic_ref<u32> Word(be<u32>& word) { return std::atomic_ref<u32>(*reinterpret_cast<u32*>(&word)); }
@@ -34,7 +34,7 @@ constexpr u32 kOpenFailed = 0;
 }  // namespace
 
 u32 StartupFileLoader::Construct(u32 record) {
-  StartupFileLoader* r = Record(record);
+  StartupFileLoader* r = StartupFileLoaderAt(record);
   r->data = 0;
   r->size = 0;
   r->done = 0;
@@ -42,7 +42,7 @@ u32 StartupFileLoader::Construct(u32 record) {
   r->threadId = 0;
   const u32 handle = console::sysapi::CreateThread(0, 0, guest::FunctionAddress(&StartupFileLoader::Run), record, 0,
                                                    record + offsetof(StartupFileLoader, threadId));
-  Record(record)->threadHandle = handle;
+  StartupFileLoaderAt(record)->threadHandle = handle;
   *StartupFileLoaderInstance = record;
   return record;
 }
@@ -60,12 +60,12 @@ u32 StartupFileLoader::Run(u32 record) {
   }
   LoadStartupFile(record);
   // Readers poll the flag without a lock: it is published after the data and size.
-  Word(Record(record)->done).store(__builtin_bswap32(1), std::memory_order_release);
+  Word(StartupFileLoaderAt(record)->done).store(__builtin_bswap32(1), std::memory_order_release);
   return 0;
 }
 
 u32 StartupFileLoader::IsDone(u32 record) {
-  return Word(Record(record)->done).load(std::memory_order_acquire) != 0 ? 1 : 0;
+  return Word(StartupFileLoaderAt(record)->done).load(std::memory_order_acquire) != 0 ? 1 : 0;
 }
 
 void LoadStartupFile(u32 record) {
@@ -102,15 +102,15 @@ void LoadStartupFile(u32 record) {
     return;
   }
   FileClose(file);
-  Record(record)->data = data;
-  Record(record)->size = size;
+  StartupFileLoaderAt(record)->data = data;
+  StartupFileLoaderAt(record)->size = size;
   zix::AppLog().debug("Loader thread: read the start-up file {} ({} bytes)", path, size);
 }
 
 void ReleaseStartupFile(u32 record) {
   *StartupFileLoaderInstance = 0;
-  if (const u32 data = Record(record)->data) FreeHeapBlock(data, 0);
-  Record(record)->data = 0;
+  if (const u32 data = StartupFileLoaderAt(record)->data) FreeHeapBlock(data, 0);
+  StartupFileLoaderAt(record)->data = 0;
 }
 
 GUEST_FUNCTION_AUTO(StartupFileLoader::Run);

@@ -25,7 +25,7 @@ constexpr u32 kRecordStrideUnits = kDirectoryRecordSize / 2;
 constexpr u32 kLargestShortCode = 255;
 
 RecordDirectory* Directory(u32 directory) { return guest::View<RecordDirectory>(directory); }
-u32 LockOf(u32 directory) { return directory + offsetof(RecordDirectory, recentLock); }
+u32 RecentLockOf(u32 directory) { return directory + offsetof(RecordDirectory, recentLock); }
 u32 EntryAddress(u32 directory, u32 index) {
   return Directory(directory)->entries + index * sizeof(RecordDirectoryEntry);
 }
@@ -78,7 +78,7 @@ u32 BlockCount(u32 pack, u32 data, u32 size) {
 
 void InitRecordDirectory(u32 directory) {
   ZeroMemory(directory, sizeof(RecordDirectory));
-  Mutex::Init(LockOf(directory));
+  Mutex::Init(RecentLockOf(directory));
 }
 
 u32 ParseRecordBlock(u32 entry, u32 block, u32 size, u32 index) {
@@ -178,7 +178,7 @@ void ClearRecordDirectory(u32 directory) {
     }
   }
   {
-    LockHold hold(LockOf(directory));
+    LockHold hold(RecentLockOf(directory));
     for (u32 i = 0; i < kRecentRecordCount; ++i) Directory(directory)->recent[i] = 0;
   }
   if (entries != 0) FreeHeapBlock(entries, kHeapBlockArray);
@@ -188,7 +188,7 @@ void ClearRecordDirectory(u32 directory) {
 
 void ReleaseRecordDirectory(u32 directory) {
   ClearRecordDirectory(directory);
-  Mutex::Release(LockOf(directory));
+  Mutex::Release(RecentLockOf(directory));
 }
 
 u32 FindRecentRecord(u32 directory, u16 key, u8 selector1, u8 selector2) {
@@ -239,7 +239,7 @@ void RememberRecentRecord(u32 directory, u32 record) {
 u32 LookupRecordCached(u16 key, u8 selector1, u8 selector2) {
   const u32 directory = *RecordDirectoryPtr;
   if (directory == 0) return 0;
-  LockHold hold(LockOf(directory));
+  LockHold hold(RecentLockOf(directory));
   if (const u32 recent = FindRecentRecord(directory, key, selector1, selector2)) return recent;
   const u32 record = FindDirectoryRecord(directory, key, selector1, selector2);
   if (record != 0) RememberRecentRecord(directory, record);

@@ -17,7 +17,6 @@ GUEST_CONST(be<f32>, TripBoundsScale, guest::kDataSegment, 0.5f);
 namespace {
 
 constexpr u32 kTripTag = MakeTag("TRIP");
-constexpr u32 kNodeSphere = offsetof(SphereNode, sphere);
 constexpr u32 kAreaLastWord = offsetof(TripArea, contactState);
 
 TripComponent* Component(u32 object) { return guest::View<TripComponent>(object); }

@@ -28,7 +28,7 @@ namespace {
 namespace gfx = console::graphics;
 namespace fx = console::gfxutil;
 
-ShaderLibrary* L(u32 library) { return guest::View<ShaderLibrary>(library); }
+ShaderLibrary* ShaderLibraryAt(u32 library) { return guest::View<ShaderLibrary>(library); }
 NamedEffectRecord* Rec(u32 record) { return guest::View<NamedEffectRecord>(record); }
 
 u32 HandleAt(u32 array, u32 i) { return array + i * sizeof(Handle); }
@@ -59,13 +59,13 @@ constexpr u32 kMaxEffectArray = 0x20000000u;  // 2^29 handles: the byte size no 
 }  // namespace
 
 u32 ShaderLibrary::Construct(u32 library, u32 declarationCapacity) {
-  ShaderLibrary* l = L(library);
+  ShaderLibrary* l = ShaderLibraryAt(library);
   l->effects.handles = 0;
   l->effects.count = 0;
   l->loaded = 0;
   l->effectPool = 0;
   const u32 array = declarationCapacity >= kMaxEffectArray ? 0 : NewHandleArray(declarationCapacity);
-  l = L(library);
+  l = ShaderLibraryAt(library);
   l->declarations.handles = array;
   l->declarations.count = static_cast<s32>(array != 0 ? declarationCapacity : 0);
   if (array == 0) zix::RenderLog().error("Shader library: no room for {} declaration slots", declarationCapacity);
@@ -78,8 +78,8 @@ void ShaderLibrary::ResetEffects(u32 library, u32 count) {
   ReleaseEffects(library);
   const u32 array = count >= kMaxEffectArray ? 0 : NewHandleArray(count);
   // A missing array holds no effect.
-  L(library)->effects.handles = array;
-  L(library)->effects.count = static_cast<s32>(array != 0 ? count : 0);
+  ShaderLibraryAt(library)->effects.handles = array;
+  ShaderLibraryAt(library)->effects.count = static_cast<s32>(array != 0 ? count : 0);
 }
 
 void Handle::ReleaseNamedEffect(u32 handle) {
@@ -98,8 +98,8 @@ void Handle::ReleaseNamedEffect(u32 handle) {
 }
 
 void ShaderLibrary::ReleaseEffects(u32 library) {
-  const u32 array = L(library)->effects.handles;
-  const s32 count = L(library)->effects.count;
+  const u32 array = ShaderLibraryAt(library)->effects.handles;
+  const s32 count = ShaderLibraryAt(library)->effects.count;
   if (array != 0) {
     for (s32 i = 0; i < count; ++i) {
       const u32 handle = HandleAt(array, static_cast<u32>(i));
@@ -111,14 +111,14 @@ void ShaderLibrary::ReleaseEffects(u32 library) {
     }
     FreeHeapBlock(array, 2);
   }
-  L(library)->effects.handles = 0;
-  L(library)->effects.count = 0;
+  ShaderLibraryAt(library)->effects.handles = 0;
+  ShaderLibraryAt(library)->effects.count = 0;
 }
 
 void ShaderLibrary::ReleaseAll(u32 library) {
   ReleaseEffects(library);
-  const u32 array = L(library)->declarations.handles;
-  const s32 count = L(library)->declarations.count;
+  const u32 array = ShaderLibraryAt(library)->declarations.handles;
+  const s32 count = ShaderLibraryAt(library)->declarations.count;
   const u32 table = *VertexDeclarationHandles;
   if (array != 0) {
     for (s32 i = 0; i < count; ++i) {
@@ -134,11 +134,11 @@ void ShaderLibrary::ReleaseAll(u32 library) {
       guest::View<Handle>(handle)->object = 0;
     }
   }
-  if (const u32 pool = L(library)->effectPool) fx::EffectPool_Release(pool);
-  L(library)->effectPool = 0;
+  if (const u32 pool = ShaderLibraryAt(library)->effectPool) fx::EffectPool_Release(pool);
+  ShaderLibraryAt(library)->effectPool = 0;
   if (array != 0) FreeHeapBlock(array, 2);
-  L(library)->declarations.handles = 0;
-  L(library)->declarations.count = 0;
+  ShaderLibraryAt(library)->declarations.handles = 0;
+  ShaderLibraryAt(library)->declarations.count = 0;
 }
 
 void ShaderLibrary::Destroy(u32 library) {
@@ -147,9 +147,9 @@ void ShaderLibrary::Destroy(u32 library) {
 }
 
 u32 ShaderLibrary::AddVertexDeclaration(u32 library, u32 elements) {
-  ThreadHeapScope heap(L(library)->heapIndex);
-  const u32 array = L(library)->declarations.handles;
-  const s32 count = L(library)->declarations.count;
+  ThreadHeapScope heap(ShaderLibraryAt(library)->heapIndex);
+  const u32 array = ShaderLibraryAt(library)->declarations.handles;
+  const s32 count = ShaderLibraryAt(library)->declarations.count;
   const u32 table = *VertexDeclarationHandles;
   if (array == 0) return 0;
   for (s32 i = 0; i < count; ++i) {
@@ -195,7 +195,7 @@ void HandleList::FindByName(u32 out, u32 list, u32 name) {
 }
 
 void HandleList::FindByKey(u32 out, u32 library, u32 key) {
-  const HandleList* l = &L(library)->declarations;
+  const HandleList* l = &ShaderLibraryAt(library)->declarations;
   const u32 array = l->handles;
   const s32 count = l->count;
   const u32 table = *VertexDeclarationHandles;
@@ -393,8 +393,8 @@ void ShaderLibrary::LoadEffectBundle(u32 request) {
   }
   const u32 device = *RendererInstance != 0 ? Renderer::GetDevice(*RendererInstance) : 0;
   ResetEffects(library, n);
-  const u32 handles = L(library)->effects.handles;
-  const u32 slots = static_cast<u32>(static_cast<s32>(L(library)->effects.count));
+  const u32 handles = ShaderLibraryAt(library)->effects.handles;
+  const u32 slots = static_cast<u32>(static_cast<s32>(ShaderLibraryAt(library)->effects.count));
   const u32 name = frame.Alloc(16);
   const u32 effectWord = frame.Alloc(4);
   for (u32 i = 0; i < n && i < slots; ++i) {
@@ -429,8 +429,8 @@ void ShaderLibrary::LoadEffectBundle(u32 request) {
     }
   }
   FreeHeapBlock(data, 0);
-  if (const u32 previous = L(library)->effectPool) fx::EffectPool_Release(previous);
-  L(library)->effectPool = pool;
+  if (const u32 previous = ShaderLibraryAt(library)->effectPool) fx::EffectPool_Release(previous);
+  ShaderLibraryAt(library)->effectPool = pool;
   guest::CallVirtual<void>(request, 0, 1u);
   ByteSwappedResource::Release(resource);
 }

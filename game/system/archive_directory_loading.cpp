@@ -42,10 +42,6 @@ ARCHIVE_TEXT(OptionalArchiveNames, names::kOptionalArchives);
 #undef ARCHIVE_TEXT
 
 namespace {
-
-ArchiveIndex* Index(u32 index) { return guest::View<ArchiveIndex>(index); }
-DirectoryList* List(u32 list) { return guest::View<DirectoryList>(list); }
-DirectoryNode* Node(u32 node) { return guest::View<DirectoryNode>(node); }
 NameTable* Names(u32 table) { return guest::View<NameTable>(table); }
 
 // A console text for a log line or a check, read no further than `limit` bytes.
@@ -275,9 +271,9 @@ void AddDirectoryFile(u32 index, u32 path, u32 image, bool front) {
                            kDirectoryNameSize);
     return;
   }
-  const u32 list = Index(index)->directoryList;
+  const u32 list = ArchiveIndexAt(index)->directoryList;
   if (list == 0) return;
-  const u16 sectionId = static_cast<u16>(List(list)->count);
+  const u16 sectionId = static_cast<u16>(DirectoryListAt(list)->count);
 
   u32 buffer = 0;
   {
@@ -334,7 +330,7 @@ void AddDirectoryFile(u32 index, u32 path, u32 image, bool front) {
     zix::SystemLog().error("Archive directory: \"{}\" is refused: {}", pathText, fault);
     return;
   }
-  ArchiveIndex* x = Index(index);
+  ArchiveIndex* x = ArchiveIndexAt(index);
   const u32 terminator = x->terminator;
   if (x->regionEnd - terminator < size + 8) {
     zix::SystemLog().error(
@@ -354,7 +350,7 @@ void AddDirectoryFile(u32 index, u32 path, u32 image, bool front) {
   guest::Store8(terminator, kSectionEndByte);
   guest::Store16(terminator + 2, sectionId);
   std::memmove(guest::HostAddress(copy), guest::HostAddress(section), size);
-  x = Index(index);
+  x = ArchiveIndexAt(index);
   x->terminator = copy + size;
   x->usedBytes = x->usedBytes + size;
   guest::Store32(copy + size, kDirectoryEndWord);
@@ -369,8 +365,8 @@ u32 DirectoryList::InsertFront(u32 list, u32 data, u32 size) {
   const u32 allocator = SmallBlockAllocatorInstance->get();
   const u32 node = allocator != 0 ? SmallBlockAllocator::AllocRecord80(allocator) : 0;
   if (node == 0) return 0;
-  DirectoryList* l = List(list);
-  DirectoryNode* n = Node(node);
+  DirectoryList* l = DirectoryListAt(list);
+  DirectoryNode* n = DirectoryNodeAt(node);
   n->sectionData = data;
   n->sectionSize = size;
   const u32 first = l->first;
@@ -378,9 +374,9 @@ u32 DirectoryList::InsertFront(u32 list, u32 data, u32 size) {
     n->previous = node;
     n->next = 0;
   } else {
-    n->previous = Node(first)->previous;
+    n->previous = DirectoryNodeAt(first)->previous;
     n->next = first;
-    Node(first)->previous = node;
+    DirectoryNodeAt(first)->previous = node;
   }
   l->first = node;
   l->lastAdded = node;
@@ -391,8 +387,8 @@ u32 DirectoryList::InsertBack(u32 list, u32 data, u32 size) {
   const u32 allocator = SmallBlockAllocatorInstance->get();
   const u32 node = allocator != 0 ? SmallBlockAllocator::AllocRecord80(allocator) : 0;
   if (node == 0) return 0;
-  DirectoryList* l = List(list);
-  DirectoryNode* n = Node(node);
+  DirectoryList* l = DirectoryListAt(list);
+  DirectoryNode* n = DirectoryNodeAt(node);
   n->sectionData = data;
   n->sectionSize = size;
   n->next = 0;
@@ -401,20 +397,20 @@ u32 DirectoryList::InsertBack(u32 list, u32 data, u32 size) {
     n->previous = node;
     l->first = node;
   } else {
-    const u32 last = Node(first)->previous;
-    Node(last)->next = node;
+    const u32 last = DirectoryNodeAt(first)->previous;
+    DirectoryNodeAt(last)->next = node;
     n->previous = last;
-    Node(first)->previous = node;
+    DirectoryNodeAt(first)->previous = node;
   }
   l->lastAdded = node;
   return node;
 }
 
 void DirectoryList::SetLastName(u32 list, u32 name) {
-  DirectoryList* l = List(list);
+  DirectoryList* l = DirectoryListAt(list);
   const u32 node = l->lastAdded;
   if (node == 0) return;
-  DirectoryNode* n = Node(node);
+  DirectoryNode* n = DirectoryNodeAt(node);
   const std::string text = Text(name, kDirectoryNameSize - 1);
   std::memset(n->name, 0, sizeof(n->name));
   std::memcpy(n->name, text.data(), text.size());
@@ -423,23 +419,23 @@ void DirectoryList::SetLastName(u32 list, u32 name) {
 }
 
 void DirectoryList::RemoveRange(u32 list, u32 first, u32 last) {
-  DirectoryList* l = List(list);
-  const u32 before = Node(first)->previous;
-  const u32 after = Node(last)->next;
+  DirectoryList* l = DirectoryListAt(list);
+  const u32 before = DirectoryNodeAt(first)->previous;
+  const u32 after = DirectoryNodeAt(last)->next;
   if (l->first == first) {
     l->first = after;
   } else {
-    Node(before)->next = after;
+    DirectoryNodeAt(before)->next = after;
   }
   if (after != 0) {
-    Node(after)->previous = before;
+    DirectoryNodeAt(after)->previous = before;
   } else if (l->first != 0) {
-    Node(l->first)->previous = before;
+    DirectoryNodeAt(l->first)->previous = before;
   }
   const u32 allocator = SmallBlockAllocatorInstance->get();
   u32 node = first;
   while (node != 0) {
-    const u32 next = Node(node)->next;
+    const u32 next = DirectoryNodeAt(node)->next;
     if (l->lastAdded == node) l->lastAdded = 0;
     SmallBlockAllocator::FreeRecord80(allocator, node);
     l->count = l->count - 1;
@@ -457,7 +453,7 @@ s32 ArchiveIndex::LoadMainDirectory(u32 index, u32 path) {
   u64 size = 0;
   if (const s32 status = stream.Size(&size); status != kFileStreamOk) return status;
   ArchiveIndexLock lock(index);
-  ArchiveIndex* x = Index(index);
+  ArchiveIndex* x = ArchiveIndexAt(index);
   const u32 capacity = x->regionEnd - x->dataStart;
   if (size > capacity) {
     zix::SystemLog().error(
@@ -470,7 +466,7 @@ s32 ArchiveIndex::LoadMainDirectory(u32 index, u32 path) {
   const u32 count = std::min(RoundToSectors(bytes), capacity);
   const std::string what = fmt::format("main directory \"{}\"", pathText);
   if (const s32 status = stream.ReadWhole(x->dataStart, count, bytes, what); status != kFileStreamOk) return status;
-  x = Index(index);
+  x = ArchiveIndexAt(index);
   if (std::string fault = CheckMainDirectory(x->dataStart, bytes); !fault.empty()) {
     zix::SystemLog().error("Archive directory: main directory \"{}\" is refused: {}", pathText, fault);
     return kFileStreamFailed;
@@ -481,7 +477,7 @@ s32 ArchiveIndex::LoadMainDirectory(u32 index, u32 path) {
 
 void ArchiveIndex::MarkLoadedEnd(u32 index) {
   ArchiveIndexLock lock(index);
-  ArchiveIndex* x = Index(index);
+  ArchiveIndex* x = ArchiveIndexAt(index);
   // Without a loaded main directory the terminator stays at the data start.
   if (x->usedBytes >= 4) x->terminator = x->dataStart + x->usedBytes - 4;
 }
@@ -495,8 +491,8 @@ s32 ArchiveIndex::LoadNameList(u32 index, u32 path) {
   if (table != 0) std::memset(guest::HostAddress(table), 0, sizeof(NameTable));
   {
     ArchiveIndexLock lock(index);
-    FreeHeapBlock(Index(index)->nameTable, kHeapBlockObject);
-    Index(index)->nameTable = table;
+    FreeHeapBlock(ArchiveIndexAt(index)->nameTable, kHeapBlockObject);
+    ArchiveIndexAt(index)->nameTable = table;
   }
   if (table == 0) {
     zix::SystemLog().error("Archive directory: name list \"{}\" is not read: no room for its table", Text(path));
@@ -542,15 +538,15 @@ s32 ReadNameList(u32 table, u32 path) {
 
 void ArchiveIndex::FreeNameList(u32 index) {
   ArchiveIndexLock lock(index);
-  FreeHeapBlock(Index(index)->nameTable, kHeapBlockObject);
-  Index(index)->nameTable = 0;
+  FreeHeapBlock(ArchiveIndexAt(index)->nameTable, kHeapBlockObject);
+  ArchiveIndexAt(index)->nameTable = 0;
 }
 
 void ArchiveIndex::RegisterMainSections(u32 index, u32 prefix) {
   guest::StackFrame frame;
   const u32 path = frame.Alloc(kSectionPathBufferSize);
   ArchiveIndexLock lock(index);
-  const ArchiveIndex* x = Index(index);
+  const ArchiveIndex* x = ArchiveIndexAt(index);
   const u32 list = x->directoryList;
   const u32 table = x->nameTable;
   const u32 names = table != 0 ? static_cast<u32>(Names(table)->count) : 0;
@@ -599,7 +595,7 @@ void ArchiveIndex::LoadListedDirectoryFiles(u32 index, u32 prefix) {
     guest::StackFrame frame;
     const u32 path = frame.Alloc(kSectionPathBufferSize);
     ArchiveIndexLock lock(index);
-    const u32 table = Index(index)->nameTable;
+    const u32 table = ArchiveIndexAt(index)->nameTable;
     const u32 names = table != 0 ? static_cast<u32>(Names(table)->count) : 0;
     for (u32 i = 0; i < names; ++i) {
       if (!Contains(NameSlot(table, i), ArchiveExtensionText.address())) continue;
@@ -644,7 +640,7 @@ u32 ArchiveIndex::AddDirectoryFront(u32 index, u32 data, u32 size, u32 name) {
     return 0;
   }
   ArchiveIndexLock lock(index);
-  const u32 list = Index(index)->directoryList;
+  const u32 list = ArchiveIndexAt(index)->directoryList;
   const u32 node = list != 0 ? DirectoryList::InsertFront(list, data, size) : 0;
   if (node == 0) {
     zix::SystemLog().error("Archive directory: section \"{}\" is not registered: no directory node is left", nameText);
@@ -656,12 +652,12 @@ u32 ArchiveIndex::AddDirectoryFront(u32 index, u32 data, u32 size, u32 name) {
 
 void ArchiveIndex::RemoveDirectories(u32 index, u32 first, u32 last) {
   ArchiveIndexLock lock(index);
-  const u32 list = Index(index)->directoryList;
+  const u32 list = ArchiveIndexAt(index)->directoryList;
   if (list == 0 || first == 0 || last == 0) return;
   // Only a run of this list, in order, is unlinked: anything else would tear the list.
-  u32 node = List(list)->first;
-  while (node != 0 && node != first) node = Node(node)->next;
-  while (node != 0 && node != last) node = Node(node)->next;
+  u32 node = DirectoryListAt(list)->first;
+  while (node != 0 && node != first) node = DirectoryNodeAt(node)->next;
+  while (node != 0 && node != last) node = DirectoryNodeAt(node)->next;
   if (node == 0) {
     zix::SystemLog().error(
         "Archive directory: sections {:#x} to {:#x} are not a run of the directory; nothing is removed", first, last);

@@ -49,14 +49,14 @@ struct FlagSwitch {
 constexpr FlagSwitch kSwitches[] = {{66, 4},   {68, 1},   {70, 32},  {72, 64},
                                     {74, 128}, {76, 256}, {78, 512}, {80, 1024}};
 
-CatalogueTable* T(u32 table) { return guest::View<CatalogueTable>(table); }
+CatalogueTable* CatalogueTableAt(u32 table) { return guest::View<CatalogueTable>(table); }
 
 u32 ArrayBytes(u32 count, u32 elementSize) {
   const u64 bytes = static_cast<u64>(count) * elementSize;
   return bytes > 0xFFFFFFFFull ? kImpossibleSize : static_cast<u32>(bytes);
 }
 
-u32 RecordAt(u32 table, u32 index) { return T(table)->records + index * sizeof(CatalogueRecord); }
+u32 RecordAt(u32 table, u32 index) { return CatalogueTableAt(table)->records + index * sizeof(CatalogueRecord); }
 u32 DefaultOf(u32 table) { return table + offsetof(CatalogueTable, defaultRecord); }
 
 u32 BE32(const u8* p) { return (u32{p[0]} << 24) | (u32{p[1]} << 16) | (u32{p[2]} << 8) | p[3]; }
@@ -115,16 +115,16 @@ u32 CatalogueRecord::IsItemAvailable(u32 record) {
 }
 
 u32 CatalogueTable::Construct(u32 table) {
-  T(table)->recordCount = 0;
-  T(table)->records = 0;
+  CatalogueTableAt(table)->recordCount = 0;
+  CatalogueTableAt(table)->records = 0;
   CatalogueRecord::SetDefaults(DefaultOf(table));
-  T(table)->groupCount = 0;
-  T(table)->groups = 0;
+  CatalogueTableAt(table)->groupCount = 0;
+  CatalogueTableAt(table)->groups = 0;
   return table;
 }
 
 void CatalogueTable::Clear(u32 table) {
-  CatalogueTable* t = T(table);
+  CatalogueTable* t = CatalogueTableAt(table);
   t->recordCount = 0;
   if (t->records != 0) FreeHeapBlock(t->records, 2);
   t->records = 0;
@@ -147,21 +147,21 @@ u32 CatalogueTable::Allocate(u32 table, s32 count, u32 heapIndex) {
                               count);
     return 0;
   }
-  T(table)->records = records;
-  T(table)->recordCount = count;
+  CatalogueTableAt(table)->records = records;
+  CatalogueTableAt(table)->recordCount = count;
   for (u32 i = 0; i < static_cast<u32>(count); ++i) CatalogueRecord::SetDefaults(RecordAt(table, i));
   return 1;
 }
 
 void CatalogueTable::SetRecord(u32 table, s32 index, u32 record) {
-  const CatalogueTable* t = T(table);
+  const CatalogueTable* t = CatalogueTableAt(table);
   if (t->records == 0 || index < 0 || index >= t->recordCount) return;
   std::memmove(guest::HostAddress(RecordAt(table, static_cast<u32>(index))), guest::HostAddress(record),
                sizeof(CatalogueRecord));
 }
 
 u32 CatalogueTable::FindById(u32 table, u32 id) {
-  const CatalogueTable* t = T(table);
+  const CatalogueTable* t = CatalogueTableAt(table);
   if (t->records == 0 || t->recordCount <= 0) return DefaultOf(table);
   const s32 wanted = static_cast<s32>(id);
   s32 lo = 0, hi = t->recordCount - 1;
@@ -180,7 +180,7 @@ u32 CatalogueTable::FindById(u32 table, u32 id) {
 }
 
 u32 CatalogueTable::FindByGroupMember(u32 table, u32 groupId, u32 memberIndex) {
-  const CatalogueTable* t = T(table);
+  const CatalogueTable* t = CatalogueTableAt(table);
   if (t->records == 0) return DefaultOf(table);
   const u16 member = static_cast<u16>(memberIndex);
   u32 begin = 0;
@@ -198,7 +198,7 @@ u32 CatalogueTable::FindByGroupMember(u32 table, u32 groupId, u32 memberIndex) {
 }
 
 u32 CatalogueTable::FindByKindLink(u32 table, u32 kindCode, u32 memberOffset, s32 linkId) {
-  const CatalogueTable* t = T(table);
+  const CatalogueTable* t = CatalogueTableAt(table);
   if (t->groups == 0) return DefaultOf(table);
   for (s32 g = 0; g < t->groupCount; ++g) {
     const CatalogueGroup* group = guest::View<CatalogueGroup>(t->groups + static_cast<u32>(g) * sizeof(CatalogueGroup));
@@ -213,7 +213,7 @@ u32 CatalogueTable::FindByKindLink(u32 table, u32 kindCode, u32 memberOffset, s3
 }
 
 void CatalogueTable::BuildGroupIndex(u32 table, u32 heapIndex) {
-  CatalogueTable* t = T(table);
+  CatalogueTable* t = CatalogueTableAt(table);
   t->groupCount = 0;
   if (t->groups != 0) FreeHeapBlock(t->groups, 2);
   t->groups = 0;
@@ -257,7 +257,7 @@ void CatalogueTable::BuildGroupIndex(u32 table, u32 heapIndex) {
     }
     i = j;
   }
-  t = T(table);
+  t = CatalogueTableAt(table);
   t->groups = groups;
   t->groupCount = static_cast<s32>(count);
 }

@@ -16,8 +16,6 @@ using namespace element;
 
 namespace {
 
-constexpr u32 kMirrorOrder[kCellParts] = {2, 1, 0, 5, 4, 3, 8, 7, 6};
-
 f32 Row(u32 row, u32 k) { return guest::LoadF32(row + 4 * k); }
 
 // `partsTable` holds the part slot records and the layout data whose images they name.

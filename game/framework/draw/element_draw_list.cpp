@@ -56,7 +56,7 @@ void ReportTooDeep(u32 table) {
 
 void DrawGroup(u32 table, u32 group, s32 layer, u32 depth);
 
-void DrawRecord(u32 table, u32 record, s32 layer, u32 depth) {
+void DrawElementRecord(u32 table, u32 record, s32 layer, u32 depth) {
   const SlotRecord* r = R(record);
   if (r->hidden != 0) return;
   if (r->layer != 0 && r->layer != layer) return;
@@ -161,7 +161,7 @@ void DrawGroup(u32 table, u32 group, s32 layer, u32 depth) {
   const u32 first = g->firstRecord;
   const s32 count = static_cast<s32>(g->recordCount);
   for (s32 i = 0; i < count && first != 0; ++i) {
-    DrawRecord(table, first + static_cast<u32>(i) * sizeof(SlotRecord), layer, depth);
+    DrawElementRecord(table, first + static_cast<u32>(i) * sizeof(SlotRecord), layer, depth);
   }
   t = T(table);
   Store(t->drawTint, tint);
@@ -173,7 +173,7 @@ void DrawGroup(u32 table, u32 group, s32 layer, u32 depth) {
 }  // namespace
 
 void DrawSlotGroup(u32 table, u32 group, s32 layer) { DrawGroup(table, group, layer, 1); }
-void DrawSlotRecord(u32 table, u32 record, s32 layer) { DrawRecord(table, record, layer, 1); }
+void DrawSlotRecord(u32 table, u32 record, s32 layer) { DrawElementRecord(table, record, layer, 1); }
 
 void DrawElementList(u32 table, s32 typeFilter, u32 advance, s32 layer) {
   BuildElementDrawList(table, 0, 0);

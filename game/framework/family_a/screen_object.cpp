@@ -26,11 +26,10 @@ namespace game {
 
 namespace {
 
-ScreenObject* S(u32 object) { return guest::View<ScreenObject>(object); }
+ScreenObject* ScreenObjectAt(u32 object) { return guest::View<ScreenObject>(object); }
 FrameworkElement* E(u32 object) { return guest::View<FrameworkElement>(object + kElementOffset); }
 u32 ElementOf(u32 object) { return object + kElementOffset; }
 u32 FadeOf(u32 object) { return object + offsetof(ScreenObject, fade); }
-u32 PulseOf(u32 object) { return object + offsetof(ScreenObject, pulse); }
 
 void CallOwn(u32 object, u32 slot) { guest::CallVirtual<void>(object, slot); }
 void CallElement(u32 object, u32 slot) { guest::CallVirtual<void>(ElementOf(object), slot); }
@@ -61,7 +60,7 @@ u32 ScreenObject::Construct(u32 object, u32 params) {
   Tween::Construct(FadeOf(object), kFadeCategory);
   TweenArray::Construct(PulseOf(object), kScreenPulseRecords, kPulseCategory);
 
-  ScreenObject* s = S(object);
+  ScreenObject* s = ScreenObjectAt(object);
   s->closeAttempts = 0;
   s->typeId = guest::View<ScreenCreateParams>(params)->Get(ScreenCreateParams::kType);
   s->stageState = kStageStateIdle;
@@ -83,7 +82,7 @@ u32 ScreenObject::Construct(u32 object, u32 params) {
   TweenArray::Start(PulseOf(object), 0, *FamilyAPulseStart, *FamilyAPulseEnd, kPulseSteps);
 
   const LayoutSlot slot = GetLayoutSlot(0);
-  s = S(object);
+  s = ScreenObjectAt(object);
   s->slotTable = slot.layout;
   s->slotOwnerWord = slot.companion;
   if (slot.layout != 0) {
@@ -93,7 +92,7 @@ u32 ScreenObject::Construct(u32 object, u32 params) {
                              static_cast<s32>(s->typeId));
   }
 
-  s = S(object);
+  s = ScreenObjectAt(object);
   for (auto& id : s->idList) id = kFreeIdListEntry;
   for (auto& slotTints : s->partTints) {
     for (auto& tint : slotTints) tint = 0;
@@ -125,31 +124,31 @@ u32 ScreenObject::DeletingDestructor(u32 object, u32 flags) {
 
 void ScreenObject::EnterStage0(u32 object) {
   StagedObject::SetStage0(object);
-  S(object)->stageState = kStageStateIdle;
+  ScreenObjectAt(object)->stageState = kStageStateIdle;
 }
 
 void ScreenObject::EnterStage1(u32 object) {
   StagedObject::SetStage1(object);
-  S(object)->stageState = kStageStateEntering;
+  ScreenObjectAt(object)->stageState = kStageStateEntering;
   CallOwn(object, kOnEnterSlot);
 }
 
 void ScreenObject::EnterStage2(u32 object) {
   StagedObject::SetStage2(object);
   CallElement(object, kGiveInputSlot);
-  S(object)->stageState = kStageStateShown;
+  ScreenObjectAt(object)->stageState = kStageStateShown;
 }
 
 void ScreenObject::EnterStage3(u32 object) {
   StagedObject::SetStage3(object);
   CallOwn(object, kOnLeaveSlot);
-  S(object)->stageState = kStageStateLeaving;
+  ScreenObjectAt(object)->stageState = kStageStateLeaving;
 }
 
 void ScreenObject::EnterStage4(u32 object) {
   StagedObject::SetStage4(object);
   CallOwn(object, kOnLeaveSlot);
-  S(object)->stageState = kStageStateLeaving;
+  ScreenObjectAt(object)->stageState = kStageStateLeaving;
 }
 
 void ScreenObject::EnterStage5(u32 object) { StagedObject::SetStage5(object); }
@@ -157,7 +156,7 @@ void ScreenObject::EnterStage5(u32 object) { StagedObject::SetStage5(object); }
 void ScreenObject::DispatchStage(u32 object) { StagedObject::DispatchStateMethod(object); }
 
 void ScreenObject::LeaveToHub(u32 object) {
-  ScreenObject* s = S(object);
+  ScreenObject* s = ScreenObjectAt(object);
   s->nextParams.Set(ScreenCreateParams::kType, 1);
   s->nextParams.Set(ScreenCreateParams::kLeavingBack, 0);
   EnterStage3(object);
@@ -201,13 +200,13 @@ void ScreenObject::StartFadeUp(u32 object, s32 frames) {
   guest::CallVirtual<void>(FadeOf(object), 1);
 }
 
-u32 ScreenObject::IsFadeDone(u32 object) { return S(object)->fade.finished; }
+u32 ScreenObject::IsFadeDone(u32 object) { return ScreenObjectAt(object)->fade.finished; }
 
 // ---------------------------------------------------------------------------------------------
 // Base steps.
 
 void ScreenObject::StepFrame(u32 object) {
-  if (S(object)->fade.finished == 0) {
+  if (ScreenObjectAt(object)->fade.finished == 0) {
     CallElement(object, kTakeInputSlot);
     return;
   }
@@ -216,13 +215,13 @@ void ScreenObject::StepFrame(u32 object) {
 }
 
 void ScreenObject::StepFinishedFade(u32 object) {
-  if (S(object)->fade.finished != 0) CallOwn(object, kOnFadeFinishedSlot);
+  if (ScreenObjectAt(object)->fade.finished != 0) CallOwn(object, kOnFadeFinishedSlot);
 }
 
 void ScreenObject::AdvanceClose(u32 object) {
-  if (S(object)->fade.finished == 0) return;
+  if (ScreenObjectAt(object)->fade.finished == 0) return;
   CallOwn(object, kOnCloseStepSlot);
-  ScreenObject* s = S(object);
+  ScreenObject* s = ScreenObjectAt(object);
   s->base.secondary.active = 0;
   s->closeAttempts = s->closeAttempts + 1;
   if (static_cast<u32>(s->closeAttempts) >= 3) CallOwn(object, kOnCloseFailedSlot);
@@ -249,7 +248,7 @@ u32 ScreenObject::IsAssemblyReady(u32) { return CheckAssemblyObjectsState() != 0
 
 void ScreenObject::DrawLayer(u32 secondary) {
   const u32 object = secondary - kSecondaryOffset;
-  ScreenObject* s = S(object);
+  ScreenObject* s = ScreenObjectAt(object);
   const f32 opacity = s->fade.parameters.value;
   if (opacity == 0.0f) return;
   if (s->records.task.taskState == kSaveTaskStateDialog) return;
@@ -262,12 +261,12 @@ void ScreenObject::DrawLayer(u32 secondary) {
   SetRenderState7(r, 0);
   SetRenderState6(r, 0);
   if (guest::View<SlotTable>(table)->listBuilt != 0) {
-    const s32 group = S(object)->createParams.Get(ScreenCreateParams::kScreenCode);
+    const s32 group = ScreenObjectAt(object)->createParams.Get(ScreenCreateParams::kScreenCode);
     const SlotTable* t = guest::View<SlotTable>(table);
     if (group >= 0 && group < t->typeRecordCount && t->base.typeRecords != 0) {
       const u32 type = t->base.typeRecords + static_cast<u32>(group) * sizeof(SlotTypeRecord);
       guest::View<SlotTypeRecord>(type)->alphaScale = opacity;
-      DrawElementList(table, group, 1, S(object)->stageState);
+      DrawElementList(table, group, 1, ScreenObjectAt(object)->stageState);
     }
   }
   SetRenderState7(r, saved7);
@@ -285,7 +284,7 @@ void ScreenObject::PressButtons(u32 object, u32 bits, u32 force) {
 }
 
 void ScreenObject::AddToIdList(u32 object, s32 slot) {
-  for (auto& id : S(object)->idList) {
+  for (auto& id : ScreenObjectAt(object)->idList) {
     if (id == kFreeIdListEntry) {
       id = slot;
       return;
@@ -295,7 +294,7 @@ void ScreenObject::AddToIdList(u32 object, s32 slot) {
 
 void ScreenObject::ClearListedSlots(u32 object) {
   for (u32 i = 0; i < kScreenIdListSize; ++i) {
-    const s32 id = S(object)->idList[i];
+    const s32 id = ScreenObjectAt(object)->idList[i];
     if (id == kFreeIdListEntry) return;
     if (const u32 record = SlotRecordAt(object, id)) guest::View<SlotRecord>(record)->imageNode = 0;
   }
@@ -345,13 +344,13 @@ void ResetPresentationSelector() {
 u32 GetPointerTable11Entry(s32 i) { return i >= 0 && i <= 10 ? static_cast<u32>((*PointerTable11)[i]) : 0; }
 
 u32 ScreenObject::SlotRecordAt(u32 object, s32 slot) {
-  const u32 table = S(object)->slotTable;
+  const u32 table = ScreenObjectAt(object)->slotTable;
   return table != 0 ? SlotTable::RecordAt(table, slot) : 0;
 }
 
 u32 ScreenObject::PostGameRequest(u32 object, u32 request, s32 id) {
-  if (S(object)->pendingRequest != kNoPendingRequest) return 0;
-  S(object)->pendingRequest = id;
+  if (ScreenObjectAt(object)->pendingRequest != kNoPendingRequest) return 0;
+  ScreenObjectAt(object)->pendingRequest = id;
   if (*DialogOwnerInstance == 0) return 0;
   GameOwner::PrepareRequest();
   guest::StackFrame frame;
@@ -362,7 +361,7 @@ u32 ScreenObject::PostGameRequest(u32 object, u32 request, s32 id) {
   return 1;
 }
 
-void ScreenObject::ClearPendingRequest(u32 object) { S(object)->pendingRequest = kNoPendingRequest; }
+void ScreenObject::ClearPendingRequest(u32 object) { ScreenObjectAt(object)->pendingRequest = kNoPendingRequest; }
 
 u32 ScreenObject::GetActiveSaveSlot(u32) {
   const u32 context = *ScreenObjectContextInstance;
@@ -384,12 +383,12 @@ u32 ScreenObject::IsInSlotEntries(u32 object, u32 id) {
 void ScreenObject::CreatePartTints(u32 object) {
   ReleasePartTints(object);
   const u32 savedHeap = GetThreadHeapIndex();
-  SetThreadHeapIndex(static_cast<u32>(S(object)->createParams.Get(ScreenCreateParams::kHeapIndex)));
+  SetThreadHeapIndex(static_cast<u32>(ScreenObjectAt(object)->createParams.Get(ScreenCreateParams::kHeapIndex)));
   for (u32 i = 0; i < kPartTintSlots; ++i) {
     for (u32 j = 0; j < kPartTintsPerSlot; ++j) {
       const u32 block = IsThreadAllocationBottomUp() != 0 ? AllocateHeapBlock(sizeof(PartTintRecord), 0)
                                                           : AllocateHeapUnits(3, 0);
-      S(object)->partTints[i][j] = block;
+      ScreenObjectAt(object)->partTints[i][j] = block;
       // A record that could not be allocated is left out: the part keeps its colours.
       if (block == 0) continue;
       std::memset(guest::HostAddress(block), 0, sizeof(PartTintRecord));
@@ -402,11 +401,11 @@ void ScreenObject::CreatePartTints(u32 object) {
 void ScreenObject::ReleasePartTints(u32 object) {
   for (u32 i = 0; i < kPartTintSlots; ++i) {
     for (u32 j = 0; j < kPartTintsPerSlot; ++j) {
-      const u32 block = S(object)->partTints[i][j];
+      const u32 block = ScreenObjectAt(object)->partTints[i][j];
       if (block == 0) continue;
       for (u32 k = 1; k <= kPartTintCategories; ++k) ApplyPartTint(EntityAssembler::GetPrimary(), k, i, block, 0);
       FreeHeapBlock(block, 0);
-      S(object)->partTints[i][j] = 0;
+      ScreenObjectAt(object)->partTints[i][j] = 0;
     }
   }
 }
