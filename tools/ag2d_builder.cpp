@@ -7,9 +7,9 @@ namespace sample_data {
 
 namespace {
 
-class Writer {
+class Ag2dWriter {
  public:
-  explicit Writer(bool big) : big_(big) {}
+  explicit Ag2dWriter(bool big) : big_(big) {}
   size_t size() const { return bytes_.size(); }
   void Grow(size_t n) {
     if (bytes_.size() < n) bytes_.resize(n, 0);
@@ -47,7 +47,7 @@ class Writer {
   std::vector<uint8_t> bytes_;
 };
 
-void Names(Writer& w, size_t at, const std::vector<std::string>& names) {
+void Names(Ag2dWriter& w, size_t at, const std::vector<std::string>& names) {
   for (size_t i = 0; i < names.size(); ++i) {
     char text[16] = {};
     std::strncpy(text, names[i].c_str(), 15);
@@ -55,7 +55,7 @@ void Names(Writer& w, size_t at, const std::vector<std::string>& names) {
   }
 }
 
-void Entries(Writer& w, size_t at, const std::vector<Ag2dEntryDescription>& entries) {
+void Entries(Ag2dWriter& w, size_t at, const std::vector<Ag2dEntryDescription>& entries) {
   for (size_t i = 0; i < entries.size(); ++i) {
     const size_t e = at + 32 * i;
     w.U32(e, static_cast<uint32_t>(entries[i].value0));
@@ -66,7 +66,7 @@ void Entries(Writer& w, size_t at, const std::vector<Ag2dEntryDescription>& entr
   }
 }
 
-void PlainKey(Writer& w, size_t at, const Ag2dKeyDescription& k) {
+void PlainKey(Ag2dWriter& w, size_t at, const Ag2dKeyDescription& k) {
   w.U32(at, static_cast<uint32_t>(k.frame));
   w.F32(at + 4, k.x);
   w.F32(at + 8, k.y);
@@ -81,7 +81,7 @@ void PlainKey(Writer& w, size_t at, const Ag2dKeyDescription& k) {
   for (int i = 0; i < 4; ++i) w.F32(at + 40 + 4 * i, k.rect[i]);
 }
 
-void QuadKey(Writer& w, size_t at, const Ag2dKeyDescription& k) {
+void QuadKey(Ag2dWriter& w, size_t at, const Ag2dKeyDescription& k) {
   w.U32(at, static_cast<uint32_t>(k.frame));
   w.F32(at + 4, k.x);
   w.F32(at + 8, k.y);
@@ -167,7 +167,7 @@ std::array<uint8_t, 8> Ag2dWordPair(uint32_t a, uint32_t b) {
 }
 
 std::vector<uint8_t> BuildAg2dTagged(const Ag2dDescription& d) {
-  Writer w(true);
+  Ag2dWriter w(true);
   w.Raw(0, "AG2D", 4);
   w.U16(8, d.version);
   w.U32(12, static_cast<uint32_t>(d.frameCount));
@@ -230,7 +230,7 @@ std::vector<uint8_t> BuildAg2dTagged(const Ag2dDescription& d) {
 }
 
 std::vector<uint8_t> BuildAg2dUntagged(const Ag2dDescription& d) {
-  Writer w(false);
+  Ag2dWriter w(false);
   w.Raw(0, "D2GA", 4);
   const size_t names = 48;
   const size_t entries = names + 16 * d.names.size();

@@ -10,11 +10,11 @@ namespace sample_data {
 
 namespace {
 
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
+void AppendLittle32(std::vector<uint8_t>& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
-void PutF(std::vector<uint8_t>& out, float v) { Put32(out, std::bit_cast<uint32_t>(v)); }
-void PutText(std::vector<uint8_t>& out, const std::string& text, size_t size) {
+void AppendLittleF32(std::vector<uint8_t>& out, float v) { AppendLittle32(out, std::bit_cast<uint32_t>(v)); }
+void AppendPaddedText(std::vector<uint8_t>& out, const std::string& text, size_t size) {
   for (size_t i = 0; i < size; ++i) out.push_back(i < text.size() ? static_cast<uint8_t>(text[i]) : 0);
 }
 
@@ -25,39 +25,39 @@ std::vector<uint8_t> BuildLayoutFile(const LayoutDescription& d) {
   std::string header = d.signature.substr(0, 11);
   header.resize(11, '\0');
   header += std::to_string(d.version);
-  PutText(out, header, 16);
+  AppendPaddedText(out, header, 16);
   size_t records = 0;
   for (const auto& g : d.groups) records += g.size();
   auto count = [](int64_t given, size_t actual) { return static_cast<uint32_t>(given >= 0 ? given : static_cast<int64_t>(actual)); };
-  Put32(out, count(d.typeCount, d.types.size()));
-  Put32(out, count(d.recordCount, records));
-  Put32(out, count(d.groupCount, d.groups.size()));
-  Put32(out, count(d.stringCount, d.stringIds.size()));
+  AppendLittle32(out, count(d.typeCount, d.types.size()));
+  AppendLittle32(out, count(d.recordCount, records));
+  AppendLittle32(out, count(d.groupCount, d.groups.size()));
+  AppendLittle32(out, count(d.stringCount, d.stringIds.size()));
   const bool v2 = d.version >= 2;
   for (const LayoutTypeDescription& t : d.types) {
-    Put32(out, t.id);
-    Put32(out, t.kind);
-    Put32(out, t.groupIndex);
-    if (v2) PutText(out, t.name, 64);
+    AppendLittle32(out, t.id);
+    AppendLittle32(out, t.kind);
+    AppendLittle32(out, t.groupIndex);
+    if (v2) AppendPaddedText(out, t.name, 64);
   }
   for (const auto& g : d.groups) {
-    Put32(out, static_cast<uint32_t>(g.size()));
+    AppendLittle32(out, static_cast<uint32_t>(g.size()));
     for (const LayoutSlotDescription& s : g) {
-      Put32(out, static_cast<uint32_t>(s.code));
-      for (float f : {s.x, s.y, s.scaleX, s.scaleY, s.width, s.height}) PutF(out, f);
-      Put32(out, s.placementMode);
-      PutF(out, s.rotation);
-      PutF(out, s.z);
-      for (float c : s.colour) PutF(out, c);
-      Put32(out, static_cast<uint32_t>(s.readerParam));
-      PutF(out, s.mirrorBits);
-      Put32(out, static_cast<uint32_t>(s.typeIndex));
-      Put32(out, static_cast<uint32_t>(s.textMode));
-      Put32(out, s.textIndex);
-      PutText(out, s.name, 16);
+      AppendLittle32(out, static_cast<uint32_t>(s.code));
+      for (float f : {s.x, s.y, s.scaleX, s.scaleY, s.width, s.height}) AppendLittleF32(out, f);
+      AppendLittle32(out, s.placementMode);
+      AppendLittleF32(out, s.rotation);
+      AppendLittleF32(out, s.z);
+      for (float c : s.colour) AppendLittleF32(out, c);
+      AppendLittle32(out, static_cast<uint32_t>(s.readerParam));
+      AppendLittleF32(out, s.mirrorBits);
+      AppendLittle32(out, static_cast<uint32_t>(s.typeIndex));
+      AppendLittle32(out, static_cast<uint32_t>(s.textMode));
+      AppendLittle32(out, s.textIndex);
+      AppendPaddedText(out, s.name, 16);
       if (v2) {
-        PutText(out, s.longName, 32);
-        for (uint32_t r : s.sourceRect) Put32(out, r);
+        AppendPaddedText(out, s.longName, 32);
+        for (uint32_t r : s.sourceRect) AppendLittle32(out, r);
         out.push_back(static_cast<uint8_t>(s.mirror));
         out.push_back(static_cast<uint8_t>(s.layer));
         out.push_back(s.reserved);
@@ -65,24 +65,24 @@ std::vector<uint8_t> BuildLayoutFile(const LayoutDescription& d) {
       }
     }
   }
-  for (uint32_t id : d.stringIds) Put32(out, id);
+  for (uint32_t id : d.stringIds) AppendLittle32(out, id);
   return out;
 }
 
 std::vector<uint8_t> BuildNamedBundle(const std::vector<NamedBlock>& entries) {
   std::vector<uint8_t> out;
   const uint32_t tableAt = 16;
-  Put32(out, static_cast<uint32_t>(entries.size()));
-  Put32(out, 0);
-  Put32(out, 0);
-  Put32(out, tableAt);
+  AppendLittle32(out, static_cast<uint32_t>(entries.size()));
+  AppendLittle32(out, 0);
+  AppendLittle32(out, 0);
+  AppendLittle32(out, tableAt);
   size_t dataAt = tableAt + 32 * entries.size();
   for (const NamedBlock& e : entries) {
-    PutText(out, e.name, 16);
-    Put32(out, 0);
-    Put32(out, static_cast<uint32_t>(e.data.size()));
-    Put32(out, e.data.empty() ? 0 : static_cast<uint32_t>(dataAt));
-    Put32(out, 0);
+    AppendPaddedText(out, e.name, 16);
+    AppendLittle32(out, 0);
+    AppendLittle32(out, static_cast<uint32_t>(e.data.size()));
+    AppendLittle32(out, e.data.empty() ? 0 : static_cast<uint32_t>(dataAt));
+    AppendLittle32(out, 0);
     // Blocks start on 16-byte boundaries, as "AG2D" blocks are read in words.
     dataAt += (e.data.size() + 15) & ~size_t{15};
   }
@@ -113,22 +113,22 @@ std::vector<uint8_t> BuildBmp(uint32_t width, uint32_t height, uint32_t bits,
   std::vector<uint8_t> out;
   out.push_back('B');
   out.push_back('M');
-  Put32(out, 54 + pixels);
-  Put32(out, 0);
-  Put32(out, 54);
-  Put32(out, 40);
-  Put32(out, width);
-  Put32(out, height);
+  AppendLittle32(out, 54 + pixels);
+  AppendLittle32(out, 0);
+  AppendLittle32(out, 54);
+  AppendLittle32(out, 40);
+  AppendLittle32(out, width);
+  AppendLittle32(out, height);
   out.push_back(1);
   out.push_back(0);
   out.push_back(static_cast<uint8_t>(bits));
   out.push_back(0);
-  Put32(out, 0);
-  Put32(out, pixels);
-  Put32(out, 2835);
-  Put32(out, 2835);
-  Put32(out, 0);
-  Put32(out, 0);
+  AppendLittle32(out, 0);
+  AppendLittle32(out, pixels);
+  AppendLittle32(out, 2835);
+  AppendLittle32(out, 2835);
+  AppendLittle32(out, 0);
+  AppendLittle32(out, 0);
   for (uint32_t y = 0; y < height; ++y) {
     for (uint32_t x = 0; x < width; ++x) {
       const uint32_t pixel = argb(x, height - 1 - y);

@@ -13,23 +13,23 @@ namespace sample_data {
 namespace {
 
 // Appends little-endian numbers and bytes.
-class Writer {
+class PackWriter {
  public:
-  Writer& U8(uint8_t v) {
+  PackWriter& U8(uint8_t v) {
     bytes_.push_back(v);
     return *this;
   }
-  Writer& U16LE(uint16_t v) { return U8(static_cast<uint8_t>(v)).U8(static_cast<uint8_t>(v >> 8)); }
-  Writer& U32LE(uint32_t v) { return U16LE(static_cast<uint16_t>(v)).U16LE(static_cast<uint16_t>(v >> 16)); }
-  Writer& Text(const char* text) {
+  PackWriter& U16LE(uint16_t v) { return U8(static_cast<uint8_t>(v)).U8(static_cast<uint8_t>(v >> 8)); }
+  PackWriter& U32LE(uint32_t v) { return U16LE(static_cast<uint16_t>(v)).U16LE(static_cast<uint16_t>(v >> 16)); }
+  PackWriter& Text(const char* text) {
     while (*text != 0) U8(static_cast<uint8_t>(*text++));
     return *this;
   }
-  Writer& Fill(size_t count) {
+  PackWriter& Fill(size_t count) {
     bytes_.insert(bytes_.end(), count, 0);
     return *this;
   }
-  Writer& Bytes(const PackBytes& data) {
+  PackWriter& Bytes(const PackBytes& data) {
     bytes_.insert(bytes_.end(), data.begin(), data.end());
     return *this;
   }
@@ -44,7 +44,7 @@ constexpr size_t kMaxBpeBlock = 65535;
 constexpr uint32_t kMinPairCount = 4;
 
 // One block: replaces the most frequent pair with an unused code while codes and pairs last.
-void EncodeBpeBlock(const uint8_t* in, size_t n, Writer& out) {
+void EncodeBpeBlock(const uint8_t* in, size_t n, PackWriter& out) {
   std::array<uint8_t, 256> left;
   std::array<uint8_t, 256> right{};
   std::array<bool, 256> used{};
@@ -131,7 +131,7 @@ PackBytes PackBuilder::Build() const {
   }
   std::stable_sort(order.begin(), order.end(),
                    [&](size_t a, size_t b) { return entries_[a].key < entries_[b].key; });
-  Writer img;
+  PackWriter img;
   img.Text("PACH").U32LE(static_cast<uint32_t>(entries_.size()));
   for (size_t i : order) {
     img.U32LE(entries_[i].key).U32LE(offsets[i]).U32LE(static_cast<uint32_t>(entries_[i].data.size()));
@@ -141,14 +141,14 @@ PackBytes PackBuilder::Build() const {
 }
 
 PackBytes BpeHeader(uint32_t unpackedSize) {
-  Writer img;
+  PackWriter img;
   img.Text("BPE ").Fill(8).U32LE(unpackedSize);
   return img.Take();
 }
 
 PackBytes BpeEntry(const PackBytes& data, size_t blockSize) {
   blockSize = std::clamp<size_t>(blockSize, 1, kMaxBpeBlock);
-  Writer img;
+  PackWriter img;
   img.Bytes(BpeHeader(static_cast<uint32_t>(data.size())));
   for (size_t at = 0; at < data.size(); at += blockSize) {
     EncodeBpeBlock(data.data() + at, std::min(blockSize, data.size() - at), img);
@@ -163,7 +163,7 @@ PackBytes ZlibEntry(const PackBytes& data, int level) {
     throw std::runtime_error("zlib could not compress the test data");
   }
   packed.resize(packedSize);
-  Writer img;
+  PackWriter img;
   img.Text("ZLIB").U16LE(0x1230).U16LE(0).U32LE(static_cast<uint32_t>(packed.size()));
   img.U32LE(static_cast<uint32_t>(data.size())).Bytes(packed);
   return img.Take();

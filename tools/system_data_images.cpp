@@ -8,7 +8,7 @@ namespace sample_data {
 
 namespace {
 
-void Put16(DataBytes& out, uint16_t v, bool big) {
+void AppendWord16(DataBytes& out, uint16_t v, bool big) {
   if (big) {
     out.push_back(static_cast<uint8_t>(v >> 8));
     out.push_back(static_cast<uint8_t>(v));
@@ -17,13 +17,13 @@ void Put16(DataBytes& out, uint16_t v, bool big) {
     out.push_back(static_cast<uint8_t>(v >> 8));
   }
 }
-void Put32(DataBytes& out, uint32_t v, bool big) {
+void AppendWord32(DataBytes& out, uint32_t v, bool big) {
   if (big) {
-    Put16(out, static_cast<uint16_t>(v >> 16), true);
-    Put16(out, static_cast<uint16_t>(v), true);
+    AppendWord16(out, static_cast<uint16_t>(v >> 16), true);
+    AppendWord16(out, static_cast<uint16_t>(v), true);
   } else {
-    Put16(out, static_cast<uint16_t>(v), false);
-    Put16(out, static_cast<uint16_t>(v >> 16), false);
+    AppendWord16(out, static_cast<uint16_t>(v), false);
+    AppendWord16(out, static_cast<uint16_t>(v >> 16), false);
   }
 }
 void Patch32LE(DataBytes& out, size_t at, uint32_t v) {
@@ -35,14 +35,14 @@ void Append(DataBytes& out, std::string_view text) { out.insert(out.end(), text.
 
 DataBytes StringArchiveEntry(const std::vector<StringSpec>& strings, uint8_t kind) {
   DataBytes out = {kind, 0, 0, 0};
-  Put32(out, static_cast<uint32_t>(strings.size()), false);
+  AppendWord32(out, static_cast<uint32_t>(strings.size()), false);
   uint32_t text = 8 + 16 * static_cast<uint32_t>(strings.size());
   for (const StringSpec& s : strings) {
-    Put32(out, text, false);
-    Put32(out, static_cast<uint32_t>(s.text.size()), false);
-    Put32(out, static_cast<uint32_t>(s.id), false);
-    Put16(out, s.first, false);
-    Put16(out, s.second, false);
+    AppendWord32(out, text, false);
+    AppendWord32(out, static_cast<uint32_t>(s.text.size()), false);
+    AppendWord32(out, static_cast<uint32_t>(s.id), false);
+    AppendWord16(out, s.first, false);
+    AppendWord16(out, s.second, false);
     text += static_cast<uint32_t>(s.text.size()) + 1;
   }
   for (const StringSpec& s : strings) {
@@ -84,12 +84,12 @@ DataBytes StringArchiveDocument(const std::vector<StringSpec>& strings) {
 
 DataBytes FontFile(const std::vector<FontPageSpec>& pages, uint32_t version) {
   DataBytes out;
-  Put32(out, version, false);
-  for (uint32_t w = 1; w <= 3; ++w) Put32(out, 0x01010101u * w, false);  // not interpreted
+  AppendWord32(out, version, false);
+  for (uint32_t w = 1; w <= 3; ++w) AppendWord32(out, 0x01010101u * w, false);  // not interpreted
   out.resize(80, 0);
-  for (uint16_t h = 1; h <= 3; ++h) Put16(out, static_cast<uint16_t>(0x0102 * h), false);
+  for (uint16_t h = 1; h <= 3; ++h) AppendWord16(out, static_cast<uint16_t>(0x0102 * h), false);
   out.resize(88, 0);
-  Put32(out, static_cast<uint32_t>(pages.size()), false);
+  AppendWord32(out, static_cast<uint32_t>(pages.size()), false);
   const size_t offsets = out.size();
   out.resize(offsets + 4 * pages.size(), 0);
   for (size_t k = 0; k < pages.size(); ++k) {
@@ -114,21 +114,21 @@ DataBytes FontFile(const std::vector<FontPageSpec>& pages, uint32_t version) {
     Patch32LE(out, at + kFontPageGlyphCountOffset, glyphs);
     Patch32LE(out, at + kFontPageRectsOffset, rects);
     for (const FontGlyphSpec& g : page.glyphs) {
-      Put16(out, static_cast<uint16_t>(g.x), false);
-      Put16(out, static_cast<uint16_t>(g.y), false);
-      Put16(out, static_cast<uint16_t>(g.width), false);
-      Put16(out, static_cast<uint16_t>(g.height), false);
-      Put16(out, 0x0A0B, false);  // not interpreted
-      Put16(out, 0x0C0D, false);
-      Put32(out, 0, false);
+      AppendWord16(out, static_cast<uint16_t>(g.x), false);
+      AppendWord16(out, static_cast<uint16_t>(g.y), false);
+      AppendWord16(out, static_cast<uint16_t>(g.width), false);
+      AppendWord16(out, static_cast<uint16_t>(g.height), false);
+      AppendWord16(out, 0x0A0B, false);  // not interpreted
+      AppendWord16(out, 0x0C0D, false);
+      AppendWord32(out, 0, false);
     }
-    for (const FontGlyphSpec& g : page.glyphs) Put16(out, g.code, false);
+    for (const FontGlyphSpec& g : page.glyphs) AppendWord16(out, g.code, false);
     out.resize(at + kerning, 0);
     for (const FontKerningSpec& p : page.kerning) {
-      Put16(out, p.first, false);
-      Put16(out, p.second, false);
-      Put16(out, p.amount, false);
-      Put16(out, 0, false);
+      AppendWord16(out, p.first, false);
+      AppendWord16(out, p.second, false);
+      AppendWord16(out, p.amount, false);
+      AppendWord16(out, 0, false);
     }
   }
   return out;
@@ -156,18 +156,19 @@ std::vector<FontPageSpec> SampleFontPages() {
 
 DataBytes VibrationBank(const std::vector<VibrationPatternSpec>& patterns, bool consoleOrder) {
   DataBytes out;
-  Put32(out, 0x00010203u, consoleOrder);  // reserved
-  Put32(out, static_cast<uint32_t>(patterns.size()), consoleOrder);
-  Put32(out, 0, consoleOrder);
+  AppendWord32(out, 0x00010203u, consoleOrder);  // reserved
+  AppendWord32(out, static_cast<uint32_t>(patterns.size()), consoleOrder);
+  AppendWord32(out, 0, consoleOrder);
   out.push_back(consoleOrder ? 1 : 0);
   out.resize(16, 0);
   for (const VibrationPatternSpec& p : patterns) {
-    Put16(out, 0x0102, consoleOrder);
-    Put16(out, static_cast<uint16_t>(p.passes), consoleOrder);
-    Put16(out, 0x0304, consoleOrder);
-    Put16(out, static_cast<uint16_t>(p.declaredSteps.value_or(static_cast<int16_t>(p.steps.size()))), consoleOrder);
-    Put32(out, 0, consoleOrder);
-    Put32(out, 0xDEADBEEFu, consoleOrder);  // the step data pointer, written at load
+    AppendWord16(out, 0x0102, consoleOrder);
+    AppendWord16(out, static_cast<uint16_t>(p.passes), consoleOrder);
+    AppendWord16(out, 0x0304, consoleOrder);
+    AppendWord16(out, static_cast<uint16_t>(p.declaredSteps.value_or(static_cast<int16_t>(p.steps.size()))),
+                 consoleOrder);
+    AppendWord32(out, 0, consoleOrder);
+    AppendWord32(out, 0xDEADBEEFu, consoleOrder);  // the step data pointer, written at load
   }
   for (const VibrationPatternSpec& p : patterns) {
     for (const auto& step : p.steps) {

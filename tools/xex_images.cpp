@@ -8,7 +8,7 @@ constexpr uint32_t kDirectoryStart = 24;
 constexpr uint32_t kExecutionInfoKey = 0x00040006;
 constexpr uint32_t kPatchDescriptorKey = 0x000005FF;
 
-void Put32(Bytes& bytes, size_t offset, uint32_t value) {
+void StoreBig32Growing(Bytes& bytes, size_t offset, uint32_t value) {
   if (bytes.size() < offset + 4) bytes.resize(offset + 4);
   bytes[offset] = static_cast<uint8_t>(value >> 24);
   bytes[offset + 1] = static_cast<uint8_t>(value >> 16);
@@ -24,11 +24,11 @@ Bytes BuildXexHeader(const std::vector<std::pair<uint32_t, Bytes>>& headers) {
   bytes[1] = 'E';
   bytes[2] = 'X';
   bytes[3] = '2';
-  Put32(bytes, 20, static_cast<uint32_t>(headers.size()));
+  StoreBig32Growing(bytes, 20, static_cast<uint32_t>(headers.size()));
   size_t data = kDirectoryStart + 8 * headers.size();
   for (size_t i = 0; i < headers.size(); ++i) {
-    Put32(bytes, kDirectoryStart + 8 * i, headers[i].first);
-    Put32(bytes, kDirectoryStart + 8 * i + 4, static_cast<uint32_t>(data));
+    StoreBig32Growing(bytes, kDirectoryStart + 8 * i, headers[i].first);
+    StoreBig32Growing(bytes, kDirectoryStart + 8 * i + 4, static_cast<uint32_t>(data));
     data += headers[i].second.size();
   }
   for (const auto& header : headers) bytes.insert(bytes.end(), header.second.begin(), header.second.end());
@@ -37,16 +37,16 @@ Bytes BuildXexHeader(const std::vector<std::pair<uint32_t, Bytes>>& headers) {
 
 Bytes ExecutionInfo(uint32_t version, uint32_t title_id) {
   Bytes info(24, 0);
-  Put32(info, 4, version);
-  Put32(info, 12, title_id);
+  StoreBig32Growing(info, 4, version);
+  StoreBig32Growing(info, 12, title_id);
   return info;
 }
 
 Bytes PatchDescriptor(uint32_t target, uint32_t source) {
   Bytes descriptor;
-  Put32(descriptor, 0, 12);
-  Put32(descriptor, 4, target);
-  Put32(descriptor, 8, source);
+  StoreBig32Growing(descriptor, 0, 12);
+  StoreBig32Growing(descriptor, 4, target);
+  StoreBig32Growing(descriptor, 8, source);
   return descriptor;
 }
 

@@ -8,7 +8,7 @@
 #include "runtime/cpu/stack_frame.h"
 #include "runtime/kernel/command_line.h"
 #include "runtime/kernel/kernel_init.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/memory/guest_memory.h"
 
 namespace console::crt {
@@ -31,8 +31,6 @@ Registrations& Registered() {
   static auto* registrations = new Registrations();
   return *registrations;
 }
-
-spdlog::logger& Log() { return zix::Logger("crt"); }
 
 }  // namespace
 
@@ -140,7 +138,8 @@ std::vector<std::string> SplitCommandLine(std::string_view command_line) {
     }
   }
   finish();
-  if (dropped != 0) Log().warn("Command line: {} arguments past the first {} are dropped", dropped, kMaxArguments);
+  if (dropped != 0)
+    zix::CrtLog().warn("Command line: {} arguments past the first {} are dropped", dropped, kMaxArguments);
   return words;
 }
 
@@ -154,10 +153,10 @@ u32 xstart() {
     if (r.mains.size() == 1) {
       main = r.mains[0].first;
     } else if (r.mains.empty()) {
-      Log().error("The title has no main function; there is nothing to run");
+      zix::CrtLog().error("The title has no main function; there is nothing to run");
     } else {
-      Log().error("Two main functions are registered: {} and {}; neither is run", r.mains[0].second,
-                  r.mains[1].second);
+      zix::CrtLog().error("Two main functions are registered: {} and {}; neither is run", r.mains[0].second,
+                          r.mains[1].second);
     }
   }
 

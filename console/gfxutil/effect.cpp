@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "console/gfxutil/host_effect_manifest.h"
 #include "console/graphics/device.h"
 #include "console/graphics/formats.h"
 #include "console/graphics/resource.h"
-#include "console/gfxutil/host_effect_manifest.h"
 #include "console/sysapi/memory_defaults.h"
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/image/image_data.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/memory/guest_memory.h"
 
 namespace console::gfxutil {
@@ -31,8 +31,6 @@ constexpr u32 kOutOfMemory = 0x8007000E;
 constexpr u32 kHeaderBytes = 32;
 // No effect block is larger than this.
 constexpr u64 kMaxBlock = 16u << 20;
-
-spdlog::logger& Log() { return zix::Logger("gfx"); }
 
 // --- the framework's tables ---
 
@@ -73,23 +71,23 @@ GUEST_DATA(SamplerStateTable, EffectSamplerStateTable, guest::kDataSegment, Make
 // Zero: a pass change clears the second constant area's dirty block too.
 GUEST_GLOBAL(be<u32>, EffectKeepWord, guest::kDataSegment);
 
-EffectStateBlock* Block(u32 block) { return guest::View<EffectStateBlock>(block); }
+EffectStateBlock* EffectStateBlockAt(u32 block) { return guest::View<EffectStateBlock>(block); }
 
 void EffectSetRenderState(u32 block, u32 value, u32 state) {
-  if (state / 4 < 128) Block(block)->renderValues[state / 4] = value;
+  if (state / 4 < 128) EffectStateBlockAt(block)->renderValues[state / 4] = value;
 }
 void EffectSetSamplerState(u32 block, u32 value, u32 argument) {
   const u32 sampler = argument >> 8, state = argument & 0xFF;
-  if (sampler < kEffectSamplers && state / 4 < 16) Block(block)->samplerValues[sampler][state / 4] = value;
+  if (sampler < kEffectSamplers && state / 4 < 16) EffectStateBlockAt(block)->samplerValues[sampler][state / 4] = value;
 }
 void EffectApplyRenderState(u32 block, u32 state) {
   if (state / 4 >= 128) return;
-  const EffectStateBlock* b = Block(block);
+  const EffectStateBlock* b = EffectStateBlockAt(block);
   graphics::GfxDevice::SetRenderState(b->device, state, b->renderValues[state / 4]);
 }
 void EffectApplySamplerState(u32 block, u32 sampler, u32 state) {
   if (sampler >= kEffectSamplers || state / 4 >= 16) return;
-  const EffectStateBlock* b = Block(block);
+  const EffectStateBlock* b = EffectStateBlockAt(block);
   graphics::GfxDevice::SetSamplerState(b->device, sampler, state, b->samplerValues[sampler][state / 4]);
 }
 GUEST_FUNCTION_AUTO(EffectSetRenderState);
@@ -347,7 +345,7 @@ u32 Build(u32 device, u32 pool, const Parsed& e) {
   h->localCount = local_count;
   h->blockSize = at;
 
-  EffectStateBlock* block = Block(base + o_block);
+  EffectStateBlock* block = EffectStateBlockAt(base + o_block);
   block->device = device;
   block->effect = base;
   block->setRenderState = guest::FunctionAddress(&EffectSetRenderState);
@@ -365,7 +363,7 @@ u32 Build(u32 device, u32 pool, const Parsed& e) {
     if (p.shared && pool != 0) {
       const s32 shared = PoolIndex(pool, name, p, text(p.name));
       if (shared < 0) {
-        Log().error("Effect_CreateFromMemory: the pool cannot take shared parameter \"{}\"", name);
+        zix::GfxLog().error("Effect_CreateFromMemory: the pool cannot take shared parameter \"{}\"", name);
         sysapi::LibraryFree(base, kAttributes);
         return 0;
       }
@@ -501,7 +499,7 @@ u32 EffectPool_Create(u32 out_pool) {
 
 void EffectPool_Release(u32 pool) {
   if (!IsLive(pool, kPoolKind)) {
-    Log().error("EffectPool_Release: {:#010x} is not a live pool", pool);
+    zix::GfxLog().error("EffectPool_Release: {:#010x} is not a live pool", pool);
     return;
   }
   EffectPoolHeader* h = guest::View<EffectPoolHeader>(pool);
@@ -523,11 +521,11 @@ u32 Effect_CreateFromMemory(u32 device, u32 data, u32 size, u32 pool, u32 out_ef
   if (out_effect == 0) return kInvalidCall;
   guest::Store32(out_effect, 0);
   if (pool != 0 && !IsLive(pool, kPoolKind)) {
-    Log().error("Effect_CreateFromMemory: {:#010x} is not a live pool", pool);
+    zix::GfxLog().error("Effect_CreateFromMemory: {:#010x} is not a live pool", pool);
     return kInvalidCall;
   }
   if ((data == 0 && size != 0) || !guest::RangeFits(data, size)) {
-    Log().error("Effect_CreateFromMemory: data {:#010x} of {} bytes is not in console memory", data, size);
+    zix::GfxLog().error("Effect_CreateFromMemory: data {:#010x} of {} bytes is not in console memory", data, size);
     return kInvalidCall;
   }
   std::vector<u8> bytes(size);
@@ -539,13 +537,13 @@ u32 Effect_CreateFromMemory(u32 device, u32 data, u32 size, u32 pool, u32 out_ef
   if (ours) {
     std::string error;
     if (!Parse(bytes, &parsed, &error)) {
-      Log().error("Effect_CreateFromMemory: effect data at {:#010x} ({} bytes) refused: {}", data, size, error);
+      zix::GfxLog().error("Effect_CreateFromMemory: effect data at {:#010x} ({} bytes) refused: {}", data, size, error);
       return kInvalidData;
     }
   } else {
     static std::atomic<bool> logged{false};
     if (!logged.exchange(true)) {
-      Log().warn("Effect_CreateFromMemory: effect data of another format; using the default effect");
+      zix::GfxLog().warn("Effect_CreateFromMemory: effect data of another format; using the default effect");
     }
     parsed = DefaultEffect();
   }
@@ -565,7 +563,7 @@ u32 Effect_CreateFromMemory(u32 device, u32 data, u32 size, u32 pool, u32 out_ef
 
 u32 Effect_Release(u32 effect) {
   if (!IsLive(effect, kEffectKind)) {
-    Log().error("Effect_Release: {:#010x} is not a live effect", effect);
+    zix::GfxLog().error("Effect_Release: {:#010x} is not a live effect", effect);
     return 0;
   }
   EffectHeader* h = guest::View<EffectHeader>(effect);
@@ -585,7 +583,7 @@ u32 Effect_Release(u32 effect) {
 
 void Effect_Commit(u32 effect) {
   if (!IsLive(effect, kEffectKind)) {
-    Log().error("Effect_Commit: {:#010x} is not a live effect", effect);
+    zix::GfxLog().error("Effect_Commit: {:#010x} is not a live effect", effect);
     return;
   }
   EffectHeader* h = guest::View<EffectHeader>(effect);
@@ -636,7 +634,7 @@ void Effect_Commit(u32 effect) {
 
 void Effect_SetPassShaders(u32 state_block, u32 shader_record) {
   if (state_block == 0 || shader_record == 0) return;
-  const EffectStateBlock* b = Block(state_block);
+  const EffectStateBlock* b = EffectStateBlockAt(state_block);
   const auto* s = guest::View<EffectShaderRecord>(shader_record);
   graphics::GfxDevice::SetVertexShader(b->device, s->vertexProgram);
   graphics::GfxDevice::SetPixelShader(b->device, s->pixelProgram);

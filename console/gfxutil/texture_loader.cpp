@@ -8,13 +8,11 @@
 #include "console/graphics/device.h"
 #include "console/graphics/formats.h"
 #include "console/graphics/resource.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/memory/guest_memory.h"
 
 namespace console::gfxutil {
 namespace {
-
-spdlog::logger& Log() { return zix::Logger("gfx"); }
 
 bool IsDefault(u32 value) { return value == kDefaultValue || value == 0; }
 
@@ -70,12 +68,12 @@ void WriteLevel(u32 texture, u32 storage, u32 layer, u32 level, const std::vecto
 u32 Load(u32 data, u32 size, const Request& r) {
   if (r.out_texture != 0) guest::Store32(r.out_texture, 0);
   if (r.out_texture == 0 || data == 0 || size == 0 || !guest::RangeFits(data, size)) {
-    Log().error("{}: no data or nowhere to put the texture", r.what);
+    zix::GfxLog().error("{}: no data or nowhere to put the texture", r.what);
     return graphics::kStatusInvalidCall;
   }
   const u32 format = IsDefault(r.format) ? graphics::kFormatArgb8 : r.format;
   if (format != graphics::kFormatArgb8 && format != graphics::kFormatXrgb8) {
-    Log().error("{}: texture format {:#010x} is not offered for images", r.what, format);
+    zix::GfxLog().error("{}: texture format {:#010x} is not offered for images", r.what, format);
     return graphics::kStatusInvalidCall;
   }
   std::vector<u8> bytes(size);
@@ -83,22 +81,22 @@ u32 Load(u32 data, u32 size, const Request& r) {
   DecodedImage image;
   std::string error;
   if (!DecodeImage(bytes.data(), bytes.size(), &image, &error)) {
-    Log().error("{}: image at {:#010x} ({} bytes) refused: {}", r.what, data, size, error);
+    zix::GfxLog().error("{}: image at {:#010x} ({} bytes) refused: {}", r.what, data, size, error);
     return kStatusInvalidData;
   }
   if (image.shape != r.shape) {
-    Log().error("{}: the image at {:#010x} is not of that shape", r.what, data);
+    zix::GfxLog().error("{}: the image at {:#010x} is not of that shape", r.what, data);
     return kStatusInvalidData;
   }
   const u32 width = IsDefault(r.width) ? image.width : r.width;
   const u32 height = IsDefault(r.height) ? image.height : r.height;
   const u32 depth = r.shape == ImageShape::kVolume ? (IsDefault(r.depth) ? image.layers : r.depth) : 1;
   if (width > kMaxImageEdge || height > kMaxImageEdge || depth > kMaxImageEdge) {
-    Log().error("{}: requested size {}x{}x{} above 8192", r.what, width, height, depth);
+    zix::GfxLog().error("{}: requested size {}x{}x{} above 8192", r.what, width, height, depth);
     return graphics::kStatusInvalidCall;
   }
   if (r.shape == ImageShape::kVolume && depth != image.layers) {
-    Log().error("{}: a volume of depth {} cannot be made from {} slices", r.what, depth, image.layers);
+    zix::GfxLog().error("{}: a volume of depth {} cannot be made from {} slices", r.what, depth, image.layers);
     return graphics::kStatusInvalidCall;
   }
   const u32 levels = r.shape == ImageShape::kVolume ? 1 : (IsDefault(r.levels) ? 0 : r.levels);

@@ -15,7 +15,6 @@
 namespace console::gfxutil {
 namespace {
 
-using namespace testdata;
 using graphics::test::GraphicsTest;
 
 const std::vector<u32> kTexels = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0x80FFFFFF};
@@ -60,12 +59,12 @@ TEST_F(TextureLoaderTest, TwoByTwoImagesOfEveryKindGiveTheirTexels) {
     bool alpha;
   };
   const std::vector<Case> cases = {
-      {"png", MakePng(2, 2, kTexels), 0, true},
-      {"jpeg", MakeJpeg(2, 2, kTexels), 4, false},
-      {"bmp24", MakeBmp(2, 2, kTexels, 24), 0, false},
-      {"bmp32", MakeBmp(2, 2, kTexels, 32), 0, true},
-      {"bmp32 top-down", MakeBmp(2, 2, kTexels, 32, true), 0, true},
-      {"dds", MakeDds(2, 2, DdsKind::kArgb32, DdsArgbPayload(kTexels)), 0, true},
+      {"png", testdata::MakePng(2, 2, kTexels), 0, true},
+      {"jpeg", testdata::MakeJpeg(2, 2, kTexels), 4, false},
+      {"bmp24", testdata::MakeBmp(2, 2, kTexels, 24), 0, false},
+      {"bmp32", testdata::MakeBmp(2, 2, kTexels, 32), 0, true},
+      {"bmp32 top-down", testdata::MakeBmp(2, 2, kTexels, 32, true), 0, true},
+      {"dds", testdata::MakeDds(2, 2, testdata::DdsKind::kArgb32, testdata::DdsArgbPayload(kTexels)), 0, true},
   };
   for (const Case& c : cases) {
     const Result r = Load2D(c.file);
@@ -88,7 +87,7 @@ TEST_F(TextureLoaderTest, BlockCompressedDdsIsDecoded) {
   // One block: colour0 pure red (0xF800), colour1 pure blue (0x001F); indices 0,1,2,3 per row.
   const std::vector<u8> colour = {0x00, 0xF8, 0x1F, 0x00, 0xE4, 0xE4, 0xE4, 0xE4};
   {
-    const Result r = Load2D(MakeDds(4, 4, DdsKind::kDxt1, colour));
+    const Result r = Load2D(testdata::MakeDds(4, 4, testdata::DdsKind::kDxt1, colour));
     ASSERT_EQ(r.status, 0u);
     EXPECT_EQ(Texel(r.texture, 0, 0), 0xFFFF0000u);
     EXPECT_EQ(Texel(r.texture, 1, 0), 0xFF0000FFu);
@@ -97,7 +96,7 @@ TEST_F(TextureLoaderTest, BlockCompressedDdsIsDecoded) {
   {
     std::vector<u8> block = {0xF0, 0xFF, 0, 0, 0, 0, 0, 0};  // alpha 0, 15 for the first two texels
     block.insert(block.end(), colour.begin(), colour.end());
-    const Result r = Load2D(MakeDds(4, 4, DdsKind::kDxt3, block));
+    const Result r = Load2D(testdata::MakeDds(4, 4, testdata::DdsKind::kDxt3, block));
     ASSERT_EQ(r.status, 0u);
     EXPECT_EQ(Texel(r.texture, 0, 0), 0x00FF0000u);
     EXPECT_EQ(Texel(r.texture, 1, 0), 0xFF0000FFu);
@@ -105,7 +104,7 @@ TEST_F(TextureLoaderTest, BlockCompressedDdsIsDecoded) {
   {
     std::vector<u8> block = {255, 0, 0x08, 0, 0, 0, 0, 0};  // texel 0 index 0 (255), texel 1 index 1 (0)
     block.insert(block.end(), colour.begin(), colour.end());
-    const Result r = Load2D(MakeDds(4, 4, DdsKind::kDxt5, block));
+    const Result r = Load2D(testdata::MakeDds(4, 4, testdata::DdsKind::kDxt5, block));
     ASSERT_EQ(r.status, 0u);
     EXPECT_EQ(Texel(r.texture, 0, 0) >> 24, 255u);
     EXPECT_EQ(Texel(r.texture, 1, 0) >> 24, 0u);
@@ -113,10 +112,10 @@ TEST_F(TextureLoaderTest, BlockCompressedDdsIsDecoded) {
 }
 
 TEST_F(TextureLoaderTest, BadImagesGiveANegativeStatusNoTextureAndUntouchedInformation) {
-  const std::vector<u8> png = MakePng(2, 2, kTexels);
-  const std::vector<u8> jpeg = MakeJpeg(2, 2, kTexels);
-  const std::vector<u8> bmp = MakeBmp(2, 2, kTexels, 24);
-  const std::vector<u8> dds = MakeDds(2, 2, DdsKind::kArgb32, DdsArgbPayload(kTexels));
+  const std::vector<u8> png = testdata::MakePng(2, 2, kTexels);
+  const std::vector<u8> jpeg = testdata::MakeJpeg(2, 2, kTexels);
+  const std::vector<u8> bmp = testdata::MakeBmp(2, 2, kTexels, 24);
+  const std::vector<u8> dds = testdata::MakeDds(2, 2, testdata::DdsKind::kArgb32, testdata::DdsArgbPayload(kTexels));
   auto cut = [](std::vector<u8> v, size_t n) {
     v.resize(n);
     return v;
@@ -157,8 +156,12 @@ TEST_F(TextureLoaderTest, BadImagesGiveANegativeStatusNoTextureAndUntouchedInfor
       {"dds header cut", cut(dds, 64)},
       {"dds 65536 wide", poke32(dds, 16, 65536)},
       {"dds overflowing", poke32(poke32(dds, 16, 8192), 12, 8192)},
-      {"dds unknown compression", MakeDds(4, 4, DdsKind::kDxt1, std::vector<u8>(8)).size() ? poke(MakeDds(4, 4, DdsKind::kDxt1, std::vector<u8>(8)), 87, '9') : std::vector<u8>{}},
-      {"dds volume for a 2-D texture", MakeDds(2, 2, DdsKind::kArgb32, DdsArgbPayload(kTexels), 1, false, 1)},
+      {"dds unknown compression",
+       testdata::MakeDds(4, 4, testdata::DdsKind::kDxt1, std::vector<u8>(8)).size()
+           ? poke(testdata::MakeDds(4, 4, testdata::DdsKind::kDxt1, std::vector<u8>(8)), 87, '9')
+           : std::vector<u8>{}},
+      {"dds volume for a 2-D texture",
+       testdata::MakeDds(2, 2, testdata::DdsKind::kArgb32, testdata::DdsArgbPayload(kTexels), 1, false, 1)},
   };
   testing_support::LogCapture log;
   for (const Case& c : cases) {
@@ -181,7 +184,7 @@ TEST_F(TextureLoaderTest, BadImagesGiveANegativeStatusNoTextureAndUntouchedInfor
 }
 
 TEST_F(TextureLoaderTest, RequestedSizeLevelsAndColourKey) {
-  const Result r = Load2D(MakeBmp(2, 2, kTexels, 32), 4, 4, kDefaultValue, 0xFF00FF00);
+  const Result r = Load2D(testdata::MakeBmp(2, 2, kTexels, 32), 4, 4, kDefaultValue, 0xFF00FF00);
   ASSERT_EQ(r.status, 0u);
   EXPECT_EQ(r.info0, 2u) << "the source size, not the texture's";
   graphics::ResourceInfo info{};
@@ -197,7 +200,8 @@ TEST_F(TextureLoaderTest, RequestedSizeLevelsAndColourKey) {
 TEST_F(TextureLoaderTest, CubeAndVolumeTexturesComeFromDds) {
   std::vector<u32> faces;
   for (u32 f = 0; f < 6; ++f) faces.insert(faces.end(), 4, 0xFF000000 | f);
-  const std::vector<u8> cube = MakeDds(2, 2, DdsKind::kArgb32, DdsArgbPayload(faces), 1, true);
+  const std::vector<u8> cube =
+      testdata::MakeDds(2, 2, testdata::DdsKind::kArgb32, testdata::DdsArgbPayload(faces), 1, true);
   const u32 info = Put({kUntouched, kUntouched});
   const u32 out = Put({0});
   ASSERT_EQ(CreateCubeTextureFromFileInMemory(0, PutBytes(cube), static_cast<u32>(cube.size()), kDefaultValue, 1, 0,
@@ -208,7 +212,8 @@ TEST_F(TextureLoaderTest, CubeAndVolumeTexturesComeFromDds) {
 
   std::vector<u32> slices;
   for (u32 s = 0; s < 3; ++s) slices.insert(slices.end(), 4, 0xFF000010 | s);
-  const std::vector<u8> volume = MakeDds(2, 2, DdsKind::kArgb32, DdsArgbPayload(slices), 1, false, 3);
+  const std::vector<u8> volume =
+      testdata::MakeDds(2, 2, testdata::DdsKind::kArgb32, testdata::DdsArgbPayload(slices), 1, false, 3);
   ASSERT_EQ(CreateVolumeTextureFromFileInMemory(0, PutBytes(volume), static_cast<u32>(volume.size()), kDefaultValue,
                                                 kDefaultValue, kDefaultValue, 1, 0, kDefaultValue, 0, 0, 0, 0, info, 0,
                                                 out),
@@ -216,7 +221,7 @@ TEST_F(TextureLoaderTest, CubeAndVolumeTexturesComeFromDds) {
   EXPECT_EQ(Texel(guest::Load32(out), 0, 0, 0, 2), 0xFF000012u);
 
   testing_support::LogCapture log;
-  const std::vector<u8> png = MakePng(2, 2, kTexels);
+  const std::vector<u8> png = testdata::MakePng(2, 2, kTexels);
   EXPECT_GE(CreateCubeTextureFromFileInMemory(0, PutBytes(png), static_cast<u32>(png.size()), kDefaultValue, 1, 0,
                                               kDefaultValue, 0, 0, 0, 0, info, 0, out),
             0x80000000u);

@@ -21,7 +21,7 @@
 #include "console/graphics/resource.h"
 #include "console/sysapi/memory_defaults.h"
 #include "runtime/base/number.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/memory/guest_memory.h"
 #include "runtime/memory/memory_map.h"
 #include "runtime/system/graphics_backend.h"
@@ -94,8 +94,6 @@ std::map<u32, std::unique_ptr<DeviceState>>& Devices() {
   return devices;
 }
 
-spdlog::logger& Log() { return zix::Logger("gfx"); }
-
 std::string Hex(u32 v) { return fmt::format("{:#010x}", v); }
 std::string Num(u64 v) { return std::to_string(v); }
 std::string Float(f32 v) { return fmt::format("{}", v); }
@@ -104,18 +102,18 @@ std::string Float(f32 v) { return fmt::format("{}", v); }
 DeviceState* Enter(u32 device, const char* operation) {
   auto it = Devices().find(device);
   if (it == Devices().end()) {
-    Log().error("GfxDevice::{}: {:#010x} is not a device", operation, device);
+    zix::GfxLog().error("GfxDevice::{}: {:#010x} is not a device", operation, device);
     return nullptr;
   }
   DeviceState& d = *it->second;
   if (d.owner != std::this_thread::get_id() && d.violations.insert(operation).second) {
-    Log().error("GfxDevice::{}: called from a thread that does not own the device (contract violation)",
-                operation);
+    zix::GfxLog().error("GfxDevice::{}: called from a thread that does not own the device (contract violation)",
+                        operation);
   }
   return &d;
 }
 
-GfxDeviceHeader* Header(u32 device) { return guest::View<GfxDeviceHeader>(device); }
+GfxDeviceHeader* GfxDeviceHeaderAt(u32 device) { return guest::View<GfxDeviceHeader>(device); }
 
 void Submit(DeviceState& d, GraphicsEvent event) { d.backend->Submit(event); }
 
@@ -337,7 +335,7 @@ void EndFrame(u32 device, DeviceState& d, const char* name, std::vector<std::pai
   }
   Submit(d, std::move(event));
   d.backend->EndFrame();
-  ++Header(device)->frameCount;
+  ++GfxDeviceHeaderAt(device)->frameCount;
 }
 
 void SetFloatConstants(u32 device, const char* operation, bool pixel, u32 first, u32 source, u32 count, u64 mask) {
@@ -347,14 +345,14 @@ void SetFloatConstants(u32 device, const char* operation, bool pixel, u32 first,
   if (first >= kFloatConstantCount || count == 0) return;
   count = std::min(count, kFloatConstantCount - first);  // registers from 256 are not there
   if (!guest::RangeFits(source, static_cast<u64>(count) * 16)) {
-    Log().error("GfxDevice::{}: source {:#010x} runs past the address space", operation, source);
+    zix::GfxLog().error("GfxDevice::{}: source {:#010x} runs past the address space", operation, source);
     return;
   }
   auto& registers = pixel ? d->pixel_constants : d->vertex_constants;
   for (u32 i = 0; i < count; ++i) {
     for (u32 c = 0; c < 4; ++c) registers[first + i][c] = guest::LoadF32(source + i * 16 + c * 4);
   }
-  GfxDeviceHeader* h = Header(device);
+  GfxDeviceHeader* h = GfxDeviceHeaderAt(device);
   if (pixel) {
     h->pixelFloatDirty |= mask;
   } else {
@@ -385,23 +383,23 @@ void SetBooleanConstants(u32 device, const char* operation, bool pixel, u32 firs
 bool PrepareDraw(DeviceState& d, const char* operation, u32 type, s32 base_vertex, u32 start, u32 index_count,
                  GraphicsEvent& event, zix::system::GpuDraw* draw) {
   if (!IsKnownPrimitive(type)) {
-    Log().error("GfxDevice::{}: primitive type {} refused", operation, type);
+    zix::GfxLog().error("GfxDevice::{}: primitive type {} refused", operation, type);
     return false;
   }
   const std::vector<VertexElement> elements = DeclarationElements(d.declaration);
   if (elements.empty()) {
-    Log().error("GfxDevice::{}: no vertex declaration bound", operation);
+    zix::GfxLog().error("GfxDevice::{}: no vertex declaration bound", operation);
     return false;
   }
   ResourceInfo ib{};
   if (!DescribeResource(d.indices, &ib) || ib.kind != ResourceKind::kIndexBuffer || ib.storage == 0) {
-    Log().error("GfxDevice::{}: no index buffer bound", operation);
+    zix::GfxLog().error("GfxDevice::{}: no index buffer bound", operation);
     return false;
   }
   const u32 index_size = ib.format == 1 ? 2 : 4;
   if ((static_cast<u64>(start) + index_count) * index_size > ib.storage_size) {
-    Log().error("GfxDevice::{}: indices {}..{} pass the bound index buffer of {} bytes", operation, start,
-                static_cast<u64>(start) + index_count, ib.storage_size);
+    zix::GfxLog().error("GfxDevice::{}: indices {}..{} pass the bound index buffer of {} bytes", operation, start,
+                        static_cast<u64>(start) + index_count, ib.storage_size);
     return false;
   }
   u32 low = 0xFFFFFFFF, high = 0;
@@ -421,13 +419,13 @@ bool PrepareDraw(DeviceState& d, const char* operation, u32 type, s32 base_verte
     ResourceInfo vb{};
     const Stream& stream = d.streams[s];
     if (!DescribeResource(stream.buffer, &vb) || vb.kind != ResourceKind::kVertexBuffer || vb.storage == 0) {
-      Log().error("GfxDevice::{}: stream {} has no vertex buffer", operation, s);
+      zix::GfxLog().error("GfxDevice::{}: stream {} has no vertex buffer", operation, s);
       return false;
     }
     const s64 end = static_cast<s64>(stream.offset) + last_vertex * stream.stride + need;
     if (first_vertex < 0 || end > vb.storage_size) {
-      Log().error("GfxDevice::{}: vertices {}..{} of stream {} pass its buffer of {} bytes", operation, first_vertex,
-                  last_vertex, s, vb.storage_size);
+      zix::GfxLog().error("GfxDevice::{}: vertices {}..{} of stream {} pass its buffer of {} bytes", operation,
+                          first_vertex, last_vertex, s, vb.storage_size);
       return false;
     }
     stream_base[s] = vb.storage + stream.offset;
@@ -451,7 +449,7 @@ bool PrepareDraw(DeviceState& d, const char* operation, u32 type, s32 base_verte
       for (s64 v = first_vertex; v <= last_vertex; ++v) vertices.push_back(static_cast<u32>(v));
     }
     if (!FillDraw(d, type, elements, stream_base, stride, vertices, draw)) {
-      Log().error("GfxDevice::{}: the declaration has an element of unknown type; nothing drawn", operation);
+      zix::GfxLog().error("GfxDevice::{}: the declaration has an element of unknown type; nothing drawn", operation);
       return false;
     }
     draw->indices.resize(index_count);
@@ -490,7 +488,7 @@ u32 GfxCreateDevice(u32 /*adapter*/, u32 /*device_type*/, u32 /*window*/, u32 /*
   guest::Store32(out_device, 0);
   const u32 device = sysapi::LibraryAlloc(sizeof(GfxDeviceHeader), kHeaderAttributes);
   if (device == 0) {
-    Log().error("GfxCreateDevice: no memory for the device");
+    zix::GfxLog().error("GfxCreateDevice: no memory for the device");
     return kStatusOutOfMemory;
   }
   auto state = std::make_unique<DeviceState>();
@@ -510,7 +508,7 @@ u32 GfxCreateDevice(u32 /*adapter*/, u32 /*device_type*/, u32 /*window*/, u32 /*
     sysapi::LibraryFree(device, kHeaderAttributes);
     return kStatusOutOfMemory;
   }
-  GfxDeviceHeader* h = Header(device);
+  GfxDeviceHeader* h = GfxDeviceHeaderAt(device);
   h->kind = kDeviceKind;
   h->refCount = 1;
   h->backBuffer = state->back_buffer;
@@ -530,7 +528,7 @@ void AcquireThreadOwnership(u32 device) {
   std::lock_guard lock(g_mutex);
   auto it = Devices().find(device);
   if (it == Devices().end()) {
-    Log().error("GfxDevice::AcquireThreadOwnership: {:#010x} is not a device", device);
+    zix::GfxLog().error("GfxDevice::AcquireThreadOwnership: {:#010x} is not a device", device);
     return;
   }
   it->second->owner = std::this_thread::get_id();
@@ -596,7 +594,7 @@ void SetPresentInterval(u32 device, u32 interval) {
   DeviceState* d = Enter(device, "SetPresentInterval");
   if (d == nullptr) return;
   d->interval = std::clamp(interval, 1u, 4u);
-  Header(device)->presentInterval = d->interval;
+  GfxDeviceHeaderAt(device)->presentInterval = d->interval;
   Call(*d, "SetPresentInterval", {{"interval", Num(d->interval)}});
 }
 
@@ -659,7 +657,7 @@ void SetRegisterShadow(u32 device, u32 index, u32 surface) {
   DeviceState* d = Enter(device, "SetRegisterShadow");
   if (d == nullptr) return;
   if (index >= d->colour_targets.size()) {
-    Log().error("GfxDevice::SetRegisterShadow: colour target {} refused", index);
+    zix::GfxLog().error("GfxDevice::SetRegisterShadow: colour target {} refused", index);
     return;
   }
   d->colour_targets[index] = surface;
@@ -754,11 +752,11 @@ void SetStreamSource(u32 device, u32 stream, u32 buffer, u32 offset, u32 stride)
   DeviceState* d = Enter(device, "SetStreamSource");
   if (d == nullptr) return;
   if (stream >= kStreamCount) {
-    Log().error("GfxDevice::SetStreamSource: stream {} refused", stream);
+    zix::GfxLog().error("GfxDevice::SetStreamSource: stream {} refused", stream);
     return;
   }
   d->streams[stream] = {buffer, offset, stride};
-  Header(device)->fetchDirty |= 1ull << (63 - stream);
+  GfxDeviceHeaderAt(device)->fetchDirty |= 1ull << (63 - stream);
   Call(*d, "SetStreamSource",
        {{"stream", Num(stream)}, {"buffer", ResourceText(buffer)}, {"offset", Num(offset)}, {"stride", Num(stride)}});
 }
@@ -776,11 +774,11 @@ void SetTexture(u32 device, u32 sampler, u32 texture) {
   DeviceState* d = Enter(device, "SetTexture");
   if (d == nullptr) return;
   if (sampler >= kSamplerCount) {
-    Log().error("GfxDevice::SetTexture: sampler {} refused", sampler);
+    zix::GfxLog().error("GfxDevice::SetTexture: sampler {} refused", sampler);
     return;
   }
   d->textures[sampler] = texture;
-  Header(device)->fetchDirty |= 1ull << (31 - sampler);
+  GfxDeviceHeaderAt(device)->fetchDirty |= 1ull << (31 - sampler);
   Call(*d, "SetTexture", {{"sampler", Num(sampler)}, {"texture", ResourceText(texture)}});
 }
 
@@ -828,7 +826,7 @@ u32 BeginVertices(u32 device, u32 type, u32 count, u32 stride) {
   if (d == nullptr) return 0;
   const u64 bytes = static_cast<u64>(count) * stride;
   if (d->inline_open || !IsKnownPrimitive(type) || count == 0 || stride == 0 || bytes > (1u << 20)) {
-    Log().error("GfxDevice::BeginVertices: type {} count {} stride {} refused", type, count, stride);
+    zix::GfxLog().error("GfxDevice::BeginVertices: type {} count {} stride {} refused", type, count, stride);
     return 0;
   }
   if (d->inline_capacity < bytes) {
@@ -849,7 +847,7 @@ void EndVertices(u32 device) {
   DeviceState* d = Enter(device, "EndVertices");
   if (d == nullptr) return;
   if (!d->inline_open) {
-    Log().error("GfxDevice::EndVertices: no inline primitive open");
+    zix::GfxLog().error("GfxDevice::EndVertices: no inline primitive open");
     return;
   }
   d->inline_open = false;
@@ -859,7 +857,8 @@ void EndVertices(u32 device) {
                       {}};
   const std::vector<VertexElement> elements = DeclarationElements(d->declaration);
   if (elements.empty() || DeclarationStreamSize(d->declaration, 0) > d->inline_stride) {
-    Log().error("GfxDevice::EndVertices: the bound declaration does not fit vertices of {} bytes", d->inline_stride);
+    zix::GfxLog().error("GfxDevice::EndVertices: the bound declaration does not fit vertices of {} bytes",
+                        d->inline_stride);
     return;
   }
   event.detail.emplace_back("declaration", DeclarationText(elements));
@@ -878,7 +877,7 @@ void EndVertices(u32 device) {
     std::vector<u32> vertices(d->inline_count);
     for (u32 v = 0; v < d->inline_count; ++v) vertices[v] = v;
     if (!FillDraw(*d, d->inline_type, elements, base, stride, vertices, &draw)) {
-      Log().error("GfxDevice::EndVertices: the declaration has an element of unknown type; nothing drawn");
+      zix::GfxLog().error("GfxDevice::EndVertices: the declaration has an element of unknown type; nothing drawn");
       return;
     }
     event.work = &work;
@@ -913,7 +912,7 @@ void SetRenderState(u32 device, u32 state, u32 value) {
   DeviceState* d = Enter(device, "SetRenderState");
   if (d == nullptr) return;
   if (state >= kRenderStateCount) {
-    Log().error("GfxDevice::SetRenderState: state {} refused", state);
+    zix::GfxLog().error("GfxDevice::SetRenderState: state {} refused", state);
     return;
   }
   d->render_states[state / 4] = value;
@@ -931,11 +930,11 @@ void SetSamplerState(u32 device, u32 sampler, u32 state, u32 value) {
   DeviceState* d = Enter(device, "SetSamplerState");
   if (d == nullptr) return;
   if (sampler >= kSamplerCount || state >= kSamplerStateCount) {
-    Log().error("GfxDevice::SetSamplerState: sampler {} state {} refused", sampler, state);
+    zix::GfxLog().error("GfxDevice::SetSamplerState: sampler {} state {} refused", sampler, state);
     return;
   }
   d->sampler_states[sampler][state / 4] = value;
-  Header(device)->fetchDirty |= 1ull << (31 - sampler);
+  GfxDeviceHeaderAt(device)->fetchDirty |= 1ull << (31 - sampler);
   Call(*d, "SetSamplerState", {{"sampler", Num(sampler)}, {"state", Num(state)}, {"value", Num(value)}});
 }
 
@@ -971,7 +970,7 @@ void ClearFetchFilterFields(u32 device, u32 slot) {
   std::lock_guard lock(g_mutex);
   DeviceState* d = Enter(device, "ClearFetchFilterFields");
   if (d == nullptr || slot >= kFetchSlotCount) return;
-  GfxDeviceHeader* h = Header(device);
+  GfxDeviceHeader* h = GfxDeviceHeaderAt(device);
   h->fetch[slot][3] &= ~((7u << 18) | (7u << 13));
   h->fetchDirty |= 1ull << (31 - slot);
   Call(*d, "ClearFetchFilterFields", {{"slot", Num(slot)}});

@@ -7,7 +7,7 @@
 
 #include "console/graphics/formats.h"
 #include "console/sysapi/memory_defaults.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/memory/guest_memory.h"
 
 namespace console::graphics {
@@ -47,17 +47,15 @@ std::map<u32, Book>& Books() {
   return books;
 }
 
-spdlog::logger& Log() { return zix::Logger("gfx"); }
-
-GfxResourceHeader* Header(u32 address) { return guest::View<GfxResourceHeader>(address); }
+GfxResourceHeader* GfxResourceHeaderAt(u32 address) { return guest::View<GfxResourceHeader>(address); }
 
 u32 NewHeader(ResourceKind kind, Book book) {
   const u32 header = sysapi::LibraryAlloc(sizeof(GfxResourceHeader), kHeaderAttributes);
   if (header == 0) {
-    Log().error("graphics resource: no memory for a header");
+    zix::GfxLog().error("graphics resource: no memory for a header");
     return 0;
   }
-  GfxResourceHeader* h = Header(header);
+  GfxResourceHeader* h = GfxResourceHeaderAt(header);
   h->kind = static_cast<u32>(kind);
   h->refCount = 1;
   book.kind = kind;
@@ -96,12 +94,13 @@ u32 FullChain(u32 width, u32 height, u32 depth) {
 u32 CreateImage(ResourceKind kind, u32 width, u32 height, u32 depth, u32 layers, u32 levels, u32 usage, u32 format) {
   FormatInfo info{};
   if (!LookUpFormat(format, &info)) {
-    Log().error("graphics resource: unknown format {:#010x}", format);
+    zix::GfxLog().error("graphics resource: unknown format {:#010x}", format);
     return 0;
   }
   if (width == 0 || height == 0 || depth == 0 || width > kMaxTextureEdge || height > kMaxTextureEdge ||
       depth > kMaxTextureEdge) {
-    Log().error("graphics resource: size {}x{}x{} refused (each edge 1..{})", width, height, depth, kMaxTextureEdge);
+    zix::GfxLog().error("graphics resource: size {}x{}x{} refused (each edge 1..{})", width, height, depth,
+                        kMaxTextureEdge);
     return 0;
   }
   const u32 chain = FullChain(width, height, kind == ResourceKind::kVolumeTexture ? depth : 1);
@@ -122,7 +121,7 @@ u32 CreateImage(ResourceKind kind, u32 width, u32 height, u32 depth, u32 layers,
     level.base = static_cast<u32>(total);
     total += size * level.layers;
     if (total > kMaxStorage) {
-      Log().error("graphics resource: {}x{}x{} of format {:#010x} is too large", width, height, depth, format);
+      zix::GfxLog().error("graphics resource: {}x{}x{} of format {:#010x} is too large", width, height, depth, format);
       return 0;
     }
     book.levels.push_back(level);
@@ -130,7 +129,7 @@ u32 CreateImage(ResourceKind kind, u32 width, u32 height, u32 depth, u32 layers,
   const u32 pitch0 = book.levels[0].pitch;
   const u32 header = NewHeader(kind, std::move(book));
   if (header == 0) return 0;
-  GfxResourceHeader* h = Header(header);
+  GfxResourceHeader* h = GfxResourceHeaderAt(header);
   h->format = format;
   h->width = width;
   h->height = height;
@@ -147,7 +146,7 @@ u32 CreateImage(ResourceKind kind, u32 width, u32 height, u32 depth, u32 layers,
     return header;
   }
   if (!AllocateStorage(h, total)) {
-    Log().error("graphics resource: no memory for {} bytes", total);
+    zix::GfxLog().error("graphics resource: no memory for {} bytes", total);
     {
       std::lock_guard lock(g_mutex);
       Books().erase(header);
@@ -160,12 +159,12 @@ u32 CreateImage(ResourceKind kind, u32 width, u32 height, u32 depth, u32 layers,
 
 u32 CreateBuffer(ResourceKind kind, u32 bytes, u32 usage, u32 format) {
   if (bytes == 0 || bytes > kMaxStorage) {
-    Log().error("graphics resource: buffer of {} bytes refused", bytes);
+    zix::GfxLog().error("graphics resource: buffer of {} bytes refused", bytes);
     return 0;
   }
   const u32 header = NewHeader(kind, Book{});
   if (header == 0) return 0;
-  GfxResourceHeader* h = Header(header);
+  GfxResourceHeader* h = GfxResourceHeaderAt(header);
   h->format = format;
   h->width = bytes;
   h->height = 1;
@@ -174,7 +173,7 @@ u32 CreateBuffer(ResourceKind kind, u32 bytes, u32 usage, u32 format) {
   h->pitch = bytes;
   h->usage = usage;
   if (!AllocateStorage(h, bytes)) {
-    Log().error("graphics resource: no memory for {} bytes", bytes);
+    zix::GfxLog().error("graphics resource: no memory for {} bytes", bytes);
     {
       std::lock_guard lock(g_mutex);
       Books().erase(header);
@@ -189,7 +188,7 @@ u32 CreateBuffer(ResourceKind kind, u32 bytes, u32 usage, u32 format) {
 Book* Find(u32 resource, const char* what) {
   auto it = Books().find(resource);
   if (it == Books().end()) {
-    Log().error("{}: {:#010x} is not a live graphics resource", what, resource);
+    zix::GfxLog().error("{}: {:#010x} is not a live graphics resource", what, resource);
     return nullptr;
   }
   return &it->second;
@@ -200,13 +199,13 @@ u32 LockBuffer(ResourceKind kind, u32 buffer, u32 offset, u32 size, const char* 
   Book* book = Find(buffer, what);
   if (book == nullptr) return 0;
   if (book->kind != kind) {
-    Log().error("{}: {:#010x} is not a buffer of that kind", what, buffer);
+    zix::GfxLog().error("{}: {:#010x} is not a buffer of that kind", what, buffer);
     return 0;
   }
-  GfxResourceHeader* h = Header(buffer);
+  GfxResourceHeader* h = GfxResourceHeaderAt(buffer);
   const u32 bytes = h->storageSize;
   if (offset > bytes || (size != 0 && static_cast<u64>(offset) + size > bytes)) {
-    Log().error("{}: range {}+{} outside {} bytes", what, offset, size, bytes);
+    zix::GfxLog().error("{}: range {}+{} outside {} bytes", what, offset, size, bytes);
     return 0;
   }
   ++h->lockCount;
@@ -218,7 +217,7 @@ void UnlockBuffer(u32 buffer, const char* what) {
   Book* book = Find(buffer, what);
   if (book == nullptr) return;
   book->generation = NextGeneration();
-  GfxResourceHeader* h = Header(buffer);
+  GfxResourceHeader* h = GfxResourceHeaderAt(buffer);
   if (h->lockCount != 0) --h->lockCount;
 }
 
@@ -251,28 +250,28 @@ u32 CreateIndexBufferResource(u32 bytes, u32 usage, u32 format, u32 /*pool*/) {
 
 u32 CreateVertexDeclaration(u32 elements) {
   if (elements == 0) {
-    Log().error("CreateVertexDeclaration: no elements");
+    zix::GfxLog().error("CreateVertexDeclaration: no elements");
     return 0;
   }
   Book book;
   for (u32 i = 0;; ++i) {
     if (i == kMaxDeclarationElements) {
-      Log().error("CreateVertexDeclaration: no end marker within {} elements at {:#010x}", kMaxDeclarationElements,
-                  elements);
+      zix::GfxLog().error("CreateVertexDeclaration: no end marker within {} elements at {:#010x}",
+                          kMaxDeclarationElements, elements);
       return 0;
     }
     const GfxVertexElement& e = *guest::View<GfxVertexElement>(elements + i * sizeof(GfxVertexElement));
     if (e.stream == kElementEndStream) break;
     if (e.stream >= kStreamCount || ElementTypeSize(e.type) == 0) {
-      Log().error("CreateVertexDeclaration: element {} has stream {} and type {:#x}", i, u32{e.stream},
-                  u32{e.type});
+      zix::GfxLog().error("CreateVertexDeclaration: element {} has stream {} and type {:#x}", i, u32{e.stream},
+                          u32{e.type});
       return 0;
     }
     book.elements.push_back({e.stream, e.offset, e.type, e.method, e.usage, e.usageIndex});
   }
   const u32 count = static_cast<u32>(book.elements.size());
   const u32 header = NewHeader(ResourceKind::kDeclaration, std::move(book));
-  if (header != 0) Header(header)->width = count;
+  if (header != 0) GfxResourceHeaderAt(header)->width = count;
   return header;
 }
 
@@ -280,7 +279,7 @@ u32 GfxResource_AddRef(u32 resource) {
   std::lock_guard lock(g_mutex);
   Book* book = Find(resource, "GfxResource_AddRef");
   if (book == nullptr) return 0;
-  Header(resource)->refCount = ++book->refs;
+  GfxResourceHeaderAt(resource)->refCount = ++book->refs;
   return book->refs;
 }
 
@@ -289,7 +288,7 @@ u32 GfxResource_Release(u32 resource) {
   Book* book = Find(resource, "GfxResource_Release");
   if (book == nullptr) return 0;
   const u32 refs = --book->refs;
-  GfxResourceHeader* h = Header(resource);
+  GfxResourceHeader* h = GfxResourceHeaderAt(resource);
   h->refCount = refs;
   if (refs != 0) return refs;
   Books().erase(resource);
@@ -314,16 +313,17 @@ namespace GfxTexture {
 u32 LockRect(u32 texture, u32 level, u32 out, u32 rect, u32 /*flags*/) {
   LevelLayout layout{};
   if (!TextureLevel(texture, 0, level, &layout) || out == 0) {
-    Log().error("GfxTexture::LockRect: texture {:#010x} level {} cannot be locked", texture, level);
+    zix::GfxLog().error("GfxTexture::LockRect: texture {:#010x} level {} cannot be locked", texture, level);
     return kInvalidCall;
   }
   if (IsLiveResource(texture, ResourceKind::kSurface)) {
-    Log().error("GfxTexture::LockRect: {:#010x} is a render surface in tile memory; it cannot be locked", texture);
+    zix::GfxLog().error("GfxTexture::LockRect: {:#010x} is a render surface in tile memory; it cannot be locked",
+                        texture);
     return kInvalidCall;
   }
-  const GfxResourceHeader* h = Header(texture);
+  const GfxResourceHeader* h = GfxResourceHeaderAt(texture);
   if (h->storage == 0) {
-    Log().error("GfxTexture::LockRect: texture {:#010x} has released its data", texture);
+    zix::GfxLog().error("GfxTexture::LockRect: texture {:#010x} has released its data", texture);
     return kInvalidCall;
   }
   FormatInfo info{};
@@ -334,8 +334,8 @@ u32 LockRect(u32 texture, u32 level, u32 out, u32 rect, u32 /*flags*/) {
     const s32 right = static_cast<s32>(guest::Load32(rect + 8)), bottom = static_cast<s32>(guest::Load32(rect + 12));
     if (left < 0 || top < 0 || right <= left || bottom <= top || static_cast<u32>(right) > layout.width ||
         static_cast<u32>(bottom) > layout.height) {
-      Log().error("GfxTexture::LockRect: rectangle ({}, {}, {}, {}) outside {}x{}", left, top, right, bottom,
-                  layout.width, layout.height);
+      zix::GfxLog().error("GfxTexture::LockRect: rectangle ({}, {}, {}, {}) outside {}x{}", left, top, right, bottom,
+                          layout.width, layout.height);
       return kInvalidCall;
     }
     address += static_cast<u32>(top) / info.block_size * layout.pitch +
@@ -354,7 +354,7 @@ void ReleaseData(u32 texture) {
   std::lock_guard lock(g_mutex);
   Book* book = Find(texture, "GfxTexture::ReleaseData");
   if (book == nullptr) return;
-  FreeStorage(Header(texture));
+  FreeStorage(GfxResourceHeaderAt(texture));
 }
 
 }  // namespace GfxTexture
@@ -370,7 +370,7 @@ bool DescribeResource(u32 resource, ResourceInfo* info) {
   std::lock_guard lock(g_mutex);
   auto it = Books().find(resource);
   if (it == Books().end()) return false;
-  const GfxResourceHeader* h = Header(resource);
+  const GfxResourceHeader* h = GfxResourceHeaderAt(resource);
   *info = {it->second.kind, it->second.refs, h->storage, h->storageSize, h->format,
            h->width,        h->height,       h->depth,   h->levels,      h->pitch,
            it->second.generation};

@@ -7,9 +7,8 @@
 #include "runtime/memory/guest_memory.h"
 #include "testing/console_memory_fixture.h"
 
+namespace console::sysapi {
 namespace {
-
-using namespace console::sysapi;
 
 constexpr u32 kRecord = 0x00100000;
 constexpr u32 kList = 0x00110000;
@@ -84,3 +83,4 @@ TEST_F(FileCacheTest, BadModesKindsAndListsAreRefusedAndChangeNothing) {
 }
 
 }  // namespace
+}  // namespace console::sysapi

@@ -14,9 +14,8 @@
 #include "testing/kernel_fixture.h"
 #include "testing/temp_folder.h"
 
+namespace console::sysapi {
 namespace {
-
-using namespace console::sysapi;
 
 constexpr u32 kGenericRead = 0x80000000;
 constexpr u32 kGenericWrite = 0x40000000;
@@ -25,8 +24,8 @@ constexpr u32 kOpenExisting = 3;
 
 // Console scratch: names, a buffer, out words and an overlapped record.
 constexpr u32 kName = 0x00100000;
-constexpr u32 kBuffer = 0x00110000;
-constexpr u32 kWord = 0x00120000;
+constexpr u32 kFileBuffer = 0x00110000;
+constexpr u32 kFileWord = 0x00120000;
 constexpr u32 kWide = 0x00120008;
 constexpr u32 kOverlapped = 0x00120010;
 constexpr u32 kSleepResult = 0x00120040;
@@ -91,11 +90,11 @@ class FilesTest : public testing_support::KernelTest {
 TEST_F(FilesTest, UpperCaseNamesOpenTheLowerCaseGameFolder) {
   const u32 file = Open("game:\\DIR\\FILE.ARC");
   ASSERT_NE(file, kInvalidHandleValue);
-  EXPECT_EQ(ReadFile(file, kBuffer, 7, kWord, 0), 1u);
-  EXPECT_EQ(guest::Load32(kWord), 7u);
-  EXPECT_EQ(Console(kBuffer, 7), "archive");
+  EXPECT_EQ(ReadFile(file, kFileBuffer, 7, kFileWord, 0), 1u);
+  EXPECT_EQ(guest::Load32(kFileWord), 7u);
+  EXPECT_EQ(Console(kFileBuffer, 7), "archive");
   EXPECT_EQ(CloseHandle(file), 1u);
-  EXPECT_EQ(ReadFile(file, kBuffer, 7, kWord, 0), 0u) << "a closed handle names nothing";
+  EXPECT_EQ(ReadFile(file, kFileBuffer, 7, kFileWord, 0), 0u) << "a closed handle names nothing";
 }
 
 TEST_F(FilesTest, EscapesAndWritesToTheGameFolderAreRefused) {
@@ -118,8 +117,8 @@ TEST_F(FilesTest, ReadFileExCompletesOnlyInTheIssuingThreadsAlertableWait) {
   ASSERT_NE(file, kInvalidHandleValue);
   const u32 routine = guest::FunctionAddress(&RecordCompletion);
   SetOverlappedOffset(8);
-  ASSERT_EQ(ReadFileEx(file, kBuffer, 100, kOverlapped, routine), 1u);
-  EXPECT_EQ(Console(kBuffer, 4), "data") << "the read itself is done at issue time";
+  ASSERT_EQ(ReadFileEx(file, kFileBuffer, 100, kOverlapped, routine), 1u);
+  EXPECT_EQ(Console(kFileBuffer, 4), "data") << "the read itself is done at issue time";
   EXPECT_EQ(g_completions.count, 0);
 
   // Another thread's alertable sleep does not run it; neither do this thread's other waits.
@@ -143,7 +142,7 @@ TEST_F(FilesTest, ReadFileExCompletesOnlyInTheIssuingThreadsAlertableWait) {
 
   // A read at the end still completes, with the end-of-file error; a wait on an object reports it too.
   SetOverlappedOffset(12);
-  ASSERT_EQ(ReadFileEx(file, kBuffer, 16, kOverlapped, routine), 1u);
+  ASSERT_EQ(ReadFileEx(file, kFileBuffer, 16, kOverlapped, routine), 1u);
   EXPECT_EQ(WaitForSingleObjectEx(event, kInfinite, 1), kWaitIoCompletion);
   EXPECT_EQ(g_completions.count, 2);
   EXPECT_EQ(g_completions.error, kErrorHandleEof);
@@ -151,8 +150,8 @@ TEST_F(FilesTest, ReadFileExCompletesOnlyInTheIssuingThreadsAlertableWait) {
 
   // A read that cannot be issued queues nothing.
   EXPECT_EQ(ReadFileEx(file, 0xFFFFFFF0, 100, kOverlapped, routine), 0u);
-  EXPECT_EQ(ReadFileEx(file, kBuffer, 4, 0, routine), 0u);
-  EXPECT_EQ(ReadFileEx(event, kBuffer, 4, kOverlapped, routine), 0u) << "an event is not a file";
+  EXPECT_EQ(ReadFileEx(file, kFileBuffer, 4, 0, routine), 0u);
+  EXPECT_EQ(ReadFileEx(event, kFileBuffer, 4, kOverlapped, routine), 0u) << "an event is not a file";
   EXPECT_EQ(SleepEx(0, 1), 0u);
   EXPECT_EQ(g_completions.count, 2);
   CloseHandle(event);
@@ -163,44 +162,44 @@ TEST_F(FilesTest, ReadFileExCompletesOnlyInTheIssuingThreadsAlertableWait) {
 TEST_F(FilesTest, PositionSizeAndBoundedTransfers) {
   const u32 file = Open("game:\\dir\\file.arc");
   ASSERT_NE(file, kInvalidHandleValue);
-  EXPECT_EQ(GetFileSize(file, kWord), 12u);
-  EXPECT_EQ(guest::Load32(kWord), 0u);
+  EXPECT_EQ(GetFileSize(file, kFileWord), 12u);
+  EXPECT_EQ(guest::Load32(kFileWord), 0u);
   EXPECT_EQ(GetFileSizeEx(file, kWide), 1u);
   EXPECT_EQ(guest::Load64(kWide), 12u);
 
   // As console code calls it, through the function table: the distance is one signed 64-bit register.
   EXPECT_EQ(guest::Call<u32>(guest::FunctionAddress(&SetFilePointerEx), file, s64{-4}, kWide, 2u), 1u);
   EXPECT_EQ(guest::Load64(kWide), 8u);
-  EXPECT_EQ(ReadFile(file, kBuffer, 100, kWord, 0), 1u);
-  EXPECT_EQ(guest::Load32(kWord), 4u);
-  EXPECT_EQ(ReadFile(file, kBuffer, 100, kWord, 0), 1u) << "at the end: success, nothing read";
-  EXPECT_EQ(guest::Load32(kWord), 0u);
+  EXPECT_EQ(ReadFile(file, kFileBuffer, 100, kFileWord, 0), 1u);
+  EXPECT_EQ(guest::Load32(kFileWord), 4u);
+  EXPECT_EQ(ReadFile(file, kFileBuffer, 100, kFileWord, 0), 1u) << "at the end: success, nothing read";
+  EXPECT_EQ(guest::Load32(kFileWord), 0u);
   EXPECT_EQ(SetFilePointerEx(file, 3, 0, 7), 1u) << "an unknown method counts from the start";
   EXPECT_EQ(SetFilePointerEx(file, -4, kWide, 1), 0u);
   EXPECT_EQ(SetFilePointerEx(file, 0, kWide, 1), 1u);
   EXPECT_EQ(guest::Load64(kWide), 3u);
 
-  guest::Store32(kWord, 0xAAAAAAAA);
-  EXPECT_EQ(ReadFile(file, 0xFFFFFFFC, 8, kWord, 0), 0u) << "the buffer runs past the console space";
-  EXPECT_EQ(ReadFile(file, kBuffer, 8, 0xFFFFFFFE, 0), 0u) << "the count word runs past it";
+  guest::Store32(kFileWord, 0xAAAAAAAA);
+  EXPECT_EQ(ReadFile(file, 0xFFFFFFFC, 8, kFileWord, 0), 0u) << "the buffer runs past the console space";
+  EXPECT_EQ(ReadFile(file, kFileBuffer, 8, 0xFFFFFFFE, 0), 0u) << "the count word runs past it";
 
   const u32 done = CreateEvent(0, 1, 0, 0);
   SetOverlappedOffset(0);
   guest::View<Overlapped>(kOverlapped)->event = done;
-  EXPECT_EQ(ReadFile(file, kBuffer, 7, kWord, kOverlapped), 1u);
-  EXPECT_EQ(Console(kBuffer, 7), "archive");
+  EXPECT_EQ(ReadFile(file, kFileBuffer, 7, kFileWord, kOverlapped), 1u);
+  EXPECT_EQ(Console(kFileBuffer, 7), "archive");
   EXPECT_EQ(guest::View<Overlapped>(kOverlapped)->internal, 0u);
   EXPECT_EQ(guest::View<Overlapped>(kOverlapped)->internalHigh, 7u);
   EXPECT_EQ(WaitForSingleObject(done, 0), kWaitObject0) << "the record's event reports the end of the transfer";
   EXPECT_EQ(SetFilePointerEx(file, 0, kWide, 1), 1u);
   EXPECT_EQ(guest::Load64(kWide), 3u) << "an overlapped read leaves the position alone";
   SetOverlappedOffset(12);
-  EXPECT_EQ(ReadFile(file, kBuffer, 7, kWord, kOverlapped), 0u) << "an overlapped read at the end fails";
+  EXPECT_EQ(ReadFile(file, kFileBuffer, 7, kFileWord, kOverlapped), 0u) << "an overlapped read at the end fails";
   EXPECT_EQ(guest::View<Overlapped>(kOverlapped)->internal, 0xC0000011u);
-  EXPECT_EQ(ReadFile(file, kBuffer, 0, kWord, kOverlapped), 1u) << "but not when it asks for nothing";
+  EXPECT_EQ(ReadFile(file, kFileBuffer, 0, kFileWord, kOverlapped), 1u) << "but not when it asks for nothing";
   CloseHandle(done);
 
-  EXPECT_EQ(WriteFile(file, kBuffer, 4, kWord, 0), 0u) << "opened for reading";
+  EXPECT_EQ(WriteFile(file, kFileBuffer, 4, kFileWord, 0), 0u) << "opened for reading";
   CloseHandle(file);
   EXPECT_EQ(GetFileSize(file, 0), kInvalidFileSize);
   EXPECT_EQ(GetFileSizeEx(file, kWide), 0u);
@@ -210,13 +209,14 @@ TEST_F(FilesTest, PositionSizeAndBoundedTransfers) {
 TEST_F(FilesTest, WritableContentGoesToTheUserDataFolder) {
   const u32 file = Open("cache:\\Progress.bin", kGenericRead | kGenericWrite, kCreateAlways);
   ASSERT_NE(file, kInvalidHandleValue);
-  std::memcpy(guest::HostAddress(kBuffer), "saved", 5);
-  EXPECT_EQ(WriteFile(file, kBuffer, 5, kWord, 0), 1u);
-  EXPECT_EQ(guest::Load32(kWord), 5u);
-  EXPECT_EQ(WriteFile(file, 0xFFFFFFFE, 5, kWord, 0), 0u);
+  std::memcpy(guest::HostAddress(kFileBuffer), "saved", 5);
+  EXPECT_EQ(WriteFile(file, kFileBuffer, 5, kFileWord, 0), 1u);
+  EXPECT_EQ(guest::Load32(kFileWord), 5u);
+  EXPECT_EQ(WriteFile(file, 0xFFFFFFFE, 5, kFileWord, 0), 0u);
   EXPECT_EQ(GetFileSize(file, 0), 5u);
   CloseHandle(file);
   EXPECT_EQ(folder_.Read("user/cache/Progress.bin"), "saved");
 }
 
 }  // namespace
+}  // namespace console::sysapi

@@ -8,9 +8,9 @@
 #include "testing/console_memory_fixture.h"
 #include "testing/recording_input_system.h"
 
+namespace console::sysapi {
 namespace {
 
-using namespace console::sysapi;
 using testing_support::RecordingInputSystem;
 
 using InputTest = testing_support::ConsoleMemoryTest;
@@ -128,3 +128,4 @@ TEST_F(InputTest, WithoutAnInputSystemNothingIsConnected) {
 }
 
 }  // namespace
+}  // namespace console::sysapi

@@ -15,7 +15,7 @@
 #include "runtime/cpu/function_registry.h"
 #include "runtime/kernel/title_exit.h"
 #include "runtime/kernel/virtual_file_system.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/memory/guest_memory.h"
 
 namespace console::sysapi {
@@ -23,8 +23,6 @@ namespace console::sysapi {
 namespace fs = std::filesystem;
 
 namespace {
-
-spdlog::logger& Log() { return zix::Logger("kernel"); }
 
 std::mutex launchMutex;
 bool launchDataTaken = false;                 // under launchMutex
@@ -41,23 +39,23 @@ void TakeLaunchDataLocked() {
   std::error_code ec;
   if (fs::symlink_status(file, ec).type() == fs::file_type::not_found) return;
   if (!fs::is_regular_file(fs::symlink_status(file, ec))) {
-    Log().warn("Launch data: {} is not a file; ignored", file.string());
+    zix::KernelLog().warn("Launch data: {} is not a file; ignored", file.string());
     return;
   }
   const uintmax_t size = fs::file_size(file, ec);
   if (ec || size < sizeof(kLaunchDataMagic) || size > sizeof(kLaunchDataMagic) + kMaxLaunchDataSize) {
-    Log().warn("Launch data: {} has an unexpected size; ignored", file.string());
+    zix::KernelLog().warn("Launch data: {} has an unexpected size; ignored", file.string());
     return;
   }
   std::ifstream in(file, std::ios::binary);
   std::vector<u8> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (bytes.size() != size || std::memcmp(bytes.data(), kLaunchDataMagic, sizeof(kLaunchDataMagic)) != 0) {
-    Log().warn("Launch data: {} is not launch data; ignored", file.string());
+    zix::KernelLog().warn("Launch data: {} is not launch data; ignored", file.string());
     return;
   }
   launchData.emplace(bytes.begin() + sizeof(kLaunchDataMagic), bytes.end());
   fs::remove(file, ec);
-  Log().info("Launch data: took {} bytes left by the previous run", launchData->size());
+  zix::KernelLog().info("Launch data: took {} bytes left by the previous run", launchData->size());
 }
 
 }  // namespace
@@ -91,7 +89,7 @@ u32 XamLoaderSetLaunchData(u32 data, u32 size) {
   if (size > kMaxLaunchDataSize || (size != 0 && data == 0)) return kErrorInvalidParameter;
   const fs::path root = zix::kernel::UserDataRoot();
   if (root.empty()) {
-    Log().error("Launch data: no user data folder to keep it in");
+    zix::KernelLog().error("Launch data: no user data folder to keep it in");
     return kErrorAccessDenied;
   }
   std::error_code ec;
@@ -108,15 +106,15 @@ u32 XamLoaderSetLaunchData(u32 data, u32 size) {
       ours = in.gcount() == sizeof(head) && std::memcmp(head, kLaunchDataMagic, sizeof(head)) == 0;
     }
     if (!ours) {
-      Log().error("Launch data: {} is not the loader's own file; it is kept and no launch data is stored",
-                  file.string());
+      zix::KernelLog().error("Launch data: {} is not the loader's own file; it is kept and no launch data is stored",
+                             file.string());
       return kErrorAccessDenied;
     }
   }
   std::string temp = (root / ".launch-data-XXXXXX").string();
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) {
-    Log().error("Launch data: cannot make a temporary file in {}", root.string());
+    zix::KernelLog().error("Launch data: cannot make a temporary file in {}", root.string());
     return kErrorWriteFault;
   }
   std::vector<u8> bytes(kLaunchDataMagic, kLaunchDataMagic + sizeof(kLaunchDataMagic));
@@ -133,10 +131,10 @@ u32 XamLoaderSetLaunchData(u32 data, u32 size) {
   }
   if (!written) {
     fs::remove(temp, ec);
-    Log().error("Launch data: cannot write {}", file.string());
+    zix::KernelLog().error("Launch data: cannot write {}", file.string());
     return kErrorWriteFault;
   }
-  Log().info("Launch data: {} bytes kept for the next start", size);
+  zix::KernelLog().info("Launch data: {} bytes kept for the next start", size);
   return kErrorSuccess;
 }
 
@@ -147,12 +145,13 @@ void XLaunchNewImage(u32 imagePath, u32 flags) {
     path.assign(text, strnlen(text, 260));
   }
   // Nothing the title names is ever run: only the program itself starts again.
-  Log().info("Title launch of \"{}\" (flags {:#x}): the program starts again once the title has ended", path, flags);
+  zix::KernelLog().info("Title launch of \"{}\" (flags {:#x}): the program starts again once the title has ended", path,
+                        flags);
   zix::kernel::RequestTitleRelaunch();
 }
 
 u32 MusicPlayerRequest(u32 request, u32 value) {
-  Log().debug("Music player request {:#x} with {}", request, value);
+  zix::KernelLog().debug("Music player request {:#x} with {}", request, value);
   return 0;
 }
 

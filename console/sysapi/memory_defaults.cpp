@@ -9,7 +9,7 @@
 #include "runtime/cpu/stack_frame.h"
 #include "runtime/kernel/status.h"
 #include "runtime/kernel/virtual_memory.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/memory/guest_memory.h"
 #include "runtime/memory/memory_map.h"
 
@@ -22,8 +22,6 @@ namespace {
 constexpr u32 kVirtualHeader = 16;
 constexpr u32 kVirtualBlockMark = 0x584D454D;  // "XMEM"
 constexpr u32 kRegionAlignment = 0x10000;
-
-spdlog::logger& Log() { return zix::Logger("sysapi"); }
 
 // The region that holds the block at `address`, or 0 when `address` is not a virtual block.
 u32 RegionOf(u32 address) {
@@ -102,7 +100,7 @@ u32 AllocateVirtualBlock(u32 size) {
 bool FreeVirtualBlock(u32 address) {
   const u32 region = RegionOf(address);
   if (region == 0) {
-    Log().warn("Free of {:08X}, which is not a block of the default allocator", address);
+    zix::SysapiLog().warn("Free of {:08X}, which is not a block of the default allocator", address);
     return false;
   }
   guest::StackFrame frame;

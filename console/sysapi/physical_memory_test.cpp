@@ -8,9 +8,8 @@
 #include "runtime/memory/memory_map.h"
 #include "testing/console_memory_fixture.h"
 
+namespace console::sysapi {
 namespace {
-
-using namespace console::sysapi;
 
 using PhysicalMemoryTest = testing_support::ConsoleMemoryTest;
 
@@ -120,3 +119,4 @@ TEST_F(PhysicalMemoryTest, MemoryResetForgetsEveryBlock) {
 }
 
 }  // namespace
+}  // namespace console::sysapi

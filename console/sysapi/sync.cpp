@@ -10,7 +10,7 @@
 #include "runtime/kernel/handle_table.h"
 #include "runtime/kernel/semaphore.h"
 #include "runtime/kernel/status.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/memory/guest_memory.h"
 
 namespace console::sysapi {
@@ -18,8 +18,6 @@ namespace console::sysapi {
 namespace {
 
 namespace kernel = zix::kernel;
-
-spdlog::logger& Log() { return zix::Logger("kernel"); }
 
 u32 ToWaitResult(u32 status) {
   if (status < kernel::kMaxWaitObjects || status == kernel::kStatusTimeout || status == kernel::kStatusUserApc) {
@@ -34,13 +32,13 @@ u32 WaitForHandles(const std::vector<u32>& handles, bool wait_all, u32 timeout_m
   for (u32 handle : handles) {
     auto object = kernel::Handles().LookupAs<kernel::WaitableObject>(handle);
     if (object == nullptr) {
-      Log().error("{}: {:08X} is not a handle that can be waited on", operation, handle);
+      zix::KernelLog().error("{}: {:08X} is not a handle that can be waited on", operation, handle);
       return kWaitFailed;
     }
     objects.push_back(std::move(object));
   }
   const u32 status = kernel::WaitForObjects(objects, wait_all, timeout_ms, alertable);
-  if (kernel::IsFailure(status)) Log().error("{}: the wait failed with {:08X}", operation, status);
+  if (kernel::IsFailure(status)) zix::KernelLog().error("{}: the wait failed with {:08X}", operation, status);
   return ToWaitResult(status);
 }
 
@@ -48,7 +46,7 @@ u32 WaitForHandles(const std::vector<u32>& handles, bool wait_all, u32 timeout_m
 u32 ChangeEvent(u32 handle, bool set) {
   auto event = kernel::Handles().LookupAs<kernel::Event>(handle);
   if (event == nullptr) {
-    Log().error("{}: {:08X} is not an event", set ? "SetEvent" : "ResetEvent", handle);
+    zix::KernelLog().error("{}: {:08X} is not an event", set ? "SetEvent" : "ResetEvent", handle);
     return 0;
   }
   if (set) {
@@ -77,7 +75,7 @@ GUEST_FUNCTION_AUTO(ResetEvent);
 u32 CreateSemaphore(u32 security, s32 initial, s32 maximum, u32 name) {
   (void)security;
   if (!kernel::Semaphore::IsValidSemaphore(initial, maximum)) {
-    Log().error("CreateSemaphore: counts {} of at most {} are not valid", initial, maximum);
+    zix::KernelLog().error("CreateSemaphore: counts {} of at most {} are not valid", initial, maximum);
     return 0;
   }
   return kernel::Handles().Insert(std::make_shared<kernel::Semaphore>(initial, maximum, kernel::ReadObjectName(name)));
@@ -87,17 +85,17 @@ GUEST_FUNCTION_AUTO(CreateSemaphore);
 u32 ReleaseSemaphore(u32 handle, s32 count, u32 previous_out) {
   auto semaphore = kernel::Handles().LookupAs<kernel::Semaphore>(handle);
   if (semaphore == nullptr) {
-    Log().error("ReleaseSemaphore: {:08X} is not a semaphore", handle);
+    zix::KernelLog().error("ReleaseSemaphore: {:08X} is not a semaphore", handle);
     return 0;
   }
   if (previous_out != 0 && !kernel::IsAccessibleRange(previous_out, 4)) {
-    Log().error("ReleaseSemaphore: cannot write the previous count to {:08X}", previous_out);
+    zix::KernelLog().error("ReleaseSemaphore: cannot write the previous count to {:08X}", previous_out);
     return 0;
   }
   s32 previous = 0;
   const u32 status = semaphore->Release(count, &previous);
   if (kernel::IsFailure(status)) {
-    Log().error("ReleaseSemaphore: releasing {} on {:08X} failed with {:08X}", count, handle, status);
+    zix::KernelLog().error("ReleaseSemaphore: releasing {} on {:08X} failed with {:08X}", count, handle, status);
     return 0;
   }
   if (previous_out != 0) guest::Store32(previous_out, static_cast<u32>(previous));
@@ -115,7 +113,7 @@ GUEST_FUNCTION_AUTO(WaitForSingleObject);
 
 u32 WaitForMultipleObjectsEx(u32 count, u32 handles_address, u32 wait_all, u32 timeout_ms, u32 alertable) {
   if (count == 0 || count > kernel::kMaxWaitObjects || !kernel::IsAccessibleRange(handles_address, 4ull * count)) {
-    Log().error("WaitForMultipleObjects: {} handles at {:08X} cannot be waited on", count, handles_address);
+    zix::KernelLog().error("WaitForMultipleObjects: {} handles at {:08X} cannot be waited on", count, handles_address);
     return kWaitFailed;
   }
   std::vector<u32> handles(count);
@@ -131,7 +129,7 @@ GUEST_FUNCTION_AUTO(WaitForMultipleObjects);
 
 u32 CloseHandle(u32 handle) {
   if (kernel::Handles().Close(handle)) return 1;
-  Log().error("CloseHandle: {:08X} is not an open handle", handle);
+  zix::KernelLog().error("CloseHandle: {:08X} is not an open handle", handle);
   return 0;
 }
 GUEST_FUNCTION_AUTO(CloseHandle);

@@ -5,9 +5,8 @@
 #include "runtime/kernel/clock.h"
 #include "testing/console_memory_fixture.h"
 
+namespace console::sysapi {
 namespace {
-
-using namespace console::sysapi;
 
 using TimeTest = testing_support::ConsoleMemoryTest;
 
@@ -68,3 +67,4 @@ TEST_F(TimeTest, SystemAndLocalTimeFieldsAreInRangeAndConsistent) {
 }
 
 }  // namespace
+}  // namespace console::sysapi

@@ -18,7 +18,7 @@ GUEST_GLOBAL(be<u32>, DownloadStoreInstance, 0x824D48F0);
 
 namespace {
 
-ContentService* Self(u32 self) { return guest::View<ContentService>(self); }
+ContentService* ContentServiceAt(u32 self) { return guest::View<ContentService>(self); }
 
 // Slots of the member policy and the task policy, of a task and of the download store.
 constexpr u32 kPolicyCreateItem = 1;
@@ -51,7 +51,7 @@ void ConfigureRunnerTask(u32 runner, u32 task, u32 a, u32 b, u32 c, u32 d) {
 // Starts runner task 1-8 when no task is current: it becomes the current one. 1, else 0 (also
 // without a runner: the runner is made with the platform service clients and may be missing).
 u32 StartRunnerTask(u32 self, u32 task) {
-  const u32 runner = Self(self)->runner;
+  const u32 runner = ContentServiceAt(self)->runner;
   if (runner == 0) return 0;
   AsyncTaskRunner* r = guest::View<AsyncTaskRunner>(runner);
   if (r->currentTask != 0) return 0;
@@ -62,19 +62,19 @@ u32 StartRunnerTask(u32 self, u32 task) {
 }
 
 u32 ConfigureAndStart(u32 self, u32 task, u32 a, u32 b, u32 c, u32 d) {
-  const u32 runner = Self(self)->runner;
+  const u32 runner = ContentServiceAt(self)->runner;
   if (runner == 0) return 0;
   ConfigureRunnerTask(runner, task, a, b, c, d);
   return StartRunnerTask(self, task);
 }
 
 u32 CurrentTask(u32 self) {
-  const u32 runner = Self(self)->runner;
+  const u32 runner = ContentServiceAt(self)->runner;
   return runner != 0 ? static_cast<u32>(guest::View<AsyncTaskRunner>(runner)->currentTask) : 0;
 }
 
 u32 FindRecordState(u32 self, u32 kind, u32 id, bool* found) {
-  const ContentRecordSet& set = Self(self)->records;
+  const ContentRecordSet& set = ContentServiceAt(self)->records;
   *found = false;
   if (set.records == 0) return 0;
   for (u32 i = 0; i < set.count; ++i) {
@@ -105,7 +105,7 @@ const ContentMember* Member(u32 member) { return guest::View<ContentMember>(memb
 
 u32 ContentService::Construct(u32 self) {
   RegisteredObject::Construct(self, 0, 1);
-  ContentService* s = Self(self);
+  ContentService* s = ContentServiceAt(self);
   s->base.classTable = ContentServiceTable.address();
   s->state = 0;
   s->extraMember = 0;
@@ -130,7 +130,7 @@ u32 ContentService::Construct(u32 self) {
 }
 
 void ContentService::Destruct(u32 self) {
-  ContentService* s = Self(self);
+  ContentService* s = ContentServiceAt(self);
   s->base.classTable = ContentServiceTable.address();
   // The registry deletes its listed objects when it goes, before the game services' teardown:
   // the published word is cleared here so that the teardown does not delete the service again.
@@ -138,7 +138,7 @@ void ContentService::Destruct(u32 self) {
   s->storageWatcher = 0;
   if (const u32 policy = s->memberPolicy) {
     guest::CallVirtual<void>(policy, 0, 1u);
-    Self(self)->memberPolicy = 0;
+    ContentServiceAt(self)->memberPolicy = 0;
   }
   std::memset(guest::HostAddress(self + offsetof(ContentService, records)), 0, sizeof(ContentRecordSet));
   std::memset(guest::HostAddress(self + offsetof(ContentService, items)), 0, sizeof(ContentItemTable));
@@ -159,18 +159,18 @@ void ContentService::Update(u32 self) {
       finished = guest::CallVirtual<u32>(task, kTaskFinished);
     }
     if (finished != 0) {
-      Self(self)->lastResult = guest::View<AsyncTask>(task)->stepWord;
-      const s32 state = Self(self)->state;
-      if (state == 1) Self(self)->state = 2;
-      if (state == 3) Self(self)->state = 0;
-      guest::View<AsyncTaskRunner>(Self(self)->runner)->currentTask = 0;
+      ContentServiceAt(self)->lastResult = guest::View<AsyncTask>(task)->stepWord;
+      const s32 state = ContentServiceAt(self)->state;
+      if (state == 1) ContentServiceAt(self)->state = 2;
+      if (state == 3) ContentServiceAt(self)->state = 0;
+      guest::View<AsyncTaskRunner>(ContentServiceAt(self)->runner)->currentTask = 0;
     }
   }
   if (store != 0) guest::CallVirtual<void>(store, kStoreFrame);
 }
 
 u32 ContentService::Begin(u32 self, u32 argument) {
-  ContentService* s = Self(self);
+  ContentService* s = ContentServiceAt(self);
   s->startArgument = argument;
   s->lastResult = 0;
   s->extraWord = 0;
@@ -183,21 +183,21 @@ u32 ContentService::Begin(u32 self, u32 argument) {
     return 0;
   }
   if (started == 0) return 0;
-  Self(self)->state = 1;
+  ContentServiceAt(self)->state = 1;
   return 1;
 }
 
 u32 ContentService::BeginRelease(u32 self) {
-  Self(self)->lastResult = 0;
-  if (Self(self)->state != 2 || StartRunnerTask(self, 3) == 0) return 0;
-  Self(self)->state = 3;
+  ContentServiceAt(self)->lastResult = 0;
+  if (ContentServiceAt(self)->state != 2 || StartRunnerTask(self, 3) == 0) return 0;
+  ContentServiceAt(self)->state = 3;
   return 1;
 }
 
 u32 ContentService::BeginPolicyTask(u32 self, u32 skipCheck) {
-  Self(self)->lastResult = 0;
-  const u32 policy = Self(self)->taskPolicy;
-  if (Self(self)->state != 2 || policy == 0 || Self(self)->runner == 0) return 0;
+  ContentServiceAt(self)->lastResult = 0;
+  const u32 policy = ContentServiceAt(self)->taskPolicy;
+  if (ContentServiceAt(self)->state != 2 || policy == 0 || ContentServiceAt(self)->runner == 0) return 0;
   if (skipCheck == 0 && guest::CallVirtual<u32>(policy, kTaskPolicyCheck) == 0) return 0;
   guest::CallVirtual<u32>(policy, kTaskPolicyPrepareA);
   guest::CallVirtual<u32>(policy, kTaskPolicyPrepareB);
@@ -224,20 +224,20 @@ u32 ContentService::IsCurrentTaskWaiting(u32 self) {
 }
 
 u32 ContentService::CallTaskPolicy(u32 self) {
-  const u32 policy = Self(self)->taskPolicy;
+  const u32 policy = ContentServiceAt(self)->taskPolicy;
   return policy != 0 ? guest::CallVirtual<u32>(policy, kTaskPolicyQuery) : 0;
 }
 
-u32 ContentService::IsReady(u32 self) { return Self(self)->state == 2 ? 1 : 0; }
-u32 ContentService::GetLastResult(u32 self) { return Self(self)->lastResult; }
-u32 ContentService::HasLastResult(u32 self) { return Self(self)->lastResult != 0 ? 1 : 0; }
-u32 ContentService::GetStartArgument(u32 self) { return Self(self)->startArgument; }
-void ContentService::SetExtraWord(u32 self, u32 value) { Self(self)->extraWord = value; }
-u32 ContentService::GetExtraWord(u32 self) { return Self(self)->extraWord; }
+u32 ContentService::IsReady(u32 self) { return ContentServiceAt(self)->state == 2 ? 1 : 0; }
+u32 ContentService::GetLastResult(u32 self) { return ContentServiceAt(self)->lastResult; }
+u32 ContentService::HasLastResult(u32 self) { return ContentServiceAt(self)->lastResult != 0 ? 1 : 0; }
+u32 ContentService::GetStartArgument(u32 self) { return ContentServiceAt(self)->startArgument; }
+void ContentService::SetExtraWord(u32 self, u32 value) { ContentServiceAt(self)->extraWord = value; }
+u32 ContentService::GetExtraWord(u32 self) { return ContentServiceAt(self)->extraWord; }
 u32 ContentService::GetPairObject(u32 self) { return self + offsetof(ContentService, pairObject); }
 
 u32 ContentService::GetItem(u32 self, u32 index) {
-  return index < kContentSlots ? static_cast<u32>(Self(self)->items.items[index]) : 0;
+  return index < kContentSlots ? static_cast<u32>(ContentServiceAt(self)->items.items[index]) : 0;
 }
 
 u32 ContentService::IsKind1RecordReady(u32 self, u32 id) { return RecordReady(self, 1, id); }
@@ -248,7 +248,7 @@ u32 ContentService::IsKind5RecordPresent(u32 self, u32 id) { return RecordPresen
 
 u32 ContentService::GetMaxMemberValue(u32 self) {
   u32 largest = 1;
-  for (const auto& slot : Self(self)->members) {
+  for (const auto& slot : ContentServiceAt(self)->members) {
     if (slot != 0 && Member(slot)->value > largest) largest = Member(slot)->value;
   }
   return largest;
@@ -261,21 +261,21 @@ u32 ContentService::IsMaxMemberValueBelowThreshold(u32 self) {
 }
 
 u32 ContentService::AnyMemberFlagged(u32 self) {
-  for (const auto& slot : Self(self)->members) {
+  for (const auto& slot : ContentServiceAt(self)->members) {
     if (slot != 0 && Member(slot)->flag != 0) return 1;
   }
   return 0;
 }
 
 u32 ContentService::HasMembers(u32 self) {
-  for (const auto& slot : Self(self)->members) {
+  for (const auto& slot : ContentServiceAt(self)->members) {
     if (slot != 0) return 1;
   }
   return 0;
 }
 
 u32 ContentService::HasMemberWithId(u32 self, u32 id) {
-  for (const auto& slot : Self(self)->members) {
+  for (const auto& slot : ContentServiceAt(self)->members) {
     if (slot != 0 && Member(slot)->id == id) return 1;
   }
   return 0;
@@ -283,7 +283,7 @@ u32 ContentService::HasMemberWithId(u32 self, u32 id) {
 
 u32 ContentService::GetMemberKeyMask(u32 self) {
   u32 mask = 0;
-  for (const auto& slot : Self(self)->members) {
+  for (const auto& slot : ContentServiceAt(self)->members) {
     if (slot == 0) continue;
     const u32 key = Member(slot)->key;
     if (key < kContentSlots) mask |= 1u << key;
@@ -298,7 +298,7 @@ u32 ContentService::CompareMemberKeyMask(u32 self, u32 mask) {
 }
 
 u32 ContentService::RebuildMembers(u32 self, u32 inputs) {
-  ContentService* s = Self(self);
+  ContentService* s = ContentServiceAt(self);
   for (auto& slot : s->members) slot = 0;
   s->examinedCount = 0;
   for (u32 i = 0; i < kContentSlots; ++i) {
@@ -320,24 +320,24 @@ u32 ContentService::RebuildMembers(u32 self, u32 inputs) {
   }
   const u32 policy = s->memberPolicy;
   for (u32 j = 0; j < kContentSlots; ++j) {
-    const u32 member = Self(self)->members[j];
+    const u32 member = ContentServiceAt(self)->members[j];
     if (member == 0) continue;
-    Self(self)->examinedCount = Self(self)->examinedCount + 1;
+    ContentServiceAt(self)->examinedCount = ContentServiceAt(self)->examinedCount + 1;
     if (policy != 0) {
       // The member's accept step takes the value and always accepts.
       guest::CallVirtual<u32>(policy, kPolicyValueFor, member);
       guest::CallVirtual<u32>(policy, kPolicyNoteAccepted, member, self + offsetof(ContentService, items));
     }
   }
-  return Self(self)->examinedCount != 0 ? 1 : 0;
+  return ContentServiceAt(self)->examinedCount != 0 ? 1 : 0;
 }
 
 u32 ContentService::AnyMemberAccepted(u32 self) {
-  const u32 policy = Self(self)->memberPolicy;
-  if (Self(self)->examinedCount == 0 || policy == 0) return 0;
+  const u32 policy = ContentServiceAt(self)->memberPolicy;
+  if (ContentServiceAt(self)->examinedCount == 0 || policy == 0) return 0;
   u32 any = 0;
   for (u32 j = 0; j < kContentSlots; ++j) {
-    const u32 member = Self(self)->members[j];
+    const u32 member = ContentServiceAt(self)->members[j];
     if (member == 0) continue;
     const u32 items = self + offsetof(ContentService, items);
     if (guest::CallVirtual<u32>(policy, kPolicyQueryMember, member, items) != 0) any = 1;
@@ -346,7 +346,7 @@ u32 ContentService::AnyMemberAccepted(u32 self) {
 }
 
 u32 ContentService::ClearMembers(u32 self) {
-  ContentService* s = Self(self);
+  ContentService* s = ContentServiceAt(self);
   for (u32 j = kContentSlots; j-- > 0;) s->members[j] = 0;
   s->examinedCount = 0;
   std::memset(guest::HostAddress(self + offsetof(ContentService, records)), 0, sizeof(ContentRecordSet));
@@ -356,13 +356,13 @@ u32 ContentService::ClearMembers(u32 self) {
 
 u32 ContentService::AddItem(u32 self, u32 argument) {
   ThreadHeapScope heap(0);
-  const u32 policy = Self(self)->memberPolicy;
+  const u32 policy = ContentServiceAt(self)->memberPolicy;
   if (policy == 0) return 0;
   const u32 item = guest::CallVirtual<u32>(policy, kPolicyCreateItem, argument);
   if (item == 0) return 0;
   bool added = false;
   if (*DownloadStoreInstance != 0) {
-    ContentItemTable& items = Self(self)->items;
+    ContentItemTable& items = ContentServiceAt(self)->items;
     bool sameKey = false;
     for (u32 i = 0; i < items.count && i < kContentSlots; ++i) {
       if (items.items[i] != 0 && guest::View<ContentItem>(items.items[i])->key == guest::View<ContentItem>(item)->key) {

@@ -13,8 +13,8 @@
 #include "game/app/startup_creators.h"
 #include "game/app/startup_objects.h"
 #include "game/core/allocation.h"
-#include "game/core/heap.h"
 #include "game/core/global_table_holder.h"
+#include "game/core/heap.h"
 #include "game/core/heap_creation.h"
 #include "game/core/localized_string_table.h"
 #include "game/core/object_registry.h"
@@ -25,20 +25,20 @@
 #include "game/core/sine_table.h"
 #include "game/core/thread_heap_scope.h"
 #include "game/entity/play_state.h"
+#include "game/framework/setup/build_record_table.h"
+#include "game/framework/setup/slot_setup.h"
+#include "game/framework/slots/startup_input.h"
 #include "game/render/display_modes.h"
 #include "game/render/handle_table.h"
 #include "game/render/locked_word_queue.h"
+#include "game/render/model_instance.h"
 #include "game/render/render_command_queue.h"
 #include "game/render/render_node_classes.h"
 #include "game/render/render_services.h"
 #include "game/render/render_setup_state.h"
 #include "game/render/render_thread_work_queue.h"
-#include "game/render/model_instance.h"
 #include "game/render/renderer.h"
 #include "game/render/sort_thread.h"
-#include "game/framework/setup/build_record_table.h"
-#include "game/framework/setup/slot_setup.h"
-#include "game/framework/slots/startup_input.h"
 #include "game/system/io_services.h"
 #include "game/system/job_manager.h"
 #include "game/system/language_table.h"
@@ -47,13 +47,11 @@
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/cpu/stack_frame.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 
 namespace game {
 
 namespace {
-
-spdlog::logger& Log() { return zix::Logger("app"); }
 
 // Object registry: listeners, then update categories and capacity, draw categories and capacity,
 // and the serial list's capacity.
@@ -74,7 +72,6 @@ constexpr u32 kIoCacheRecords = 64;
 constexpr s32 kIoCacheHeap = 16;
 
 constexpr u32 kLanguageListCapacity = 9;
-constexpr u32 kJobWorkerCount = 2;
 
 // The render command queue: double-buffered, its buffers in heap 2, 11 lists, 2 recording slots.
 constexpr u32 kRenderQueueHeap = 2;
@@ -102,7 +99,7 @@ void SeedFromTimeOfDay(u32 systemTime) {
   *RandomByteCursor = static_cast<u8>(milliseconds & 0xFF);
   SeedRandom(milliseconds & 0xFF);
   console::crt::srand(milliseconds);
-  Log().debug("Engine services: random seeds {:08X} and {}", seed, milliseconds & 0xFF);
+  zix::AppLog().debug("Engine services: random seeds {:08X} and {}", seed, milliseconds & 0xFF);
 }
 
 void BuildVideoModeRecord(u32 videoMode, u32 record) {
@@ -163,7 +160,7 @@ void InitEngineServices() {
     cache->enabled = 1;
     cache->carried = 0;
     InitIoServices(config, cacheConfig);
-    Log().debug("Engine services: I/O services");
+    zix::AppLog().debug("Engine services: I/O services");
   }
 
   CreateObjectRegistry(kRegistryListenerCapacity);
@@ -171,22 +168,22 @@ void InitEngineServices() {
   SetRegistryDrawArgument(0);
   ConfigureObjectRegistry(kRegistryUpdateCategories, kRegistryDrawCategories, kRegistryUpdateCapacity,
                           kRegistryDrawCapacity, kRegistrySerialCapacity);
-  Log().debug("Engine services: object registry");
+  zix::AppLog().debug("Engine services: object registry");
 
   const u32 queue = RequireStartupObject(AllocateStartupBlockInHeap0(sizeof(WorkQueue)), "deferred job queue");
   WorkQueue::Construct(queue, GetThreadHeapIndex());
-  Log().debug("Engine services: deferred job queue");
+  zix::AppLog().debug("Engine services: deferred job queue");
 
   BuildSineTable();
-  Log().debug("Engine services: sine table");
+  zix::AppLog().debug("Engine services: sine table");
 
   InitScreenInput();
-  Log().debug("Engine services: screen input (InitScreenInput)");
+  zix::AppLog().debug("Engine services: screen input (InitScreenInput)");
 
   const u32 vibration = RequireStartupObject(AllocateStartupBlock(sizeof(VibrationPlayer)), "vibration player");
   VibrationPlayer::Construct(vibration);
   for (u32 slot = 0; slot < kVibrationSlots; ++slot) SetSystemSlotWord(slot, 1);
-  Log().debug("Engine services: vibration player");
+  zix::AppLog().debug("Engine services: vibration player");
 
   {
     guest::StackFrame frame;
@@ -199,13 +196,13 @@ void InitEngineServices() {
     }
     const u32 table = RequireStartupObject(AllocateStartupBlock(sizeof(LanguageTable)), "language table");
     InitLanguageTable(table, list, guest::Load32(count));
-    Log().debug("Engine services: language table of {} languages", guest::Load32(count));
+    zix::AppLog().debug("Engine services: language table of {} languages", guest::Load32(count));
   }
 
   RequireStartupObject(CreateJobManager(kJobWorkerCount, guest::FunctionAddress(&RenderCommandQueue::EnterPhase),
                                         guest::FunctionAddress(&RenderCommandQueue::EndListIfNextPhaseForeign), 1),
                        "job manager");
-  Log().debug("Engine services: job manager");
+  zix::AppLog().debug("Engine services: job manager");
 }
 
 void InitVideoAndRenderer() {
@@ -216,13 +213,13 @@ void InitVideoAndRenderer() {
     console::sysapi::XGetVideoMode(mode);
     BuildVideoModeRecord(mode, record);
     const VideoModeRecord* r = guest::View<VideoModeRecord>(record);
-    Log().debug("Video: {}x{}, mode flags {}, wide {}, {} Hz",
-                static_cast<u32>(guest::View<console::sysapi::VideoMode>(mode)->displayWidth),
-                static_cast<u32>(guest::View<console::sysapi::VideoMode>(mode)->displayHeight),
-                static_cast<u32>(r->modeFlags), static_cast<u32>(r->wide), static_cast<u32>(r->refreshRate));
+    zix::AppLog().debug("Video: {}x{}, mode flags {}, wide {}, {} Hz",
+                        static_cast<u32>(guest::View<console::sysapi::VideoMode>(mode)->displayWidth),
+                        static_cast<u32>(guest::View<console::sysapi::VideoMode>(mode)->displayHeight),
+                        static_cast<u32>(r->modeFlags), static_cast<u32>(r->wide), static_cast<u32>(r->refreshRate));
     InitDisplayRecord(record);
-    Log().debug("Video: display record, output {}x{}", static_cast<u32>(DisplayRecordData->outputWidth),
-                static_cast<u32>(DisplayRecordData->outputHeight));
+    zix::AppLog().debug("Video: display record, output {}x{}", static_cast<u32>(DisplayRecordData->outputWidth),
+                        static_cast<u32>(DisplayRecordData->outputHeight));
   }
 
   CreateRenderObjectTable(RequireStartupObject(AllocateStartupBlock(sizeof(HandleTable)), "render-object table"), 0,
@@ -231,7 +228,7 @@ void InitVideoAndRenderer() {
                           kSecondRenderTableCount, 0);
   CreateNamedEffectTable(RequireStartupObject(AllocateStartupBlock(sizeof(HandleTable)), "named-effect table"), 0,
                          kNamedEffectTableCount, 0);
-  Log().debug("Render: handle tables");
+  zix::AppLog().debug("Render: handle tables");
 
   u32 largest = 0;
   {
@@ -245,21 +242,21 @@ void InitVideoAndRenderer() {
   RenderCommandQueue::Construct(queue, 0, kRenderQueueHeap, kRenderQueueLists, kRenderQueueSlots, largest / 32,
                                 console::sysapi::GetCurrentThreadId(), guest::FunctionAddress(&ResolveStaticRenderHandles),
                                 ThreadDescriptorAddress(kRenderThreadDescriptor));
-  Log().debug("Render: command queue of {} units per buffer, render thread {}", largest / 32,
-              static_cast<u32>(guest::View<RenderCommandQueue>(queue)->thread.threadId));
+  zix::AppLog().debug("Render: command queue of {} units per buffer, render thread {}", largest / 32,
+                      static_cast<u32>(guest::View<RenderCommandQueue>(queue)->thread.threadId));
 
   RequireStartupObject(CreateRenderer(), "renderer");
-  Log().debug("Render: renderer");
+  zix::AppLog().debug("Render: renderer");
 
   CreateRenderServices(queue);
-  Log().debug("Render: render services");
+  zix::AppLog().debug("Render: render services");
 
   const u32 sort = RequireStartupObject(AllocateStartupBlock(sizeof(SortThread)), "sort thread");
   SortThread::Construct(sort, kSortThreadSlots, kSortThreadUnusedWord, ThreadDescriptorAddress(kSortThreadDescriptor));
-  Log().debug("Render: sort thread");
+  zix::AppLog().debug("Render: sort thread");
 
   CreateSceneRenderSetup(kRenderSetupBlocks);
-  Log().debug("Render: set-up state");
+  zix::AppLog().debug("Render: set-up state");
 }
 
 void ResolveStaticRenderHandles() {
@@ -288,7 +285,7 @@ void ShutdownEngineServices() {
   }
   ShutdownIoServices();
   ShutdownRandom();
-  Log().debug("Shutdown: engine services");
+  zix::AppLog().debug("Shutdown: engine services");
 }
 
 void ShutdownRenderer() {
@@ -319,13 +316,13 @@ void ShutdownRenderer() {
     guest::CallVirtual<void>(sort, 0, 1u);
     *SortThreadInstance = 0;
   }
-  Log().debug("Shutdown: render side");
+  zix::AppLog().debug("Shutdown: render side");
 }
 
 void ShutdownGameServices() {
   // The start-up singletons are destroyed here, in their order, as their subsystems arrive.
   DestroySlotSetup();
-  Log().debug("Shutdown: slot set-up");
+  zix::AppLog().debug("Shutdown: slot set-up");
   if (const u32 table = *RecordTable116Ptr) {
     ClearRecordTable116(table);
     FreeHeapBlock(table, kHeapBlockObject);
@@ -341,17 +338,17 @@ void ShutdownGameServices() {
     *SystemStatusListenerInstance = 0;
   }
   DestroyScissorMarker();
-  Log().debug("Shutdown: scissor marker");
+  zix::AppLog().debug("Shutdown: scissor marker");
   DestroyLocalizedStringTable();
   DestroyPadWatcherSet();
-  Log().debug("Shutdown: pad watcher set");
+  zix::AppLog().debug("Shutdown: pad watcher set");
   DestroyBuildRecordTable();
-  Log().debug("Shutdown: build record table");
+  zix::AppLog().debug("Shutdown: build record table");
   if (const u32 service = *ContentServiceInstance) {
     guest::CallVirtual<void>(service, 0, 1u);
     *ContentServiceInstance = 0;
   }
-  Log().debug("Shutdown: game services");
+  zix::AppLog().debug("Shutdown: game services");
 }
 
 GUEST_FUNCTION_AUTO(ResolveStaticRenderHandles);

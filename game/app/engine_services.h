@@ -45,4 +45,7 @@ void ShutdownEngineServices();
 void ShutdownRenderer();
 void ShutdownGameServices();
 
+// The job manager's worker threads.
+inline constexpr u32 kJobWorkerCount = 2;
+
 }  // namespace game

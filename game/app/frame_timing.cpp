@@ -11,7 +11,7 @@ namespace game {
 GUEST_GLOBAL(FrameTimingBlock, FrameTiming, guest::kDataSegment);
 
 namespace {
-FrameTimingRecord* Record(u32 record) { return guest::View<FrameTimingRecord>(record); }
+FrameTimingRecord* FrameTimingRecordAt(u32 record) { return guest::View<FrameTimingRecord>(record); }
 }  // namespace
 
 void InitFrameTimingRecord(u32 record, u32 colour) {
@@ -27,11 +27,11 @@ void InitFrameTimingRecord(u32 record, u32 colour) {
     block->initialised = 1;
     block->secondsPerTick = 1.0f / static_cast<f32>(ticksPerSecond);
   }
-  Record(record)->colour = colour;
+  FrameTimingRecordAt(record)->colour = colour;
 }
 
 void UpdateFrameTimingRecord(u32 record, s64 now) {
-  FrameTimingRecord* r = Record(record);
+  FrameTimingRecord* r = FrameTimingRecordAt(record);
   const s64 last = r->end - r->start;
   r->last = last;
   if (r->peak < last) {

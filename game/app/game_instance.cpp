@@ -9,7 +9,7 @@
 #include "game/core/thread_heap_scope.h"
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/memory/guest_memory.h"
 
 namespace game {
@@ -30,8 +30,6 @@ constexpr u32 kNodeEntryOffset = 24;
 // Of an entry: its value word and its name.
 constexpr u32 kEntryValueOffset = 92;
 constexpr u32 kEntryNameOffset = 96;
-
-spdlog::logger& Log() { return zix::Logger("app"); }
 
 u32 Member(size_t offset) {
   const u32 instance = *GameInstancePointer;
@@ -115,7 +113,7 @@ GUEST_FUNCTION(0x82112368, GetGameObjectTable);
 
 u32 GetGameObjectTableSlot(u32 table, u32 index) {
   if (index >= kGameObjectSlotCount) {
-    Log().warn("Game object slot {} asked for; there are {}", index, kGameObjectSlotCount);
+    zix::AppLog().warn("Game object slot {} asked for; there are {}", index, kGameObjectSlotCount);
     return 0;
   }
   return guest::View<GameObjectTable>(table)->slots[index];
@@ -124,7 +122,7 @@ u32 GetGameObjectTableSlot(u32 table, u32 index) {
 u32 InvokeGameObjectTableSlot(u32 table, u32 index, u32 argument) {
   const u32 object = GetGameObjectTableSlot(table, index);
   if (object == 0) {
-    if (index < kGameObjectSlotCount) Log().warn("Game object slot {} is empty; nothing to call", index);
+    if (index < kGameObjectSlotCount) zix::AppLog().warn("Game object slot {} is empty; nothing to call", index);
     return 0;
   }
   return guest::CallVirtual<u32>(object, kInvokeSlot, argument);
@@ -135,7 +133,7 @@ GUEST_FUNCTION(0x821124D0, GetGlobalGameRecord);
 
 u32 GetGlobalGameRecordByte(u32 index) {
   if (index >= sizeof(GlobalGameRecord)) {
-    Log().warn("Byte {} of the global game record asked for; it has {}", index, sizeof(GlobalGameRecord));
+    zix::AppLog().warn("Byte {} of the global game record asked for; it has {}", index, sizeof(GlobalGameRecord));
     return 0;
   }
   return guest::Load8(GetGlobalGameRecord() + index);

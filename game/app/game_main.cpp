@@ -1,9 +1,9 @@
 #include "game/app/game_main.h"
 
+#include <fmt/format.h>
+
 #include <cstddef>
 #include <string>
-
-#include <fmt/format.h>
 
 #include "console/crt/startup.h"
 #include "console/sysapi/sync.h"
@@ -35,7 +35,7 @@
 #include "runtime/cpu/stack_frame.h"
 #include "runtime/image/image_data.h"
 #include "runtime/kernel/bug_check.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 
 namespace game {
 
@@ -45,14 +45,11 @@ GUEST_DATA(char[11], SortThreadName, guest::kDataSegment, "SortThread");
 
 namespace {
 
-spdlog::logger& Log() { return zix::Logger("app"); }
-
-constexpr u32 kJobWorkerCount = 2;
 constexpr u32 kWorkerNameBytes = 32;
 // Stop code of a main game thread that could not be started.
 constexpr u32 kMainThreadStopCode = 0x0000001A;
 
-MainGameThread* Self(u32 self) { return guest::View<MainGameThread>(self); }
+MainGameThread* MainGameThreadAt(u32 self) { return guest::View<MainGameThread>(self); }
 
 // Creates the two job workers; the one that runs inline has a thread that is never started.
 void CreateJobWorkers(u32 sync) {
@@ -70,9 +67,9 @@ void CreateJobWorkers(u32 sync) {
     if (inlineFlag == 0) {
       ThreadSync::RegisterThread(sync, guest::View<EngineWorker>(worker)->thread.threadId, name);
       Thread::Resume(worker);
-      Log().debug("Main game thread: job worker {} started", i);
+      zix::AppLog().debug("Main game thread: job worker {} started", i);
     } else {
-      Log().debug("Main game thread: job worker {} runs inline", i);
+      zix::AppLog().debug("Main game thread: job worker {} runs inline", i);
     }
   }
 }
@@ -81,7 +78,7 @@ void CreateJobWorkers(u32 sync) {
 // first, before anything they use is torn down.
 void StopAndJoinThreads(u32 sync, u32 fileService, u32 loaderThread) {
   if (const u32 manager = *JobManagerInstance) JobManager::StopWorkers(manager);
-  Log().debug("Shutdown: job workers stopped");
+  zix::AppLog().debug("Shutdown: job workers stopped");
 
   RequestEngineStop();
   // The render thread finds the request at this meeting, releases everyone and returns.
@@ -93,7 +90,7 @@ void StopAndJoinThreads(u32 sync, u32 fileService, u32 loaderThread) {
   // The worker and the loader read through the file service: they end before it.
   if (const u32 worker = *Processor4WorkerInstance) Processor4Worker::StopAndJoin(worker);
   if (loaderThread != 0) JoinEngineThread(loaderThread, "loader");
-  Log().debug("Shutdown: processor-4 worker and loader threads stopped");
+  zix::AppLog().debug("Shutdown: processor-4 worker and loader threads stopped");
   if (const u32 sort = *SortThreadInstance) {
     JoinEngineThread(guest::View<SortThread>(sort)->thread.handle, "sort");
     guest::View<SortThread>(sort)->thread.handle = 0;
@@ -102,7 +99,7 @@ void StopAndJoinThreads(u32 sync, u32 fileService, u32 loaderThread) {
     JoinEngineThread(guest::View<FileService>(fileService)->thread.handle, "file service");
     guest::View<FileService>(fileService)->thread.handle = 0;
   }
-  Log().debug("Shutdown: render, sort and file service threads stopped");
+  zix::AppLog().debug("Shutdown: render, sort and file service threads stopped");
 }
 
 }  // namespace
@@ -111,31 +108,31 @@ void DoNothing(u32) {}
 
 u32 MainGameThread::Run(u32 self) {
   RegisterMemoryCategories();
-  Log().debug("Main game thread: memory categories");
+  zix::AppLog().debug("Main game thread: memory categories");
   CreateGameInstance();
   RequireStartupObject(GetGameInstance(), "game instance");
-  Log().debug("Main game thread: game instance");
+  zix::AppLog().debug("Main game thread: game instance");
   RequireStartupObject(CreateRegionSettings(), "region settings");
-  Log().debug("Main game thread: region settings");
+  zix::AppLog().debug("Main game thread: region settings");
 
   const u32 fileService = RequireStartupObject(AllocateStartupBlockInHeap0(sizeof(FileService)), "file service");
   FileService::Construct(fileService, ThreadDescriptorAddress(kFileServiceDescriptor));
   Thread::Resume(fileService);
-  Log().debug("Main game thread: file service");
+  zix::AppLog().debug("Main game thread: file service");
 
   const u32 loader = RequireStartupObject(AllocateStartupBlockInHeap0(sizeof(StartupFileLoader)), "loader record");
   StartupFileLoader::Construct(loader);
   // The record goes to its consumer once loaded; the shutdown joins the thread by this handle.
   const u32 loaderThread = guest::View<StartupFileLoader>(loader)->threadHandle;
-  Log().debug("Main game thread: loader thread");
+  zix::AppLog().debug("Main game thread: loader thread");
 
   const u32 sync = RequireStartupObject(AllocateStartupBlockInHeap0(sizeof(ThreadSync)), "thread sync manager");
   ThreadSync::Construct(sync);
   ThreadSync::RegisterThread(sync, console::sysapi::GetCurrentThreadId(), MainGameThreadName.address());
-  Log().debug("Main game thread: thread sync manager");
+  zix::AppLog().debug("Main game thread: thread sync manager");
 
   InitSystemServices();
-  Log().debug("Main game thread: system services");
+  zix::AppLog().debug("Main game thread: system services");
 
   // The render thread takes the device only once this thread has given it up.
   const u32 renderer = *RendererInstance;
@@ -143,63 +140,63 @@ u32 MainGameThread::Run(u32 self) {
   Processor4Worker::Construct(worker);
   Renderer::SetThreadSlot(renderer, 1, guest::View<Processor4Worker>(worker)->threadId);
   console::sysapi::ResumeThread(guest::View<Processor4Worker>(worker)->threadHandle);
-  Log().debug("Main game thread: processor-4 worker");
+  zix::AppLog().debug("Main game thread: processor-4 worker");
   Renderer::Unlock(renderer);
 
   const u32 queue = *RenderCommandQueueInstance;
   Renderer::SetThreadSlot(renderer, 0, guest::View<RenderCommandQueue>(queue)->thread.threadId);
   Thread::Resume(queue);
-  Log().debug("Main game thread: render thread started");
+  zix::AppLog().debug("Main game thread: render thread started");
   const u32 sort = *SortThreadInstance;
   ThreadSync::RegisterThread(sync, guest::View<SortThread>(sort)->thread.threadId, SortThreadName.address());
   Thread::Resume(sort);
-  Log().debug("Main game thread: sort thread started");
+  zix::AppLog().debug("Main game thread: sort thread started");
   RenderCommandQueue::SetNextShareTable(queue, 0);
 
   CreateJobWorkers(sync);
 
   ThreadSync::SetCallback(sync, guest::FunctionAddress(&BetweenFramesPass), 0, 0);
-  Log().debug("Main game thread: between-frames pass installed");
+  zix::AppLog().debug("Main game thread: between-frames pass installed");
 
   const u32 sequence = RequireStartupObject(AllocateStartupBlockInHeap0(sizeof(ModeSequence)), "mode sequence");
   *RootModeEntryPtr = ModeSequence::Construct(sequence);
-  Log().debug("Main game thread: mode sequence");
+  zix::AppLog().debug("Main game thread: mode sequence");
 
   ThreadSync::SignalAndWait(sync);
-  Log().debug("Main game thread: first meeting with the render thread");
+  zix::AppLog().debug("Main game thread: first meeting with the render thread");
 
   // The game ends when the mode list is empty, or when the title is asked to exit.
   auto quit = [] { return IsModeListEmpty() != 0 || console::sysapi::XTitleExitRequested() != 0; };
   u32 frames = 0;
   if (!quit()) {
-    Log().info("Main game thread: entering the frame loop");
+    zix::AppLog().info("Main game thread: entering the frame loop");
     do {
       UpdateObjectRegistry();
       ThreadSync::SignalAndWait(sync);
       ++frames;
     } while (!quit());
   }
-  Log().info("Frame loop ended after {} frames ({})", frames,
-             IsModeListEmpty() != 0 ? "the mode list is empty" : "the title was asked to exit");
+  zix::AppLog().info("Frame loop ended after {} frames ({})", frames,
+                     IsModeListEmpty() != 0 ? "the mode list is empty" : "the title was asked to exit");
 
   StopAndJoinThreads(sync, fileService, loaderThread);
   if (const u32 p4 = *Processor4WorkerInstance) {
     guest::CallVirtual<void>(p4, 0, 1u);
     *Processor4WorkerInstance = 0;
   }
-  Log().debug("Shutdown: processor-4 worker");
+  zix::AppLog().debug("Shutdown: processor-4 worker");
   ShutdownSubsystems();
   DestroyRegionSettings();
-  Log().debug("Shutdown: region settings");
+  zix::AppLog().debug("Shutdown: region settings");
   DestroyGameInstance();
   ReleaseGlobalCrtBlock();
-  Log().debug("Shutdown: game instance");
-  console::sysapi::SetEvent(Self(self)->completionEvent);
+  zix::AppLog().debug("Shutdown: game instance");
+  console::sysapi::SetEvent(MainGameThreadAt(self)->completionEvent);
   console::sysapi::ExitThread(0);
 }
 
 void MainGameThread::Destruct(u32 self) {
-  Self(self)->thread.classTable = MainGameThreadTable.address();
+  MainGameThreadAt(self)->thread.classTable = MainGameThreadTable.address();
   Thread::Destruct(self);
 }
 
@@ -213,20 +210,20 @@ s32 GameMain(s32, u32) {
   guest::StackFrame frame;
   const u32 self = frame.Alloc(sizeof(MainGameThread));
   Thread::Construct(self, ThreadDescriptorAddress(kMainGameThreadDescriptor));
-  Self(self)->thread.classTable = MainGameThreadTable.address();
-  Self(self)->completionEvent = 0;
+  MainGameThreadAt(self)->thread.classTable = MainGameThreadTable.address();
+  MainGameThreadAt(self)->completionEvent = 0;
   const u32 event = console::sysapi::CreateEvent(0, 0, 0, GameCompletionEventName.address());
-  if (Self(self)->thread.handle == 0 || event == 0) {
-    Log().critical("Game main: could not make the {}", event == 0 ? "completion event" : "main game thread");
+  if (MainGameThreadAt(self)->thread.handle == 0 || event == 0) {
+    zix::AppLog().critical("Game main: could not make the {}", event == 0 ? "completion event" : "main game thread");
     zix::kernel::KeBugCheckEx(kMainThreadStopCode, 0, 0, 0, 0);
   }
-  Self(self)->completionEvent = event;
+  MainGameThreadAt(self)->completionEvent = event;
   Thread::Resume(self);
   console::sysapi::WaitForSingleObject(event, console::sysapi::kInfinite);
   console::sysapi::CloseHandle(event);
   // The main game thread is ending by itself; it is joined so that no game thread outlives main.
-  JoinEngineThread(Self(self)->thread.handle, "main game");
-  Self(self)->thread.handle = 0;
+  JoinEngineThread(MainGameThreadAt(self)->thread.handle, "main game");
+  MainGameThreadAt(self)->thread.handle = 0;
   MainGameThread::Destruct(self);
   return 0;
 }

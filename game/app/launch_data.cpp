@@ -16,8 +16,8 @@
 #include "game/render/renderer.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/cpu/stack_frame.h"
-#include "runtime/logging/logging.h"
 #include "runtime/kernel/notification.h"
+#include "runtime/logging/log_categories.h"
 
 namespace game {
 
@@ -36,9 +36,7 @@ GUEST_CONST(char[10], StatusTextureName, guest::kDataSegment, "sysstatus");
 
 namespace {
 
-spdlog::logger& Log() { return zix::Logger("app"); }
-
-SystemStatusListener* Self(u32 listener) { return guest::View<SystemStatusListener>(listener); }
+SystemStatusListener* SystemStatusListenerAt(u32 listener) { return guest::View<SystemStatusListener>(listener); }
 
 constexpr u32 kMusicPlayerPauseRequest = 0x70004;
 constexpr u32 kMusicPlayerPauseValue = 2;
@@ -72,8 +70,8 @@ void ReadLaunchData() {
   const u32 size = guest::Load32(sizeWord);
   // The record is all that the title ever leaves; launch data of another length is not its own.
   if (size != sizeof(LaunchData)) {
-    Log().warn("Launch data of {} bytes is not a launch record ({} bytes); the defaults stay", size,
-               sizeof(LaunchData));
+    zix::AppLog().warn("Launch data of {} bytes is not a launch record ({} bytes); the defaults stay", size,
+                       sizeof(LaunchData));
     return;
   }
   const u32 buffer = frame.Alloc(sizeof(LaunchData));
@@ -81,7 +79,7 @@ void ReadLaunchData() {
   std::memcpy(guest::HostAddress(record), guest::HostAddress(buffer), sizeof(LaunchData));
   LaunchData* r = guest::View<LaunchData>(record);
   if (r->kind > kLaunchDeviceLostRelaunch) {
-    Log().warn("Launch data of unknown kind {} reads as none", static_cast<u32>(r->kind));
+    zix::AppLog().warn("Launch data of unknown kind {} reads as none", static_cast<u32>(r->kind));
     r->kind = kLaunchNone;
   }
   CheckLaunchUserSignedIn();
@@ -99,7 +97,7 @@ u32 CheckLaunchUserSignedIn() {
 
 u32 SystemStatusListener::Construct(u32 self) {
   RegistryListener::Construct(self);
-  SystemStatusListener* l = Self(self);
+  SystemStatusListener* l = SystemStatusListenerAt(self);
   l->base.classTable = SystemStatusListenerTable.address();
   l->busyMask = 0;
   l->overlayShown = 0;
@@ -112,15 +110,15 @@ u32 SystemStatusListener::Construct(u32 self) {
   if (kind == kLaunchUserRelaunch || kind == kLaunchContentBusyRelaunch || kind == kLaunchDeviceLostRelaunch) {
     *StartedByRelaunch = 1;
   }
-  Self(self)->listener = console::sysapi::XNotifyCreateListener(zix::kernel::kNotifyAreaSystem);
+  SystemStatusListenerAt(self)->listener = console::sysapi::XNotifyCreateListener(zix::kernel::kNotifyAreaSystem);
   return self;
 }
 
 void SystemStatusListener::Destruct(u32 self) {
-  Self(self)->base.classTable = SystemStatusListenerTable.address();
+  SystemStatusListenerAt(self)->base.classTable = SystemStatusListenerTable.address();
   // The registry deletes its listeners when it goes, before the game services' teardown.
   if (*SystemStatusListenerInstance == self) *SystemStatusListenerInstance = 0;
-  console::sysapi::CloseHandle(Self(self)->listener);
+  console::sysapi::CloseHandle(SystemStatusListenerAt(self)->listener);
   RegistryListener::Destruct(self);
 }
 
@@ -130,11 +128,11 @@ void SystemStatusListener::DeletingDestructor(u32 self, u32 flags) {
 }
 
 void SystemStatusListener::SetBusyBit(u32 self, u32 bit) {
-  Self(self)->busyMask = Self(self)->busyMask | (1u << (bit & 31));
+  SystemStatusListenerAt(self)->busyMask = SystemStatusListenerAt(self)->busyMask | (1u << (bit & 31));
 }
 
 void SystemStatusListener::ClearBusyBit(u32 self, u32 bit) {
-  Self(self)->busyMask = Self(self)->busyMask & ~(1u << (bit & 31));
+  SystemStatusListenerAt(self)->busyMask = SystemStatusListenerAt(self)->busyMask & ~(1u << (bit & 31));
 }
 
 void SystemStatusListener::Update(u32 self) {
@@ -142,9 +140,10 @@ void SystemStatusListener::Update(u32 self) {
     guest::StackFrame frame;
     const u32 id = frame.Alloc(4);
     const u32 parameter = frame.Alloc(4);
-    if (console::sysapi::XNotifyGetNext(Self(self)->listener, zix::kernel::kNotifySystemUi, id, parameter) != 0 &&
+    if (console::sysapi::XNotifyGetNext(SystemStatusListenerAt(self)->listener, zix::kernel::kNotifySystemUi, id,
+                                        parameter) != 0 &&
         guest::Load32(id) == zix::kernel::kNotifySystemUi) {
-      Self(self)->systemUiVisible = guest::Load32(parameter) != 0 ? 1 : 0;
+      SystemStatusListenerAt(self)->systemUiVisible = guest::Load32(parameter) != 0 ? 1 : 0;
     }
   }
   const u32 deviceLost = StorageDeviceLost();
@@ -152,15 +151,16 @@ void SystemStatusListener::Update(u32 self) {
   const u32 objectsActive = table != 0 ? static_cast<u32>(guest::View<GameObjectTable>(table)->header[2]) : 0;
   const u32 contentBusy = IsContentServiceBusy();
   if (objectsActive == 0 && contentBusy == 0 && deviceLost == 0) return;
-  if (Self(self)->busyMask != 0) return;
-  Self(self)->contentBusy = (contentBusy != 0 && objectsActive == 0) ? 1 : 0;
+  if (SystemStatusListenerAt(self)->busyMask != 0) return;
+  SystemStatusListenerAt(self)->contentBusy = (contentBusy != 0 && objectsActive == 0) ? 1 : 0;
   // The panel is drawn with the render nodes once its textures are loaded; the choices it draws
   // with are SelectStatusBand and the layout constants.
   if (IsStatusPanelReady() != 0) {
     const u32 user = StatusPanelActiveUser();
-    SelectStatusBand(deviceLost, Self(self)->contentBusy, SessionWord(), console::sysapi::XUserGetSigninState(user));
+    SelectStatusBand(deviceLost, SystemStatusListenerAt(self)->contentBusy, SessionWord(),
+                     console::sysapi::XUserGetSigninState(user));
   }
-  Self(self)->overlayShown = 1;
+  SystemStatusListenerAt(self)->overlayShown = 1;
 }
 
 void CreateSystemStatusListener() {
@@ -199,7 +199,7 @@ s32 FindCapturePool(u32 bytes) {
 }
 
 u32 PerformRelaunch(u32 listener) {
-  SystemStatusListener* l = Self(listener);
+  SystemStatusListener* l = SystemStatusListenerAt(listener);
   if (l->overlayShown == 0 || l->systemUiVisible != 0) return 0;
   const u32 before = l->relaunchFrames;
   l->relaunchFrames = before + 1;
@@ -223,7 +223,7 @@ u32 PerformRelaunch(u32 listener) {
     const s32 pool = FindCapturePool(CaptureBytesFor(m->displayWidth, m->displayHeight));
     if (pool >= 0) {
       ThreadHeapScope heap(static_cast<u32>(pool));
-      Log().debug("Relaunch: the frame capture would go to pool {}", pool);
+      zix::AppLog().debug("Relaunch: the frame capture would go to pool {}", pool);
     }
   }
 
@@ -234,7 +234,7 @@ u32 PerformRelaunch(u32 listener) {
   LaunchData* r = guest::View<LaunchData>(record);
   if (SessionWord() != 0) {
     r->kind = kLaunchSessionRelaunch;
-  } else if (Self(listener)->contentBusy != 0) {
+  } else if (SystemStatusListenerAt(listener)->contentBusy != 0) {
     r->kind = kLaunchContentBusyRelaunch;
   } else if (StorageDeviceLost() != 0) {
     r->kind = kLaunchDeviceLostRelaunch;
@@ -246,9 +246,9 @@ u32 PerformRelaunch(u32 listener) {
     r->flagC = 1;
   }
   console::sysapi::XamLoaderSetLaunchData(record, sizeof(LaunchData));
-  Log().info("Relaunch: launch record of kind {} stored", static_cast<u32>(r->kind));
+  zix::AppLog().info("Relaunch: launch record of kind {} stored", static_cast<u32>(r->kind));
 
-  const u32 mode = Self(listener)->relaunchMode;
+  const u32 mode = SystemStatusListenerAt(listener)->relaunchMode;
   if (mode == 0) {
     console::sysapi::XLaunchNewImage(imagePath, 0);
   } else if (mode == 1) {

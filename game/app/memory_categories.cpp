@@ -5,7 +5,7 @@
 #include "game/screens/game_memory_setup.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/image/image_data.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/memory/guest_memory.h"
 
 namespace game {
@@ -37,8 +37,6 @@ constexpr HeapNameTexts MakeHeapNameTexts() {
 }
 GUEST_DATA(HeapNameTexts, HeapNameStrings, guest::kDataSegment, MakeHeapNameTexts());
 
-spdlog::logger& Log() { return zix::Logger("app"); }
-
 }  // namespace
 
 void RegisterMemoryCategories() {
@@ -56,7 +54,7 @@ void BuildHeapIndexTable(u32 table, u32 pairs, u32 pair_count) {
     const u32 heap = guest::Load32(pairs + 8 * p);
     const u32 value = guest::Load32(pairs + 8 * p + 4);
     if (heap >= kMemoryCategoryCount) {
-      Log().warn("Heap table pair {} names heap {}; there are {}", p, heap, kMemoryCategoryCount);
+      zix::AppLog().warn("Heap table pair {} names heap {}; there are {}", p, heap, kMemoryCategoryCount);
       continue;
     }
     guest::Store32(table + 4 * heap, value);

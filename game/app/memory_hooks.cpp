@@ -1,11 +1,11 @@
 #include "game/app/memory_hooks.h"
 
+#include <fmt/format.h>
+
 #include <cstddef>
 #include <cstring>
 #include <optional>
 #include <string>
-
-#include <fmt/format.h>
 
 #include "console/crt/memory.h"
 #include "console/sysapi/file_cache_size.h"
@@ -19,7 +19,7 @@
 #include "runtime/cpu/function_registry.h"
 #include "runtime/kernel/bug_check.h"
 #include "runtime/kernel/critical_section.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/memory/guest_memory.h"
 #include "runtime/memory/memory_map.h"
 
@@ -49,29 +49,27 @@ GUEST_CONST(ProtectTable, XMemProtectTable, guest::kDataSegment,
             ProtectTable{{console::sysapi::XMemProtectForCode(0), console::sysapi::XMemProtectForCode(1),
                           console::sysapi::XMemProtectForCode(2), console::sysapi::XMemProtectForCode(3)}});
 
-spdlog::logger& Log() { return zix::Logger("app"); }
-
 [[noreturn]] void StopForMemory(const std::string& reason) {
-  Log().error("Memory set-up: {}", reason);
+  zix::AppLog().error("Memory set-up: {}", reason);
   zix::kernel::KeBugCheck(kNotEnoughMemoryStop);
 }
 
-XMemState& State() { return *XMemAllocatorState; }
+XMemState& AllocatorState() { return *XMemAllocatorState; }
 XMemRoute& Route(u32 id) { return (*XMemRoutes)[id]; }
 XMemPool& Pool(u32 index) { return (*XMemPools)[index]; }
 u32 RouteLock(u32 id) { return guest::AddressOf(&Route(id).lock); }
 u32 PoolLock(u32 index) { return guest::AddressOf(&Pool(index).lock); }
-u32 StateLock() { return guest::AddressOf(&State().lock); }
+u32 StateLock() { return guest::AddressOf(&AllocatorState().lock); }
 
-u32 Ready() { return __atomic_load_n(reinterpret_cast<const u8*>(&State().ready) + 3, __ATOMIC_ACQUIRE); }
-void SetReady() { __atomic_store_n(reinterpret_cast<u8*>(&State().ready) + 3, u8{1}, __ATOMIC_RELEASE); }
+u32 Ready() { return __atomic_load_n(reinterpret_cast<const u8*>(&AllocatorState().ready) + 3, __ATOMIC_ACQUIRE); }
+void SetReady() { __atomic_store_n(reinterpret_cast<u8*>(&AllocatorState().ready) + 3, u8{1}, __ATOMIC_RELEASE); }
 
 u32 PhysicalOf(u32 address) { return address & guest::map::kPhysicalMask; }
 
 // Whether a block came from the hooks: a physical block inside the window, a heap block inside
 // the game block. Anything else was handed out by the defaults before the hooks were ready.
 bool IsHookBlock(u32 address, u32 attributes) {
-  const XMemState& state = State();
+  const XMemState& state = AllocatorState();
   if ((attributes & kXMemPhysicalBit) != 0) {
     if (address < guest::map::kPhysicalViewBase || address >= guest::map::kPhysicalViewEnd) return false;
     const u32 physical = PhysicalOf(address);
@@ -107,16 +105,16 @@ void UnlockAllRoutes() {
 // sized pool must end at or before the window's end. "" when it fits, else the reason.
 std::string CheckPoolSizes(u32 sizes, u32 first, u32 start) {
   u64 at = start;
-  for (u32 i = first; i < State().poolCount; ++i) {
+  for (u32 i = first; i < AllocatorState().poolCount; ++i) {
     const s32 kib = static_cast<s32>(guest::Load32(sizes + 4 * (i - first)));
     if (kib < 0) {
-      if (at > State().windowEnd) return fmt::format("pool {} would start at {:08X}, past the window", i, at);
+      if (at > AllocatorState().windowEnd) return fmt::format("pool {} would start at {:08X}, past the window", i, at);
       return "";
     }
     at += static_cast<u64>(kib) * kKiB;
-    if (at > State().windowEnd) {
+    if (at > AllocatorState().windowEnd) {
       return fmt::format("pool {} ({} KiB) ends at {:08X}, past the window's end {:08X}", i, kib, at,
-                         u32{State().windowEnd});
+                         u32{AllocatorState().windowEnd});
     }
   }
   return "";
@@ -124,7 +122,7 @@ std::string CheckPoolSizes(u32 sizes, u32 first, u32 start) {
 
 // Lays out pools `first` and above from `start` (all their locks held, or none in use yet).
 void LayOutPools(u32 sizes, u32 first, u32 start) {
-  for (u32 i = first; i < State().poolCount; ++i) {
+  for (u32 i = first; i < AllocatorState().poolCount; ++i) {
     const s32 kib = static_cast<s32>(guest::Load32(sizes + 4 * (i - first)));
     XMemPool& pool = Pool(i);
     if (kib == 0) {
@@ -137,7 +135,7 @@ void LayOutPools(u32 sizes, u32 first, u32 start) {
     } else {
       pool.enabled = 1;
       pool.start = start;
-      pool.end = State().windowEnd;
+      pool.end = AllocatorState().windowEnd;
       return;
     }
   }
@@ -228,7 +226,7 @@ u32 XMemAlloc(u32 size, u32 attributes) {
   CriticalSectionGuard route_lock(RouteLock(id));
   if ((attributes & kXMemPhysicalBit) != 0) {
     const u32 pool = PoolIndexFor(route);
-    if (pool >= State().poolCount) return 0;
+    if (pool >= AllocatorState().poolCount) return 0;
     CriticalSectionGuard pool_lock(PoolLock(pool));
     return AllocatePhysicalInPool(Pool(pool), size, attributes);
   }
@@ -252,7 +250,7 @@ void XMemFree(u32 address, u32 attributes) {
   if ((attributes & kXMemPhysicalBit) != 0) {
     const u32 pool = PoolIndexFor(route);
     // The pool only picks the lock; the platform knows the block.
-    CriticalSectionGuard pool_lock(PoolLock(pool < State().poolCount ? pool : 0));
+    CriticalSectionGuard pool_lock(PoolLock(pool < AllocatorState().poolCount ? pool : 0));
     console::sysapi::XPhysicalFree(address);
   } else {
     FreeHeapBlock(address, 0);
@@ -270,7 +268,7 @@ GUEST_FUNCTION_AUTO(XMemSize);
 
 u32 XMemInitialize(u32 config_address, u32 game_block, u32 records, u32 record_count) {
   const XMemConfig& config = *guest::View<XMemConfig>(config_address);
-  XMemState& state = State();
+  XMemState& state = AllocatorState();
   std::memset(static_cast<void*>(&state), 0, sizeof(XMemState));
   zix::kernel::RtlInitializeCriticalSectionAndSpinCount(StateLock(), kCriticalSectionSpinCount);
   CriticalSectionGuard lock(StateLock());
@@ -295,8 +293,8 @@ u32 XMemInitialize(u32 config_address, u32 game_block, u32 records, u32 record_c
       const s32 pool = record.pool;
       if (id >= kXMemRouteCount || heap < -1 || heap >= static_cast<s32>(kHeapRecordCount) || pool < -1 ||
           pool >= static_cast<s32>(kXMemPoolSlots)) {
-        Log().warn("Allocator route {} ({} -> heap {}, pool {}) is out of range; the id keeps the default", r, id, heap,
-                   pool);
+        zix::AppLog().warn("Allocator route {} ({} -> heap {}, pool {}) is out of range; the id keeps the default", r,
+                           id, heap, pool);
         continue;
       }
       CriticalSectionGuard route_lock(RouteLock(id));
@@ -345,10 +343,10 @@ GUEST_FUNCTION_AUTO(XMemInitialize);
 
 u32 XMemPartitionPools(u32 sizes) {
   CriticalSectionGuard lock(StateLock());
-  XMemState& state = State();
+  XMemState& state = AllocatorState();
   const std::string problem = CheckPoolSizes(sizes, 0, state.windowStart);
   if (!problem.empty()) {
-    Log().error("Pool partition refused: {}", problem);
+    zix::AppLog().error("Pool partition refused: {}", problem);
     return 0;
   }
   ClearAllPoolRecords();
@@ -361,9 +359,9 @@ GUEST_FUNCTION_AUTO(XMemPartitionPools);
 
 u32 XMemRepartitionPools(u32 sizes, u32 k) {
   CriticalSectionGuard lock(StateLock());
-  XMemState& state = State();
+  XMemState& state = AllocatorState();
   if (k >= state.poolCount) {
-    Log().error("Pool repartition from pool {} refused: there are {} pools", k, u32{state.poolCount});
+    zix::AppLog().error("Pool repartition from pool {} refused: there are {} pools", k, u32{state.poolCount});
     return 0;
   }
   // Without an enabled pool below k the pools begin where the window does.
@@ -376,7 +374,7 @@ u32 XMemRepartitionPools(u32 sizes, u32 k) {
   }
   const std::string problem = CheckPoolSizes(sizes, k, start);
   if (!problem.empty()) {
-    Log().error("Pool repartition refused: {}", problem);
+    zix::AppLog().error("Pool repartition refused: {}", problem);
     return 0;
   }
   LockAllRoutes();
@@ -392,11 +390,11 @@ GUEST_FUNCTION_AUTO(XMemRepartitionPools);
 u32 XMemGetPool(u32 pool) { return guest::AddressOf(&Pool(pool)); }
 
 void XMemLockAllPools() {
-  for (u32 i = 0; i < State().poolCount; ++i) RtlEnterCriticalSection(PoolLock(i));
+  for (u32 i = 0; i < AllocatorState().poolCount; ++i) RtlEnterCriticalSection(PoolLock(i));
 }
 
 void XMemUnlockAllPools() {
-  for (u32 i = 0; i < State().poolCount; ++i) RtlLeaveCriticalSection(PoolLock(i));
+  for (u32 i = 0; i < AllocatorState().poolCount; ++i) RtlLeaveCriticalSection(PoolLock(i));
 }
 
 u32 XMemResetPool(u32 pool_record) {
@@ -413,7 +411,7 @@ void XMemInitPool(u32 pool_record) {
 u32 XMemFindPoolOfAddress(u32 address) {
   CriticalSectionGuard lock(StateLock());
   const u32 physical = PhysicalOf(address);
-  for (u32 i = 0; i < State().poolCount; ++i) {
+  for (u32 i = 0; i < AllocatorState().poolCount; ++i) {
     const XMemPool& pool = Pool(i);
     if (pool.enabled != 0 && physical >= pool.start && physical < pool.end) return i;
   }
@@ -434,11 +432,11 @@ void XMemMeasurePoolLargestFree(u32 pool, u32 result) {
   XMemMeasureLargestFreeInRange(record.start, record.end, kXMemPoolMeasureProtect, result);
 }
 
-u32 XMemGetConfigWord() { return State().configWord; }
+u32 XMemGetConfigWord() { return AllocatorState().configWord; }
 
 void XMemSetConfigWord(u32 value) {
   CriticalSectionGuard lock(StateLock());
-  State().configWord = value;
+  AllocatorState().configWord = value;
 }
 
 }  // namespace game

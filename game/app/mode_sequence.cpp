@@ -11,7 +11,7 @@
 #include "game/core/heap.h"
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 
 namespace game {
 
@@ -23,10 +23,8 @@ GUEST_DATA(char[13], ModeSequenceName, guest::kDataSegment, "ModeSequence");
 namespace {
 
 ModeSequence* Sequence(u32 sequence) { return guest::View<ModeSequence>(sequence); }
-ModeSequenceGlobals* State() { return ModeSequenceState.ptr(); }
+ModeSequenceGlobals* SequenceState() { return ModeSequenceState.ptr(); }
 const ModeSequenceStep& Step(u32 index) { return (*ModeSequenceSteps)[index]; }
-
-spdlog::logger& Log() { return zix::Logger("app"); }
 
 // Each fault of the step table is reported once a run, not once a frame.
 std::atomic<bool> reportedBadStep{false};
@@ -42,19 +40,19 @@ void DeleteStepObject(u32 sequence) {
 // Makes the object of the current step (when the step has a create routine) and marks the step
 // visited. The current step is below the table's size here.
 void CreateCurrentStep(u32 sequence) {
-  const u32 step = State()->currentStep;
+  const u32 step = SequenceState()->currentStep;
   if (const u32 create = Step(step).create) {
     const u32 object = guest::Call<u32>(create);
     Sequence(sequence)->stepObject = object;
   }
-  State()->visitedSteps[step] = 1;
+  SequenceState()->visitedSteps[step] = 1;
 }
 
 bool StepInTable(u32 step) {
   if (step < kModeSequenceStepCount) return true;
   if (!reportedBadStep.exchange(true)) {
-    Log().error("Mode sequence: step {} is beyond the step table's {} entries; the sequence stays where it is", step,
-                kModeSequenceStepCount);
+    zix::AppLog().error("Mode sequence: step {} is beyond the step table's {} entries; the sequence stays where it is",
+                        step, kModeSequenceStepCount);
   }
   return false;
 }
@@ -65,17 +63,18 @@ u32 ModeSequence::Construct(u32 sequence) {
   NamedListEntry::Construct(sequence, kModeSequenceValue, ModeSequenceName.address());
   Sequence(sequence)->entry.classTable = ModeSequenceTable.address();
   Sequence(sequence)->stepObject = 0;
-  if (State()->currentStep == 0) std::memset(State()->visitedSteps, 0, sizeof(State()->visitedSteps));
+  if (SequenceState()->currentStep == 0)
+    std::memset(SequenceState()->visitedSteps, 0, sizeof(SequenceState()->visitedSteps));
   const u32 holder = IsThreadAllocationBottomUp() != 0 ? AllocateHeapBlock(4, 1) : AllocateHeapUnits(1, 1);
   if (holder != 0) guest::Store32(holder, 0);
-  State()->sequenceHolder = holder;
+  SequenceState()->sequenceHolder = holder;
   EnterStep(sequence);
   return sequence;
 }
 
 void ModeSequence::EnterStep(u32 sequence) {
   DeleteStepObject(sequence);
-  if (!StepInTable(State()->currentStep)) return;
+  if (!StepInTable(SequenceState()->currentStep)) return;
   CreateCurrentStep(sequence);
 }
 
@@ -88,7 +87,7 @@ void ModeSequence::Update(u32 sequence) {
   bool met[kModeSequenceStepCount] = {};
   for (;;) {
     SetThreadHeapIndex(GetLastHeapIndex());
-    const u32 from = State()->currentStep;
+    const u32 from = SequenceState()->currentStep;
     if (!StepInTable(from)) return;
     const ModeSequenceStep entry = Step(from);
     u32 next = entry.nextWhenNonZero;
@@ -99,14 +98,15 @@ void ModeSequence::Update(u32 sequence) {
     if (!StepInTable(next)) return;
     if (met[next]) {
       if (!reportedCycle.exchange(true)) {
-        Log().warn("Mode sequence: step {} comes round again in one update without making an object; "
-                   "the update stops there",
-                   next);
+        zix::AppLog().warn(
+            "Mode sequence: step {} comes round again in one update without making an object; "
+            "the update stops there",
+            next);
       }
       return;
     }
     met[next] = true;
-    State()->currentStep = next;
+    SequenceState()->currentStep = next;
     if (const u32 hook = entry.hook) {
       if (guest::Call<u32>(hook) == 1) return;
     }
@@ -119,14 +119,14 @@ void ModeSequence::Update(u32 sequence) {
 void ModeSequence::Destruct(u32 sequence) {
   Sequence(sequence)->entry.classTable = ModeSequenceTable.address();
   DeleteStepObject(sequence);
-  if (const u32 holder = State()->sequenceHolder) {
+  if (const u32 holder = SequenceState()->sequenceHolder) {
     if (const u32 owned = guest::Load32(holder)) {
       guest::Store32(holder, 0);
       guest::CallVirtual<void>(owned, 0, 1u);
     }
     FreeHeapBlock(holder, 1);
   }
-  State()->sequenceHolder = 0;
+  SequenceState()->sequenceHolder = 0;
   *RootModeEntryPtr = 0;
   NamedListEntry::Destruct(sequence);
 }

@@ -15,7 +15,7 @@
 #include "game/system/thread_sync.h"
 #include "game/system/work_queue.h"
 #include "runtime/cpu/function_registry.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 
 namespace game {
 
@@ -24,8 +24,6 @@ GUEST_GLOBAL(be<u32>, WorkerSlotTablePtr, guest::kDataSegment);
 GUEST_DATA(char[17], Processor4WorkerEventName, guest::kDataSegment, "Processor4Worker");
 
 namespace {
-
-spdlog::logger& Log() { return zix::Logger("app"); }
 
 Processor4Worker* Self(u32 worker) { return guest::View<Processor4Worker>(worker); }
 
@@ -119,9 +117,9 @@ u32 Processor4Worker::Run(u32) {
   if (list != 0) {
     ThreadRegistryList::Construct(list, 0);
   } else {
-    Log().error("Processor-4 worker: no room for its registration list; it runs without one");
+    zix::AppLog().error("Processor-4 worker: no room for its registration list; it runs without one");
   }
-  Log().debug("Processor-4 worker: started");
+  zix::AppLog().debug("Processor-4 worker: started");
   u32 passes = 0;
   for (;;) {
     console::sysapi::SleepExResult(kSleepMs, 1);
@@ -130,7 +128,7 @@ u32 Processor4Worker::Run(u32) {
     ++passes;
   }
   if (list != 0) ThreadRegistryList::DeletingDestructor(list, 1);
-  Log().debug("Processor-4 worker: stopped after {} passes", passes);
+  zix::AppLog().debug("Processor-4 worker: stopped after {} passes", passes);
   return 0;
 }
 

@@ -8,20 +8,18 @@
 #include "game/core/record_directory.h"
 #include "game/core/record_table116.h"
 #include "game/core/thread_heap_scope.h"
+#include "game/entity/play_state.h"
 #include "game/framework/setup/build_record_table.h"
 #include "game/framework/setup/slot_setup.h"
 #include "game/framework/slots/startup_input.h"
-#include "game/entity/play_state.h"
 #include "game/render/entry_record.h"
 #include "game/render/entry_record_banks.h"
 #include "game/screens/game_memory_setup.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 
 namespace game {
 
 namespace {
-
-spdlog::logger& Log() { return zix::Logger("app"); }
 
 // Ids of the first two records of the game instance's first bank.
 constexpr u32 kFirstRecordId = 10002;
@@ -51,26 +49,26 @@ void CreateStartupSingletons() {
   ThreadHeapScope heap(0);
   CreateRecordTable116();
   CreateRecordDirectory();
-  Log().debug("Start-up: record table and record directory");
+  zix::AppLog().debug("Start-up: record table and record directory");
   ResetPlayStateGlobals();
   *RecordStreamReady = 1;
-  Log().debug("Start-up: play state reset");
+  zix::AppLog().debug("Start-up: play state reset");
   InitGameRecordDefaults();
-  Log().debug("Start-up: game record defaults");
+  zix::AppLog().debug("Start-up: game record defaults");
   CreatePadWatcherSet();
-  Log().debug("Start-up: pad watcher set");
+  zix::AppLog().debug("Start-up: pad watcher set");
   CreateLocalizedStringTable();
-  Log().debug("Start-up: localized string table");
+  zix::AppLog().debug("Start-up: localized string table");
   CreateScissorMarker();
-  Log().debug("Start-up: scissor marker");
+  zix::AppLog().debug("Start-up: scissor marker");
   CreateBuildRecordTable();
-  Log().debug("Start-up: build record table");
+  zix::AppLog().debug("Start-up: build record table");
   CreateContentService();
-  Log().debug("Start-up: content service");
+  zix::AppLog().debug("Start-up: content service");
   CreateSystemStatusListener();
-  Log().debug("Start-up: system status listener");
+  zix::AppLog().debug("Start-up: system status listener");
   CreateSlotSetup();
-  Log().debug("Start-up: slot set-up");
+  zix::AppLog().debug("Start-up: slot set-up");
 }
 
 void InitGameRecordDefaults() {

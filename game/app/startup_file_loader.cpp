@@ -11,7 +11,7 @@
 #include "game/system/file_service.h"
 #include "game/system/thread.h"
 #include "runtime/cpu/function_registry.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 
 namespace game {
 
@@ -21,9 +21,7 @@ GUEST_CONST(char[18], StartupFilePath, guest::kDataSegment, "game:\\startup.pak"
 
 namespace {
 
-spdlog::logger& Log() { return zix::Logger("app"); }
-
-StartupFileLoader* Record(u32 record) { return guest::View<StartupFileLoader>(record); }
+StartupFileLoader* StartupFileLoaderAt(u32 record) { return guest::View<StartupFileLoader>(record); }
 
 // Words other threads publish or poll: read and written whole, in console byte order.
 std::atomic_ref<u32> Word(be<u32>& word) { return std::atomic_ref<u32>(*reinterpret_cast<u32*>(&word)); }
@@ -36,7 +34,7 @@ constexpr u32 kOpenFailed = 0;
 }  // namespace
 
 u32 StartupFileLoader::Construct(u32 record) {
-  StartupFileLoader* r = Record(record);
+  StartupFileLoader* r = StartupFileLoaderAt(record);
   r->data = 0;
   r->size = 0;
   r->done = 0;
@@ -44,7 +42,7 @@ u32 StartupFileLoader::Construct(u32 record) {
   r->threadId = 0;
   const u32 handle = console::sysapi::CreateThread(0, 0, guest::FunctionAddress(&StartupFileLoader::Run), record, 0,
                                                    record + offsetof(StartupFileLoader, threadId));
-  Record(record)->threadHandle = handle;
+  StartupFileLoaderAt(record)->threadHandle = handle;
   *StartupFileLoaderInstance = record;
   return record;
 }
@@ -54,7 +52,7 @@ u32 StartupFileLoader::Run(u32 record) {
   // The stop request is read first at every wake: a stopping title loads nothing more.
   for (;;) {
     if (IsEngineStopRequested() != 0) {
-      Log().debug("Loader thread: stopped while waiting for the renderer");
+      zix::AppLog().debug("Loader thread: stopped while waiting for the renderer");
       return 0;
     }
     if (RendererExists() != 0) break;
@@ -62,12 +60,12 @@ u32 StartupFileLoader::Run(u32 record) {
   }
   LoadStartupFile(record);
   // Readers poll the flag without a lock: it is published after the data and size.
-  Word(Record(record)->done).store(__builtin_bswap32(1), std::memory_order_release);
+  Word(StartupFileLoaderAt(record)->done).store(__builtin_bswap32(1), std::memory_order_release);
   return 0;
 }
 
 u32 StartupFileLoader::IsDone(u32 record) {
-  return Word(Record(record)->done).load(std::memory_order_acquire) != 0 ? 1 : 0;
+  return Word(StartupFileLoaderAt(record)->done).load(std::memory_order_acquire) != 0 ? 1 : 0;
 }
 
 void LoadStartupFile(u32 record) {
@@ -75,44 +73,44 @@ void LoadStartupFile(u32 record) {
   const char* path = *StartupFilePath;
   const u32 file = FileOpen(StartupFilePath.address(), kOpenExistingForReading, 0);
   if (file == kOpenFailed) {
-    Log().error("Loader thread: cannot open the start-up file {}", path);
+    zix::AppLog().error("Loader thread: cannot open the start-up file {}", path);
     return;
   }
   const u32 size = FileGetSize(file, 0);
   if (size > 0xFFFFFFFFu - (kStartupFileSectorBytes - 1)) {
-    Log().error("Loader thread: the start-up file {} is too large ({} bytes)", path, size);
+    zix::AppLog().error("Loader thread: the start-up file {} is too large ({} bytes)", path, size);
     FileClose(file);
     return;
   }
   const u32 length = (size + kStartupFileSectorBytes - 1) & ~(kStartupFileSectorBytes - 1);
   if (length == 0) {
-    Log().error("Loader thread: the start-up file {} is empty", path);
+    zix::AppLog().error("Loader thread: the start-up file {} is empty", path);
     FileClose(file);
     return;
   }
   const u32 data = IsThreadAllocationBottomUp() != 0 ? AllocateHeapBlock(length, 0)
                                                      : AllocateHeapUnits(HeapUnitsForBytes(length), 0);
   if (data == 0) {
-    Log().error("Loader thread: no room for the start-up file {} ({} bytes)", path, length);
+    zix::AppLog().error("Loader thread: no room for the start-up file {} ({} bytes)", path, length);
     FileClose(file);
     return;
   }
   if (FileReadSectors(file, data, length / kStartupFileSectorBytes) == 0) {
-    Log().error("Loader thread: the start-up file {} could not be read", path);
+    zix::AppLog().error("Loader thread: the start-up file {} could not be read", path);
     FreeHeapBlock(data, 0);
     FileClose(file);
     return;
   }
   FileClose(file);
-  Record(record)->data = data;
-  Record(record)->size = size;
-  Log().debug("Loader thread: read the start-up file {} ({} bytes)", path, size);
+  StartupFileLoaderAt(record)->data = data;
+  StartupFileLoaderAt(record)->size = size;
+  zix::AppLog().debug("Loader thread: read the start-up file {} ({} bytes)", path, size);
 }
 
 void ReleaseStartupFile(u32 record) {
   *StartupFileLoaderInstance = 0;
-  if (const u32 data = Record(record)->data) FreeHeapBlock(data, 0);
-  Record(record)->data = 0;
+  if (const u32 data = StartupFileLoaderAt(record)->data) FreeHeapBlock(data, 0);
+  StartupFileLoaderAt(record)->data = 0;
 }
 
 GUEST_FUNCTION_AUTO(StartupFileLoader::Run);

@@ -1,6 +1,8 @@
 // Sphere records for overlap tests: the BoundSphere, and the SphereNode object that carries one.
 #pragma once
 
+#include <cstddef>
+
 #include "runtime/base/types.h"
 #include "runtime/cpu/class_table.h"
 #include "runtime/memory/be.h"
@@ -54,5 +56,8 @@ GUEST_SIZE(SphereNode, 64);
 // The SphereNode class's table. Its operations belong to the nodes' owners and are called by none
 // of the sphere code, so every slot traps naming itself.
 extern ::guest::ClassTable SphereNodeTable;
+
+// Where a sphere node keeps its sphere.
+inline constexpr u32 kNodeSphere = offsetof(SphereNode, sphere);
 
 }  // namespace game

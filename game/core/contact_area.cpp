@@ -17,8 +17,6 @@ GUEST_CONST(be<f32>, ContactDepthFactor, guest::kDataSegment, -1.0f);
 
 namespace {
 
-constexpr u32 kNodeSphere = offsetof(SphereNode, sphere);
-
 float NodeRadius(u32 node) { return guest::LoadF32(node + kNodeSphere + offsetof(BoundSphere, radius)); }
 
 // Corner i of the area's triangle as the point (xi, 0, zi, 1).

@@ -8,8 +8,6 @@
 
 namespace game {
 
-using namespace free_block_detail;
-
 void FreeBlockIndex::Clear() {
   chunks_.clear();
   spare_chunks_.clear();

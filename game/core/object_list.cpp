@@ -7,11 +7,11 @@
 namespace game {
 
 namespace {
-ObjectList* List(u32 list) { return guest::View<ObjectList>(list); }
+ObjectList* ObjectListAt(u32 list) { return guest::View<ObjectList>(list); }
 }  // namespace
 
 void ObjectList::Init(u32 list) {
-  ObjectList* l = List(list);
+  ObjectList* l = ObjectListAt(list);
   l->begin = 0;
   l->capacityEnd = 0;
   l->end = 0;
@@ -19,7 +19,7 @@ void ObjectList::Init(u32 list) {
 }
 
 void ObjectList::Append(u32 list, u32 object) {
-  ObjectList* l = List(list);
+  ObjectList* l = ObjectListAt(list);
   const u32 end = l->end;
   if (end >= l->capacityEnd) return;
   guest::Store32(end, object);
@@ -30,11 +30,11 @@ void ObjectList::Remove(u32 list, u32 object) {
   const u32 slot = Find(list, object);
   if (slot == 0) return;
   guest::Store32(slot, kRemoved);
-  List(list)->dirty = 1;
+  ObjectListAt(list)->dirty = 1;
 }
 
 u32 ObjectList::Find(u32 list, u32 object) {
-  const ObjectList* l = List(list);
+  const ObjectList* l = ObjectListAt(list);
   for (u32 slot = l->begin, end = l->end; slot < end; slot += 4) {
     if (guest::Load32(slot) == object) return slot;
   }
@@ -42,7 +42,7 @@ u32 ObjectList::Find(u32 list, u32 object) {
 }
 
 void ObjectList::Compact(u32 list) {
-  ObjectList* l = List(list);
+  ObjectList* l = ObjectListAt(list);
   if (l->dirty == 0) return;
   u32 kept = l->begin;
   for (u32 slot = l->begin, end = l->end; slot < end; slot += 4) {
@@ -60,21 +60,21 @@ void ObjectList::Clear(u32 list, u32 deleteObjects) {
   // zero entry, is marked here), so the walk ends after at most one turn per listed object and never
   // deletes an object twice.
   while (deleteObjects != 0) {
-    ObjectList* l = List(list);
+    ObjectList* l = ObjectListAt(list);
     u32 slot = l->begin;
     const u32 end = l->end;
     while (slot < end && guest::Load32(slot) == kRemoved) slot += 4;
     if (slot >= end) break;
     const u32 object = guest::Load32(slot);
     if (object != 0) guest::CallVirtual<void>(object, 0, 1u);
-    l = List(list);
+    l = ObjectListAt(list);
     if (slot < l->end && guest::Load32(slot) == object) {
       guest::Store32(slot, kRemoved);
       l->dirty = 1;
     }
     Compact(list);
   }
-  ObjectList* l = List(list);
+  ObjectList* l = ObjectListAt(list);
   l->end = l->begin.get();
   l->dirty = 0;
 }
@@ -82,7 +82,7 @@ void ObjectList::Clear(u32 list, u32 deleteObjects) {
 void ObjectList::Reset(u32 list, u32 capacity) {
   Destruct(list);
   const u32 storage = OperatorNewArray(capacity * 4);
-  ObjectList* l = List(list);
+  ObjectList* l = ObjectListAt(list);
   l->begin = storage;
   l->end = storage;
   l->capacityEnd = storage != 0 ? storage + capacity * 4 : 0;
@@ -90,9 +90,9 @@ void ObjectList::Reset(u32 list, u32 capacity) {
 }
 
 void ObjectList::Destruct(u32 list) {
-  if (List(list)->begin == 0) return;
+  if (ObjectListAt(list)->begin == 0) return;
   Clear(list, 1);
-  ObjectList* l = List(list);
+  ObjectList* l = ObjectListAt(list);
   FreeHeapBlock(l->begin, 2);
   l->begin = 0;
   l->capacityEnd = 0;

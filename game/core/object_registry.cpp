@@ -16,7 +16,7 @@ GUEST_GLOBAL(be<u32>, ObjectRegistryInstance, guest::kDataSegment);
 
 namespace {
 
-u32 LockOf(u32 registry) { return registry + offsetof(ObjectRegistry, lock); }
+u32 RegistryLockOf(u32 registry) { return registry + offsetof(ObjectRegistry, lock); }
 u32 ListenersOf(u32 registry) { return registry + offsetof(ObjectRegistry, listeners); }
 u32 SerialListOf(u32 registry) { return registry + offsetof(ObjectRegistry, serialList); }
 u32 UpdateTableOf(u32 registry) { return registry + offsetof(ObjectRegistry, updateTable); }
@@ -78,14 +78,14 @@ void ReleaseCategoryTable(u32 table) {
 }
 
 void ChangeTable(u32 registry, u32 table, u32 category, u32 object, bool add) {
-  Mutex::Lock(LockOf(registry));
+  Mutex::Lock(RegistryLockOf(registry));
   const u32 list = guest::View<CategoryTable>(table)->List(category);
   if (add) {
     ObjectList::Append(list, object);
   } else {
     ObjectList::Remove(list, object);
   }
-  Mutex::Unlock(LockOf(registry));
+  Mutex::Unlock(RegistryLockOf(registry));
 }
 
 u32 HandlerSlot(u32 registry, u32 category) { return RegistryView(registry)->drawHandlers.begin + 4 * category; }
@@ -96,7 +96,7 @@ void ObjectRegistry::Construct(u32 registry, u32 listenerCapacity) {
   std::memset(guest::HostAddress(registry), 0, sizeof(ObjectRegistry));
   ObjectList::Reset(ListenersOf(registry), listenerCapacity);
   ModeList::Construct(registry + offsetof(ObjectRegistry, modeList));
-  Mutex::Init(LockOf(registry));
+  Mutex::Init(RegistryLockOf(registry));
   ObjectRegistry* r = RegistryView(registry);
   r->updateArgument = 1;
   r->drawArgument = 1;
@@ -106,7 +106,7 @@ void ObjectRegistry::Construct(u32 registry, u32 listenerCapacity) {
 }
 
 void ObjectRegistry::Destruct(u32 registry) {
-  Mutex::Release(LockOf(registry));
+  Mutex::Release(RegistryLockOf(registry));
   ModeList::Shutdown(registry + offsetof(ObjectRegistry, modeList));
   HandlerArray* handlers = &RegistryView(registry)->drawHandlers;
   if (handlers->begin != 0) FreeHeapBlock(handlers->begin, 2);
@@ -200,24 +200,24 @@ void ObjectRegistry::RemoveFromTable2(u32 registry, u32 category, u32 object) {
 }
 
 void ObjectRegistry::RemoveListener(u32 registry, u32 listener) {
-  Mutex::Lock(LockOf(registry));
+  Mutex::Lock(RegistryLockOf(registry));
   ObjectList::Remove(ListenersOf(registry), listener);
   ObjectList::Compact(ListenersOf(registry));
-  Mutex::Unlock(LockOf(registry));
+  Mutex::Unlock(RegistryLockOf(registry));
 }
 
 void ObjectRegistry::SetDrawCategoryHandler(u32 registry, u32 category, u32 handler) {
-  Mutex::Lock(LockOf(registry));
+  Mutex::Lock(RegistryLockOf(registry));
   const u32 old = guest::Load32(HandlerSlot(registry, category));
   if (old != 0) guest::CallVirtual<void>(old, 0, 1u);
   guest::Store32(HandlerSlot(registry, category), handler);
-  Mutex::Unlock(LockOf(registry));
+  Mutex::Unlock(RegistryLockOf(registry));
 }
 
 void ObjectRegistry::ClearDrawCategoryHandler(u32 registry, u32 category) {
-  Mutex::Lock(LockOf(registry));
+  Mutex::Lock(RegistryLockOf(registry));
   guest::Store32(HandlerSlot(registry, category), 0);
-  Mutex::Unlock(LockOf(registry));
+  Mutex::Unlock(RegistryLockOf(registry));
 }
 
 void ObjectRegistry::DeleteDrawCategoryHandlers() {
@@ -248,7 +248,7 @@ void OrderUpdateBefore(u32 category, u32 first, u32 second) {
 }
 
 void ObjectRegistry::Process(u32 registry) {
-  Mutex::Lock(LockOf(registry));
+  Mutex::Lock(RegistryLockOf(registry));
 
   CallListeners(registry, kOnUpdateBeginSlot);
   if (const u32 entry = CurrentModeEntry(registry)) guest::CallVirtual<void>(entry, NamedListEntry::kOnUpdateBeginSlot);
@@ -281,7 +281,7 @@ void ObjectRegistry::Process(u32 registry) {
   if (const u32 entry = CurrentModeEntry(registry)) guest::CallVirtual<void>(entry, NamedListEntry::kOnFrameEndSlot);
   CallListeners(registry, kOnFrameEndSlot);
 
-  Mutex::Unlock(LockOf(registry));
+  Mutex::Unlock(RegistryLockOf(registry));
 }
 
 void ObjectRegistry::DrawCategory(u32 registry, u32 category) {

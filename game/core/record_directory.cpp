@@ -12,7 +12,7 @@
 #include "game/system/strided_key_search.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/cpu/stack_frame.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/memory/guest_memory.h"
 
 namespace game {
@@ -24,10 +24,8 @@ namespace {
 constexpr u32 kRecordStrideUnits = kDirectoryRecordSize / 2;
 constexpr u32 kLargestShortCode = 255;
 
-spdlog::logger& Log() { return zix::Logger("core"); }
-
 RecordDirectory* Directory(u32 directory) { return guest::View<RecordDirectory>(directory); }
-u32 LockOf(u32 directory) { return directory + offsetof(RecordDirectory, recentLock); }
+u32 RecentLockOf(u32 directory) { return directory + offsetof(RecordDirectory, recentLock); }
 u32 EntryAddress(u32 directory, u32 index) {
   return Directory(directory)->entries + index * sizeof(RecordDirectoryEntry);
 }
@@ -53,7 +51,7 @@ void Swap32(u8* p) {
 }
 
 bool Skip(u32 entry, u32 index, u32 size, const std::string& why) {
-  Log().error("Record directory: block {} ({} bytes) {}; its records are left out", index, size, why);
+  zix::CoreLog().error("Record directory: block {} ({} bytes) {}; its records are left out", index, size, why);
   ZeroMemory(entry, sizeof(RecordDirectoryEntry));
   return false;
 }
@@ -64,12 +62,13 @@ u32 BlockCount(u32 pack, u32 data, u32 size) {
   if (size < 4 || std::memcmp(guest::HostAddress(data), "PACH", 4) != 0) return 1;
   const u32 announced = size >= kRecordBlockHeaderSize ? ReadLE32(guest::HostAddress(data + 4)) : 0;
   if (announced != 0 && ResourcePack::GetEntryData(pack, announced - 1) == 0) {
-    Log().error("Record directory: the pack of {} bytes does not hold its {} blocks; nothing is loaded", size,
-                announced);
+    zix::CoreLog().error("Record directory: the pack of {} bytes does not hold its {} blocks; nothing is loaded", size,
+                         announced);
     return 0;
   }
   if (announced > kMaxRecordBlocks) {
-    Log().error("Record directory: the pack holds {} blocks; the first {} are loaded", announced, kMaxRecordBlocks);
+    zix::CoreLog().error("Record directory: the pack holds {} blocks; the first {} are loaded", announced,
+                         kMaxRecordBlocks);
     return kMaxRecordBlocks;
   }
   return announced;
@@ -79,7 +78,7 @@ u32 BlockCount(u32 pack, u32 data, u32 size) {
 
 void InitRecordDirectory(u32 directory) {
   ZeroMemory(directory, sizeof(RecordDirectory));
-  Mutex::Init(LockOf(directory));
+  Mutex::Init(RecentLockOf(directory));
 }
 
 u32 ParseRecordBlock(u32 entry, u32 block, u32 size, u32 index) {
@@ -141,7 +140,7 @@ void LoadRecordDirectory(u32 directory, u32 data, u32 size, u32 owns, u32 heap) 
     ThreadHeapScope scope(heap);
     const u32 entries = count != 0 ? OperatorNewArray(count * sizeof(RecordDirectoryEntry)) : 0;
     if (count != 0 && entries == 0) {
-      Log().error("Record directory: no room in heap {} for {} block entries; nothing is loaded", heap, count);
+      zix::CoreLog().error("Record directory: no room in heap {} for {} block entries; nothing is loaded", heap, count);
       count = 0;
     }
     if (entries != 0) ZeroMemory(entries, count * sizeof(RecordDirectoryEntry));
@@ -151,8 +150,8 @@ void LoadRecordDirectory(u32 directory, u32 data, u32 size, u32 owns, u32 heap) 
       const u32 blockSize = ResourcePack::GetUnpackedSize(pack, i);
       const u32 block = ResourcePack::LoadEntry(pack, i);
       if (block == 0) {
-        Log().error("Record directory: block {} ({} bytes) could not be loaded; its records are left out", i,
-                    blockSize);
+        zix::CoreLog().error("Record directory: block {} ({} bytes) could not be loaded; its records are left out", i,
+                             blockSize);
         continue;
       }
       if (ParseRecordBlock(EntryAddress(directory, i), block, blockSize, i) == 0) FreeHeapBlock(block, 0);
@@ -179,7 +178,7 @@ void ClearRecordDirectory(u32 directory) {
     }
   }
   {
-    LockHold hold(LockOf(directory));
+    LockHold hold(RecentLockOf(directory));
     for (u32 i = 0; i < kRecentRecordCount; ++i) Directory(directory)->recent[i] = 0;
   }
   if (entries != 0) FreeHeapBlock(entries, kHeapBlockArray);
@@ -189,7 +188,7 @@ void ClearRecordDirectory(u32 directory) {
 
 void ReleaseRecordDirectory(u32 directory) {
   ClearRecordDirectory(directory);
-  Mutex::Release(LockOf(directory));
+  Mutex::Release(RecentLockOf(directory));
 }
 
 u32 FindRecentRecord(u32 directory, u16 key, u8 selector1, u8 selector2) {
@@ -240,7 +239,7 @@ void RememberRecentRecord(u32 directory, u32 record) {
 u32 LookupRecordCached(u16 key, u8 selector1, u8 selector2) {
   const u32 directory = *RecordDirectoryPtr;
   if (directory == 0) return 0;
-  LockHold hold(LockOf(directory));
+  LockHold hold(RecentLockOf(directory));
   if (const u32 recent = FindRecentRecord(directory, key, selector1, selector2)) return recent;
   const u32 record = FindDirectoryRecord(directory, key, selector1, selector2);
   if (record != 0) RememberRecentRecord(directory, record);

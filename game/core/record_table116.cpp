@@ -15,7 +15,7 @@
 #include "game/system/resource_pack.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/cpu/stack_frame.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/memory/guest_memory.h"
 
 namespace game {
@@ -27,8 +27,6 @@ GUEST_DATA(char[5], RecordNameCombiningFormat, guest::kDataSegment, "%s%s");
 namespace {
 
 constexpr u32 kCountWordSize = 4;
-
-spdlog::logger& Log() { return zix::Logger("core"); }
 
 RecordTable116* Table(u32 table) { return guest::View<RecordTable116>(table); }
 
@@ -89,7 +87,7 @@ void LoadRecordTable116(u32 table, u32 data, u32 size, u32 owns, u32 heap) {
   const u32 pack = frame.Alloc(sizeof(ResourcePack));
   ResourcePack::Init(pack, data, size, owns);
   if (ResourcePack::GetEntryData(pack, 0) == 0) {
-    Log().error("Record table: the pack of {} bytes has no entry 0; the table stays empty", size);
+    zix::CoreLog().error("Record table: the pack of {} bytes has no entry 0; the table stays empty", size);
     ResourcePack::Release(pack);
     return;
   }
@@ -100,19 +98,19 @@ void LoadRecordTable116(u32 table, u32 data, u32 size, u32 owns, u32 heap) {
   const u32 block = ResourcePack::LoadEntry(pack, 0);
   SetThreadAllocationDirection(direction);
   if (block == 0 || entrySize < kCountWordSize) {
-    Log().error("Record table: entry 0 of {} bytes {}; the table stays empty", entrySize,
-                block == 0 ? "could not be loaded" : "cannot hold its count");
+    zix::CoreLog().error("Record table: entry 0 of {} bytes {}; the table stays empty", entrySize,
+                         block == 0 ? "could not be loaded" : "cannot hold its count");
   } else {
     const u32 announced = guest::Load32(block);
     const u32 carried = (entrySize - kCountWordSize) / kTableRecord116Size;
     const u32 count = std::min(announced, carried);
     if (count < announced) {
-      Log().warn("Record table: entry 0 announces {} records; its {} bytes carry {}, which are loaded", announced,
-                 entrySize, count);
+      zix::CoreLog().warn("Record table: entry 0 announces {} records; its {} bytes carry {}, which are loaded",
+                          announced, entrySize, count);
     }
     const u32 records = OperatorNewArray(count * kTableRecord116Size);
     if (records == 0 && count != 0) {
-      Log().error("Record table: no room in heap {} for {} records; the table stays empty", heap, count);
+      zix::CoreLog().error("Record table: no room in heap {} for {} records; the table stays empty", heap, count);
     } else {
       if (count != 0) CopyMemory(records, block + kCountWordSize, count * kTableRecord116Size);
       Table(table)->count = count;
@@ -150,8 +148,8 @@ u32 CollectTableRecord116Links(u32 output, u32 capacity, u16 group, u32 flags) {
     if ((flags & kCollectLeaveOutState2) != 0 && r.listingState == kListingOnRequest) continue;
     if ((flags & kCollectOnlyAvailable) != 0 && IsIdPairAvailable(group, r.key) == 0) continue;
     if (written == capacity) {
-      Log().warn("Record table: group {} lists more records than the {} links asked for; the rest is left out", group,
-                 capacity);
+      zix::CoreLog().warn("Record table: group {} lists more records than the {} links asked for; the rest is left out",
+                          group, capacity);
       break;
     }
     WriteLink(output, written++, records.At(i));

@@ -16,7 +16,6 @@ constexpr u32 kMembers = offsetof(SphereSet, members);
 constexpr u32 kNodeStorage = offsetof(SphereSet, nodeStorage);
 // The most members whose node storage still has a size in 32 bits.
 constexpr s32 kMostMembers = static_cast<s32>(0xFFFF'FFFFu / sizeof(SphereNode));
-constexpr u32 kNodeSphere = offsetof(SphereNode, sphere);
 
 s32 CountOf(u32 set) { return static_cast<s32>(guest::Load32(set + kCount)); }
 

@@ -6,12 +6,8 @@
 
 namespace game {
 
-namespace {
-TaggedNode* Node(u32 node) { return guest::View<TaggedNode>(node); }
-}  // namespace
-
 u32 TaggedNode::Construct(u32 node, u32 tag, u32 payload) {
-  TaggedNode* n = Node(node);
+  TaggedNode* n = TaggedNodeAt(node);
   n->classTable = TaggedNodeTable.address();
   n->tag = tag;
   n->listWord = 0;
@@ -26,15 +22,15 @@ u32 TaggedNode::Construct(u32 node, u32 tag, u32 payload) {
 u32 TaggedNode::Reinit(u32 node, u32 payload) { return Construct(node, 0, payload); }
 
 void TaggedNode::Destruct(u32 node) {
-  TaggedNode* n = Node(node);
+  TaggedNode* n = TaggedNodeAt(node);
   n->classTable = TaggedNodeTable.address();
   if (n->previous == 0 && n->ownsList != 0) DestroyChildren(node);
-  n = Node(node);
+  n = TaggedNodeAt(node);
   const u32 previous = n->previous;
   const u32 next = n->next;
-  if (previous != 0) Node(previous)->next = next;
+  if (previous != 0) TaggedNodeAt(previous)->next = next;
   if (next != 0) {
-    Node(next)->previous = previous;
+    TaggedNodeAt(next)->previous = previous;
     n->next = 0;
   }
   n->previous = 0;
@@ -46,10 +42,10 @@ void TaggedNode::DeletingDestructor(u32 node, u32 flags) {
 }
 
 void TaggedNode::DestroyChildren(u32 node) {
-  u32 child = Node(node)->next;
+  u32 child = TaggedNodeAt(node)->next;
   while (child != 0) {
     // Read before the delete: the child is gone afterwards.
-    const u32 following = Node(child)->next;
+    const u32 following = TaggedNodeAt(child)->next;
     guest::CallVirtual<void>(child, kDeletingDestructorSlot, 1u);
     child = following;
   }
@@ -57,48 +53,48 @@ void TaggedNode::DestroyChildren(u32 node) {
 
 void TaggedNode::Unlink(u32 node) {
   if (node == 0) return;
-  TaggedNode* n = Node(node);
+  TaggedNode* n = TaggedNodeAt(node);
   const u32 previous = n->previous;
   const u32 next = n->next;
-  if (previous != 0) Node(previous)->next = next;
-  if (next != 0) Node(next)->previous = previous;
+  if (previous != 0) TaggedNodeAt(previous)->next = next;
+  if (next != 0) TaggedNodeAt(next)->previous = previous;
   n->previous = 0;
   n->next = 0;
 }
 
 u32 TaggedNode::GetHead(u32 node) {
   if (node == 0) return 0;
-  while (Node(node)->previous != 0) node = Node(node)->previous;
+  while (TaggedNodeAt(node)->previous != 0) node = TaggedNodeAt(node)->previous;
   return node;
 }
 
 void TaggedNode::Append(u32 node, u32 newNode) {
   if (node == 0) return;
   u32 last = node;
-  while (Node(last)->next != 0) last = Node(last)->next;
-  Node(last)->next = newNode;
-  Node(newNode)->previous = last;
-  Node(newNode)->listWord = Node(last)->listWord.get();
+  while (TaggedNodeAt(last)->next != 0) last = TaggedNodeAt(last)->next;
+  TaggedNodeAt(last)->next = newNode;
+  TaggedNodeAt(newNode)->previous = last;
+  TaggedNodeAt(newNode)->listWord = TaggedNodeAt(last)->listWord.get();
 }
 
 void TaggedNode::InsertAfter(u32 node, u32 newNode) {
   if (node == 0) return;
-  const u32 former = Node(node)->next;
-  Node(newNode)->next = former;
-  Node(node)->next = newNode;
-  Node(newNode)->previous = node;
-  Node(newNode)->listWord = Node(node)->listWord.get();
-  if (former != 0) Node(former)->previous = newNode;
+  const u32 former = TaggedNodeAt(node)->next;
+  TaggedNodeAt(newNode)->next = former;
+  TaggedNodeAt(node)->next = newNode;
+  TaggedNodeAt(newNode)->previous = node;
+  TaggedNodeAt(newNode)->listWord = TaggedNodeAt(node)->listWord.get();
+  if (former != 0) TaggedNodeAt(former)->previous = newNode;
 }
 
 u32 TaggedNode::FindChild(u32 node, u32 tag) {
   if (node == 0) return 0;
-  for (u32 n = Node(node)->next; n != 0; n = Node(n)->next) {
-    if (Node(n)->tag == tag) return n;
+  for (u32 n = TaggedNodeAt(node)->next; n != 0; n = TaggedNodeAt(n)->next) {
+    if (TaggedNodeAt(n)->tag == tag) return n;
   }
-  if (Node(node)->tag == tag) return node;
-  for (u32 n = Node(node)->previous; n != 0; n = Node(n)->previous) {
-    if (Node(n)->tag == tag) return n;
+  if (TaggedNodeAt(node)->tag == tag) return node;
+  for (u32 n = TaggedNodeAt(node)->previous; n != 0; n = TaggedNodeAt(n)->previous) {
+    if (TaggedNodeAt(n)->tag == tag) return n;
   }
   return 0;
 }

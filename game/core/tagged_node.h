@@ -7,6 +7,7 @@
 #include "runtime/base/types.h"
 #include "runtime/cpu/class_table.h"
 #include "runtime/memory/be.h"
+#include "runtime/memory/guest_memory.h"
 
 namespace game {
 
@@ -64,5 +65,8 @@ GUEST_SIZE(TaggedNode, 0x20);
 
 // The class table of plain tagged nodes.
 extern guest::ClassTable TaggedNodeTable;
+
+// A view of console memory as a TaggedNode.
+inline TaggedNode* TaggedNodeAt(u32 address) { return guest::View<TaggedNode>(address); }
 
 }  // namespace game

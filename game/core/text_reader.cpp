@@ -28,7 +28,7 @@ constexpr Entity kEntities[] = {{"amp;", '&'}, {"lt;", '<'}, {"gt;", '>'}, {"apo
 // An entity that is none of the five.
 constexpr char kUnknownEntity = ' ';
 
-TextReader* Reader(u32 reader) { return guest::View<TextReader>(reader); }
+TextReader* TextReaderAt(u32 reader) { return guest::View<TextReader>(reader); }
 
 // The console bytes [address, address + size) seen from the host.
 std::string_view Bytes(u32 address, u32 size) {
@@ -140,7 +140,7 @@ void DecodeText(std::string_view text, u32 address, u32 out, u32 count) {
 
 // Fills the reader's fields from one token; 1 when it is a node.
 u32 ParseToken(u32 reader, u32 p, const Token& token) {
-  TextReader* r = Reader(reader);
+  TextReader* r = TextReaderAt(reader);
   if (r->text != r->defaultText) {
     if (r->text != 0) FreeHeapBlock(r->text, 0);
     r->text = 0;
@@ -182,7 +182,7 @@ u32 ParseToken(u32 reader, u32 p, const Token& token) {
   if (count > kTextReaderMaxText) {
     buffer = TextReader::AllocBuffer(reader, count + 1);
     if (buffer == 0) return 0;
-    r = Reader(reader);
+    r = TextReaderAt(reader);
   }
   console::crt::memset(buffer, 0, count + 1);
   DecodeText(bytes, p, buffer, count);
@@ -194,13 +194,13 @@ u32 ParseToken(u32 reader, u32 p, const Token& token) {
 }  // namespace
 
 u32 TextReader::AllocBuffer(u32 reader, u32 bytes) {
-  const bool topDown = Reader(reader)->topDown != 0;
-  ThreadHeapScope scope(Reader(reader)->heapIndex, topDown ? kAllocateTopDown : kAllocateBottomUp);
+  const bool topDown = TextReaderAt(reader)->topDown != 0;
+  ThreadHeapScope scope(TextReaderAt(reader)->heapIndex, topDown ? kAllocateTopDown : kAllocateBottomUp);
   return topDown ? AllocateHeapUnits(HeapUnitsForBytes(bytes), 0) : AllocateHeapBlock(bytes, 0);
 }
 
 void TextReader::Init(u32 reader, u32 data, u32 size) {
-  TextReader* r = Reader(reader);
+  TextReader* r = TextReaderAt(reader);
   r->heapIndex = GetThreadHeapIndex();
   r->topDown = IsThreadAllocationBottomUp() == 1 ? 0 : 1;
   r->nodeType = TextNodeType::None;
@@ -219,7 +219,7 @@ void TextReader::Init(u32 reader, u32 data, u32 size) {
 }
 
 u32 TextReader::ReadNode(u32 reader) {
-  TextReader* r = Reader(reader);
+  TextReader* r = TextReaderAt(reader);
   if (r->position >= r->size) return 0;
   if (r->data == 0 || r->nameBuffer == 0 || r->attributeBuffer == 0 || r->valueBuffer == 0 || r->defaultText == 0) {
     return 0;
@@ -239,7 +239,7 @@ u32 TextReader::ReadNode(u32 reader) {
 }
 
 u32 TextReader::GetAttribute(u32 reader, u32 name) {
-  const TextReader* r = Reader(reader);
+  const TextReader* r = TextReaderAt(reader);
   if (r->attributeBuffer == 0 || r->valueBuffer == 0 || name == 0) return 0;
   const u32 valueBuffer = r->valueBuffer;
   u32 cursor = r->attributeBuffer;
@@ -279,7 +279,7 @@ u32 TextReader::GetAttribute(u32 reader, u32 name) {
 }
 
 void TextReader::Close(u32 reader) {
-  TextReader* r = Reader(reader);
+  TextReader* r = TextReaderAt(reader);
   r->position = 0;
   r->nodeType = TextNodeType::None;
   if (r->text != 0 && r->text != r->defaultText) FreeHeapBlock(r->text, 0);

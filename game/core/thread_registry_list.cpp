@@ -20,9 +20,9 @@ GUEST_GLOBAL(PendingListTable, PendingLists, guest::kDataSegment);
 
 namespace {
 
-ThreadRegistryList* List(u32 list) { return guest::View<ThreadRegistryList>(list); }
-u32 LockOf(u32 list) { return list + offsetof(ThreadRegistryList, lock); }
-u32 SectionOf(u32 list) { return LockOf(list) + offsetof(Mutex, section); }
+ThreadRegistryList* ThreadRegistryListAt(u32 list) { return guest::View<ThreadRegistryList>(list); }
+u32 ListLockOf(u32 list) { return list + offsetof(ThreadRegistryList, lock); }
+u32 SectionOf(u32 list) { return ListLockOf(list) + offsetof(Mutex, section); }
 
 // How often an owner waiting for the flush looks at the engine stop request.
 constexpr u32 kFlushWaitSliceMs = 10;
@@ -73,31 +73,31 @@ u32 GetThreadRegistryList(u64 threadId) {
 }
 
 u32 ThreadRegistryList::Construct(u32 list, u32 slot) {
-  ThreadRegistryList* l = List(list);
+  ThreadRegistryList* l = ThreadRegistryListAt(list);
   l->classTable = ThreadRegistryListTable.address();
   l->lock.held = 0;
   l->lock.initialised = 0;
-  Mutex::Init(LockOf(list));
+  Mutex::Init(ListLockOf(list));
   for (const u32 array : kPendingArrays) {
     ObjectList::Init(list + array);
     ObjectList::Reset(list + array, kPendingCapacity);
   }
   const u32 owner = console::sysapi::GetCurrentThreadId();
-  List(list)->owner = owner;
+  ThreadRegistryListAt(list)->owner = owner;
   // The first slot's owner lets the main game thread in only while it waits in WaitForFlush.
-  if (slot == 0) Mutex::Lock(LockOf(list));
-  List(list)->waiting = 0;
+  if (slot == 0) Mutex::Lock(ListLockOf(list));
+  ThreadRegistryListAt(list)->waiting = 0;
   // Nobody opens the event by name, so it has none.
-  List(list)->flushedEvent = console::sysapi::CreateEvent(0, 1, 0, 0);
+  ThreadRegistryListAt(list)->flushedEvent = console::sysapi::CreateEvent(0, 1, 0, 0);
   PublishSlot(slot, owner, list);
   return list;
 }
 
 void ThreadRegistryList::Destruct(u32 list) {
-  List(list)->classTable = ThreadRegistryListTable.address();
+  ThreadRegistryListAt(list)->classTable = ThreadRegistryListTable.address();
   for (const u32 array : kPendingArrays) ObjectList::Clear(list + array, 0);
-  console::sysapi::CloseHandle(List(list)->flushedEvent);
-  const u64 owner = List(list)->owner;
+  console::sysapi::CloseHandle(ThreadRegistryListAt(list)->flushedEvent);
+  const u64 owner = ThreadRegistryListAt(list)->owner;
   for (u32 slot = 0; slot < kPendingListSlots; ++slot) {
     if (__builtin_bswap64(OwnerWord(slot).load(std::memory_order_acquire)) == owner) {
       PublishSlot(slot, 0, 0);
@@ -105,7 +105,7 @@ void ThreadRegistryList::Destruct(u32 list) {
     }
   }
   for (const u32 array : kPendingArrays) ObjectList::Destruct(list + array);
-  Mutex::Release(LockOf(list));
+  Mutex::Release(ListLockOf(list));
 }
 
 void ThreadRegistryList::DeletingDestructor(u32 list, u32 flags) {
@@ -114,16 +114,16 @@ void ThreadRegistryList::DeletingDestructor(u32 list, u32 flags) {
 }
 
 u32 ThreadRegistryList::WaitForFlush(u32 list) {
-  Mutex::Unlock(LockOf(list));
-  List(list)->waiting = 1;
+  Mutex::Unlock(ListLockOf(list));
+  ThreadRegistryListAt(list)->waiting = 1;
   // No registry pass comes after the last frame: the engine stop request ends the wait as well.
-  while (console::sysapi::WaitForSingleObject(List(list)->flushedEvent, kFlushWaitSliceMs) ==
+  while (console::sysapi::WaitForSingleObject(ThreadRegistryListAt(list)->flushedEvent, kFlushWaitSliceMs) ==
          console::sysapi::kWaitTimeout) {
     if (IsEngineStopRequested() != 0) break;
   }
-  console::sysapi::ResetEvent(List(list)->flushedEvent);
-  Mutex::Lock(LockOf(list));
-  List(list)->waiting = 0;
+  console::sysapi::ResetEvent(ThreadRegistryListAt(list)->flushedEvent);
+  Mutex::Lock(ListLockOf(list));
+  ThreadRegistryListAt(list)->waiting = 0;
   return 1;
 }
 
@@ -157,9 +157,9 @@ void ObjectRegistry::FlushThreadList(u32 list) {
   FlushPendingObjects(registry, list + offsetof(ThreadRegistryList, pendingUpdate), &ObjectRegistry::AddToTable1);
   FlushPendingObjects(registry, list + offsetof(ThreadRegistryList, pendingDraw), &ObjectRegistry::AddToTable2);
 
-  List(list)->lock.held = 0;
+  ThreadRegistryListAt(list)->lock.held = 0;
   zix::kernel::RtlLeaveCriticalSection(SectionOf(list));
-  console::sysapi::SetEvent(List(list)->flushedEvent);
+  console::sysapi::SetEvent(ThreadRegistryListAt(list)->flushedEvent);
 }
 
 GUEST_FUNCTION_AUTO(ThreadRegistryList::DeletingDestructor);

@@ -19,13 +19,13 @@ constexpr u8 kLeadByteBit = 0x80;
 constexpr u8 kIdeographicSpaceLead = 0x81;
 constexpr u8 kIdeographicSpaceTrail = 0x40;
 
-TokenReader* Reader(u32 reader) { return guest::View<TokenReader>(reader); }
+TokenReader* TokenReaderAt(u32 reader) { return guest::View<TokenReader>(reader); }
 
 TokenSlot* Slot(u32 reader, s32 index) {
-  return guest::View<TokenSlot>(Reader(reader)->tokens + static_cast<u32>(index) * sizeof(TokenSlot));
+  return guest::View<TokenSlot>(TokenReaderAt(reader)->tokens + static_cast<u32>(index) * sizeof(TokenSlot));
 }
 
-bool IsToken(u32 reader, s32 index) { return index >= 0 && index < Reader(reader)->tokenCount; }
+bool IsToken(u32 reader, s32 index) { return index >= 0 && index < TokenReaderAt(reader)->tokenCount; }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -33,7 +33,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // leading and repeated spaces dropped, double-byte pairs reduced to their second byte. Bytes past
 // the buffer's 511 are consumed and dropped. Returns the line's length.
 u32 FilterLine(u32 reader, s32 available, bool* cut) {
-  TokenReader* r = Reader(reader);
+  TokenReader* r = TokenReaderAt(reader);
   u32 cursor = r->cursor;
   s32 consumed = r->consumed;
   u32 length = 0;
@@ -96,7 +96,7 @@ u32 FilterLine(u32 reader, s32 available, bool* cut) {
 // Splits the filtered line into the slots: each run of non-space bytes is a token, cut at 31
 // characters; tokens past the capacity are dropped.
 void SplitLine(u32 reader, u32 length, u32 lineNumber) {
-  TokenReader* r = Reader(reader);
+  TokenReader* r = TokenReaderAt(reader);
   const s32 capacity = r->capacity;
   bool longToken = false;
   bool dropped = false;
@@ -133,7 +133,7 @@ void SplitLine(u32 reader, u32 length, u32 lineNumber) {
 }  // namespace
 
 u32 TokenReader::Construct(u32 reader, u32 data, s32 size, s32 capacity) {
-  TokenReader* r = Reader(reader);
+  TokenReader* r = TokenReaderAt(reader);
   r->classTable = TokenReaderTable.address();
   r->dataSize = size;
   r->cursor = data;
@@ -146,14 +146,14 @@ u32 TokenReader::Construct(u32 reader, u32 data, s32 size, s32 capacity) {
     tokens = OperatorNewArray(static_cast<u32>(capacity) * sizeof(TokenSlot));
   }
   // Without slots every token is past the capacity.
-  r = Reader(reader);
+  r = TokenReaderAt(reader);
   r->tokens = tokens;
   r->capacity = tokens != 0 ? capacity : 0;
   return reader;
 }
 
 void TokenReader::Destruct(u32 reader) {
-  TokenReader* r = Reader(reader);
+  TokenReader* r = TokenReaderAt(reader);
   r->classTable = TokenReaderTable.address();
   if (r->tokens != 0) {
     FreeHeapBlock(r->tokens, kHeapBlockArray);
@@ -162,7 +162,7 @@ void TokenReader::Destruct(u32 reader) {
 }
 
 s32 TokenReader::ReadLine(u32 reader) {
-  TokenReader* r = Reader(reader);
+  TokenReader* r = TokenReaderAt(reader);
   if (r->consumed >= r->dataSize) return -1;
   for (;;) {
     r->tokenCount = 0;
@@ -188,9 +188,9 @@ s32 TokenReader::ReadLine(u32 reader) {
 }
 
 void TokenReader::ClassifyToken(u32 reader, s32 index) {
-  if (index < 0 || index >= Reader(reader)->capacity) return;
+  if (index < 0 || index >= TokenReaderAt(reader)->capacity) return;
   TokenSlot* slot = Slot(reader, index);
-  if (index < Reader(reader)->tokenCount) {
+  if (index < TokenReaderAt(reader)->tokenCount) {
     slot->flags = 0;
     return;
   }
@@ -206,7 +206,7 @@ void TokenReader::ClassifyToken(u32 reader, s32 index) {
 
 u32 TokenReader::GetString(u32 reader, s32 index) {
   if (!IsToken(reader, index) || (Slot(reader, index)->flags & TokenFlags::Text) == 0) return 0;
-  return Reader(reader)->tokens + static_cast<u32>(index) * sizeof(TokenSlot);
+  return TokenReaderAt(reader)->tokens + static_cast<u32>(index) * sizeof(TokenSlot);
 }
 
 s32 TokenReader::GetInt(u32 reader, s32 index) {

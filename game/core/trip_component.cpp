@@ -7,7 +7,7 @@
 #include "game/system/little_endian.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/cpu/stack_frame.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/memory/guest_memory.h"
 
 namespace game {
@@ -17,10 +17,7 @@ GUEST_CONST(be<f32>, TripBoundsScale, guest::kDataSegment, 0.5f);
 namespace {
 
 constexpr u32 kTripTag = MakeTag("TRIP");
-constexpr u32 kNodeSphere = offsetof(SphereNode, sphere);
 constexpr u32 kAreaLastWord = offsetof(TripArea, contactState);
-
-spdlog::logger& Log() { return zix::Logger("core"); }
 
 TripComponent* Component(u32 object) { return guest::View<TripComponent>(object); }
 
@@ -48,13 +45,14 @@ void ResetSphereNode(u32 node) {
 // How many areas the block holds, or 0 (logged) when its size cannot hold the count it gives.
 u32 CheckedAreaCount(u32 block, u32 blockSize) {
   if (blockSize < kTripDataHeaderSize) {
-    Log().error("TRIP: a block of {} bytes at {:08X} is too short for its header; no areas", blockSize, block);
+    zix::CoreLog().error("TRIP: a block of {} bytes at {:08X} is too short for its header; no areas", blockSize, block);
     return 0;
   }
   const u32 count = ReadLE32(guest::HostAddress(block + 4));
   const u64 needed = kTripDataHeaderSize + u64{kTripDataAreaSize} * count;
   if (static_cast<s32>(count) < 0 || needed > blockSize) {
-    Log().error("TRIP: a block of {} bytes at {:08X} cannot hold its {} areas; no areas", blockSize, block, count);
+    zix::CoreLog().error("TRIP: a block of {} bytes at {:08X} cannot hold its {} areas; no areas", blockSize, block,
+                         count);
     return 0;
   }
   return count;
@@ -82,7 +80,7 @@ void ReleaseAreas(u32 object, u32 made) {
 bool CopyAreas(u32 object, u32 block, u32 count, maths::Float4& low, maths::Float4& high) {
   const u32 table = OperatorNewArray(4 * count);
   if (table == 0) {
-    Log().error("TRIP: no memory for the table of {} areas", count);
+    zix::CoreLog().error("TRIP: no memory for the table of {} areas", count);
     return false;
   }
   Component(object)->areaTable = table;
@@ -90,7 +88,7 @@ bool CopyAreas(u32 object, u32 block, u32 count, maths::Float4& low, maths::Floa
   for (u32 i = 0; i < count; ++i) {
     const u32 area = OperatorNew(kTripDataAreaSize);
     if (area == 0) {
-      Log().error("TRIP: no memory for area {} of {}", i, count);
+      zix::CoreLog().error("TRIP: no memory for area {} of {}", i, count);
       ReleaseAreas(object, i);
       return false;
     }
@@ -256,9 +254,9 @@ u32 TripComponent::Collide(u32 component, u32 node, u32 list, s32 count, u32 exc
     for (s32 i = 0; i < count; ++i) {
       const u32 index = ListedIndex(component, list, i);
       if (index == 0xFFFF'FFFF) {
-        Log().warn("TRIP: listed index {} at {:08X} is not below the area count {}; skipped",
-                   guest::Load16(list + 2 * static_cast<u32>(i)), list + 2 * static_cast<u32>(i),
-                   Component(component)->areaCount.get());
+        zix::CoreLog().warn("TRIP: listed index {} at {:08X} is not below the area count {}; skipped",
+                            guest::Load16(list + 2 * static_cast<u32>(i)), list + 2 * static_cast<u32>(i),
+                            Component(component)->areaCount.get());
         continue;
       }
       TripArea::TestContact(AreaAt(component, index), node);

@@ -14,13 +14,11 @@
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/cpu/stack_frame.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 
 namespace game {
 
 namespace {
-
-spdlog::logger& Log() { return zix::Logger("ctrp"); }
 
 // Operations of the render objects the lists hold.
 constexpr u32 kBuildSlot = 0;  // (object, entry index, data, size, load argument)
@@ -29,9 +27,9 @@ constexpr u32 kDeletingDestructorSlot = 8;
 // A handle array past this count has no 32-bit size.
 constexpr u32 kMaxHandles = 0x1FFFFFFF;
 
-SmallHandleObject* S(u32 list) { return guest::View<SmallHandleObject>(list); }
+SmallHandleObject* SmallHandleObjectAt(u32 list) { return guest::View<SmallHandleObject>(list); }
 
-u32 EntryAddress(u32 list, u32 i) { return S(list)->entries + i * sizeof(Handle); }
+u32 EntryAddress(u32 list, u32 i) { return SmallHandleObjectAt(list)->entries + i * sizeof(Handle); }
 
 // A cleared array of n handles in the thread's heap; 0 for no room.
 u32 NewHandles(u32 n) {
@@ -45,7 +43,7 @@ u32 NewHandles(u32 n) {
 void CreateEntryObject(u32 handle, u32 name, u32 index, u32 data, u32 size, u32 load) {
   const u32 object = CreateRenderObject96();
   if (object == 0) {
-    Log().error("Handle list: no room for the render object of entry {}", index);
+    zix::CtrpLog().error("Handle list: no room for the render object of entry {}", index);
     return;
   }
   guest::CallVirtual<void>(object, kBuildSlot, index, data, size, load);
@@ -53,7 +51,7 @@ void CreateEntryObject(u32 handle, u32 name, u32 index, u32 data, u32 size, u32 
   Handle::BindObject(handle, object);
   // A table that cannot take the object leaves the handle empty: the object would be lost.
   if (guest::View<Handle>(handle)->id == 0) {
-    Log().error("Handle list: the render-object table is full; entry {} is dropped", index);
+    zix::CtrpLog().error("Handle list: the render-object table is full; entry {} is dropped", index);
     guest::CallVirtual<void>(object, kDeletingDestructorSlot, 1u);
   }
 }
@@ -61,7 +59,7 @@ void CreateEntryObject(u32 handle, u32 name, u32 index, u32 data, u32 size, u32 
 }  // namespace
 
 u32 SmallHandleObject::Construct(u32 object) {
-  SmallHandleObject* s = S(object);
+  SmallHandleObject* s = SmallHandleObjectAt(object);
   s->classTable = SmallHandleObjectTable.address();
   s->entries = 0;
   s->count = 0;
@@ -71,8 +69,8 @@ u32 SmallHandleObject::Construct(u32 object) {
 }
 
 void HandleList::Clear(u32 list) {
-  if (S(list)->entries != 0) {
-    for (s32 i = 0; i < S(list)->count; ++i) {
+  if (SmallHandleObjectAt(list)->entries != 0) {
+    for (s32 i = 0; i < SmallHandleObjectAt(list)->count; ++i) {
       const u32 handle = EntryAddress(list, static_cast<u32>(i));
       HandleTable::Resolve(handle);
       const u32 object = guest::View<Handle>(handle)->object;
@@ -86,7 +84,7 @@ void HandleList::Clear(u32 list) {
       guest::View<Handle>(handle)->object = 0;
     }
   }
-  SmallHandleObject* s = S(list);
+  SmallHandleObject* s = SmallHandleObjectAt(list);
   s->count = 0;
   if (s->entries != 0) FreeHeapBlock(s->entries, 2);
   s->entries = 0;
@@ -96,13 +94,13 @@ void HandleList::Resize(u32 list, u32 n) {
   Clear(list);
   const u32 array = NewHandles(n);
   // A list never counts entries it has no array for.
-  S(list)->count = array != 0 ? static_cast<s32>(n) : 0;
-  S(list)->entries = array;
-  if (n != 0 && array == 0) Log().error("Handle list: no room for {} handles", n);
+  SmallHandleObjectAt(list)->count = array != 0 ? static_cast<s32>(n) : 0;
+  SmallHandleObjectAt(list)->entries = array;
+  if (n != 0 && array == 0) zix::CtrpLog().error("Handle list: no room for {} handles", n);
 }
 
 u32 HandleList::GetObjectAt(u32 list, s32 index) {
-  if (S(list)->entries == 0 || index < 0 || index >= S(list)->count) return 0;
+  if (SmallHandleObjectAt(list)->entries == 0 || index < 0 || index >= SmallHandleObjectAt(list)->count) return 0;
   const u32 handle = EntryAddress(list, static_cast<u32>(index));
   HandleTable::Resolve(handle);
   return guest::View<Handle>(handle)->object;
@@ -116,20 +114,20 @@ void HandleList::LoadFromPack(u32 list, u32 pack, u32, u32 load) {
     n = __builtin_bswap32(guest::Load32(p->data + 4));
     // The count is what the block holds room for; a pack refused on attaching gives no entry data.
     if (n > (p->size - kPackHeaderSize) / kPackEntrySize) {
-      Log().error("Handle list: a pack of {} bytes claims {} entries", static_cast<u32>(p->size), n);
+      zix::CtrpLog().error("Handle list: a pack of {} bytes claims {} entries", static_cast<u32>(p->size), n);
       return;
     }
   } else if (p->data == 0) {
     n = 0;
   }
   Resize(list, n);
-  if (S(list)->entries == 0) return;
+  if (SmallHandleObjectAt(list)->entries == 0) return;
   guest::StackFrame frame;
   const u32 name = frame.Alloc(16);
   const u32 keyText = frame.Alloc(4);
   for (u32 i = 0; i < n; ++i) {
     u32 data = 0;
-    const bool temporary = S(list)->unpackToTemporary != 0;
+    const bool temporary = SmallHandleObjectAt(list)->unpackToTemporary != 0;
     if (!temporary) {
       data = ResourcePack::GetEntryData(pack, i);
     } else {
@@ -159,7 +157,7 @@ void HandleList::LoadFromBundle(u32 list, u32 resource, u32, u32 load) {
   Clear(list);
   const u32 n = DataBundle::GetEntryCount(resource);
   Resize(list, n);
-  if (S(list)->entries == 0) return;
+  if (SmallHandleObjectAt(list)->entries == 0) return;
   guest::StackFrame frame;
   const u32 name = frame.Alloc(16);
   const u32 entryName = frame.Alloc(17);
@@ -176,7 +174,7 @@ void HandleList::LoadFromBundle(u32 list, u32 resource, u32, u32 load) {
 }
 
 void HandleList::Destruct(u32 list) {
-  S(list)->classTable = SmallHandleObjectTable.address();
+  SmallHandleObjectAt(list)->classTable = SmallHandleObjectTable.address();
   Clear(list);
 }
 

@@ -7,15 +7,13 @@
 #include "game/system/string_utilities.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/cpu/stack_frame.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 
 namespace game {
 
 namespace {
 
-spdlog::logger& Log() { return zix::Logger("ctrp"); }
-
-ByteSwappedResource* R(u32 resource) { return guest::View<ByteSwappedResource>(resource); }
+ByteSwappedResource* ByteSwappedResourceAt(u32 resource) { return guest::View<ByteSwappedResource>(resource); }
 
 u32 LoadLittle32(u32 address) { return __builtin_bswap32(guest::Load32(address)); }
 void Reverse32(u32 address) { guest::Store32(address, __builtin_bswap32(guest::Load32(address))); }
@@ -54,7 +52,7 @@ bool BlockFits(u32 block, u32 size, bool converted) {
 }  // namespace
 
 void ByteSwappedResource::Attach(u32 resource, u32 data, u32 size) {
-  ByteSwappedResource* r = R(resource);
+  ByteSwappedResource* r = ByteSwappedResourceAt(resource);
   r->ownsData = 0;
   r->word1 = 0;
   r->allocations = 0;
@@ -63,14 +61,15 @@ void ByteSwappedResource::Attach(u32 resource, u32 data, u32 size) {
 }
 
 void ByteSwappedResource::ConvertByteOrder(u32 resource, u32 size) {
-  const u32 block = R(resource)->data;
+  const u32 block = ByteSwappedResourceAt(resource)->data;
   if (block == 0) return;
   const u32 stored = size >= kHeaderSize ? guest::Load32(block + 8) : 0xFFFFFFFFu;
   // Converting twice would turn the header back; a converted block is kept as it is.
   const bool converted = stored == 1;
   if ((stored != 0 && !converted) || !BlockFits(block, size, converted)) {
-    Log().error("Data bundle at {:08X} ({} bytes): its header or entry table does not fit; refused", block, size);
-    R(resource)->data = 0;
+    zix::CtrpLog().error("Data bundle at {:08X} ({} bytes): its header or entry table does not fit; refused", block,
+                         size);
+    ByteSwappedResourceAt(resource)->data = 0;
     return;
   }
   if (converted) return;
@@ -90,7 +89,7 @@ void ByteSwappedResource::ConvertByteOrder(u32 resource, u32 size) {
 }
 
 void ByteSwappedResource::Release(u32 resource) {
-  ByteSwappedResource* r = R(resource);
+  ByteSwappedResource* r = ByteSwappedResourceAt(resource);
   if (r->allocations != 0) {
     const u32 count = DataBundle::GetEntryCount(resource);
     for (u32 i = 0; i < count; ++i) {
@@ -102,12 +101,12 @@ void ByteSwappedResource::Release(u32 resource) {
 }
 
 u32 DataBundle::GetEntryCount(u32 resource) {
-  const u32 block = R(resource)->data;
+  const u32 block = ByteSwappedResourceAt(resource)->data;
   return block != 0 ? guest::Load32(block) : 0;
 }
 
 u32 DataBundle::GetEntry(u32 resource, s32 index) {
-  const u32 block = R(resource)->data;
+  const u32 block = ByteSwappedResourceAt(resource)->data;
   if (block == 0 || index < 0 || index >= static_cast<s32>(guest::Load32(block))) return 0;
   return guest::View<DataBundleHeader>(block)->entries + static_cast<u32>(index) * kEntrySize;
 }

@@ -29,7 +29,7 @@ GUEST_CONST(be<f32>, CameraDepthMargin, guest::kDataSegment, 0.5f);
 
 namespace {
 
-CameraView* C(u32 camera) { return guest::View<CameraView>(camera); }
+CameraView* CameraViewAt(u32 camera) { return guest::View<CameraView>(camera); }
 u32 Field(u32 camera, size_t offset) { return camera + static_cast<u32>(offset); }
 
 void Set4(be<f32>* v, f32 x, f32 y, f32 z, f32 w) {
@@ -47,9 +47,9 @@ void Copy4(be<f32>* to, const be<f32>* from) {
 
 u32 CameraView::Construct(u32 camera) {
   RenderView::Construct(camera);
-  C(camera)->focus = 0;
-  C(camera)->view.node.classTable = CameraViewTable.address();
-  CameraView* c = C(camera);
+  CameraViewAt(camera)->focus = 0;
+  CameraViewAt(camera)->view.node.classTable = CameraViewTable.address();
+  CameraView* c = CameraViewAt(camera);
   if (const u32 current = GetThreadRenderSlotA(); current == 0) {
     Set4(c->position, 0.0f, 0.0f, *CameraDefaultDistance, 1.0f);
     Set4(c->anglesA, 0.0f, 0.0f, 0.0f, 0.0f);
@@ -76,7 +76,7 @@ u32 CameraView::Construct(u32 camera) {
 }
 
 void CameraView::Destruct(u32 camera) {
-  C(camera)->view.node.classTable = CameraViewTable.address();
+  CameraViewAt(camera)->view.node.classTable = CameraViewTable.address();
   RenderView::Destruct(camera);
 }
 
@@ -89,7 +89,7 @@ u32 CameraView::Delete(u32 camera, u32 flags) {
 void CameraView::UpdateView(u32 camera) {
   guest::StackFrame frame;
   const u32 p = frame.Alloc(16), a = frame.Alloc(16), b = frame.Alloc(16);
-  const CameraView* c = C(camera);
+  const CameraView* c = CameraViewAt(camera);
   Set4(guest::View<be<f32>>(p), c->position[0], c->position[1], c->position[2], 1.0f);
   Set4(guest::View<be<f32>>(a), c->anglesA[0], c->anglesA[1], c->anglesA[2], 1.0f);
   Set4(guest::View<be<f32>>(b), c->anglesB[0], c->anglesB[1], c->anglesB[2], 1.0f);
@@ -112,7 +112,7 @@ void CameraView::UpdateView(u32 camera) {
 
 void CameraView::FitDepthRangeToFocus(u32 camera) {
   const u32 settings = *SceneSettingsInstance;
-  const u32 focus = C(camera)->focus;
+  const u32 focus = CameraViewAt(camera)->focus;
   if (settings == 0 || guest::View<SceneSettings>(settings)->depthRangeEnable == 0 || focus == 0) return;
   // An entity without a position has nothing to keep in range.
   const u32 position = guest::View<StateObject>(focus)->locationRef;

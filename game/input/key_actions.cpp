@@ -8,10 +8,9 @@
 namespace game {
 
 using keyboard_slots::E;
+using keyboard_slots::Owner;
 
 namespace {
-
-TextEntryContainer* Owner(u32 editor) { return guest::View<TextEntryContainer>(E(editor)->owner); }
 
 // The actions act on a running entry only: without a line there is nothing to edit.
 bool Running(u32 editor) { return E(editor)->line != 0; }

@@ -15,6 +15,7 @@
 namespace game {
 
 using keyboard_slots::E;
+using keyboard_slots::Owner;
 
 namespace {
 
@@ -23,8 +24,6 @@ constexpr u32 kEditorSecondaryOffset = offsetof(KeyboardEditor, secondary);
 constexpr s32 kTweenSteps = 30;
 // The layout's item type that holds the keyboard.
 constexpr s32 kKeyboardItemSelector = 396;
-
-TextEntryContainer* Owner(u32 editor) { return guest::View<TextEntryContainer>(E(editor)->owner); }
 
 void ReportMissingLayout(u32 editor) {
   static bool reported = false;

@@ -14,12 +14,12 @@ namespace game {
 
 namespace {
 
-KeyboardInputHandler* H(u32 handler) { return guest::View<KeyboardInputHandler>(handler); }
+KeyboardInputHandler* KeyboardInputHandlerAt(u32 handler) { return guest::View<KeyboardInputHandler>(handler); }
 
 // The owner's editor while an entry runs (it has a line), else 0: with no entry running the
 // handlers and the reader leave everything alone.
 u32 RunningEditor(u32 handler) {
-  const u32 owner = H(handler)->owner;
+  const u32 owner = KeyboardInputHandlerAt(handler)->owner;
   if (owner == 0) return 0;
   const u32 editor = guest::View<TextEntryContainer>(owner)->editor;
   if (editor == 0 || guest::View<KeyboardEditor>(editor)->line == 0) return 0;
@@ -65,7 +65,7 @@ bool ReadKeystroke(u32 user, u32 record) {
 
 void KeyboardInputHandler::Construct(u32 handler, u32 owner) {
   FrameworkElement::Construct(handler, kKeyboardEditorCategory, -1);
-  KeyboardInputHandler* h = H(handler);
+  KeyboardInputHandler* h = KeyboardInputHandlerAt(handler);
   h->element.classTable = KeyboardInputHandlerTable.address();
   h->element.navigationMode = kNavigationRow;
   h->element.cursorA = ElementCursor{{0}, {kKeyGridRows}, {1}, {1}};
@@ -91,7 +91,7 @@ void KeyboardInputHandler::Construct(u32 handler, u32 owner) {
 }
 
 void KeyboardInputHandler::Destruct(u32 handler) {
-  H(handler)->element.classTable = KeyboardInputHandlerTable.address();
+  KeyboardInputHandlerAt(handler)->element.classTable = KeyboardInputHandlerTable.address();
   FrameworkElement::Destruct(handler);
 }
 
@@ -104,42 +104,46 @@ u32 KeyboardInputHandler::DeletingDestructor(u32 handler, u32 flags) {
 void KeyboardInputHandler::UpdateHoldRepeat(u32 handler) {
   const u32 editor = RunningEditor(handler);
   if (editor == 0) return;
-  const u32 held = H(handler)->element.held;
+  const u32 held = KeyboardInputHandlerAt(handler)->element.held;
   if ((held & kActionB) != 0) {
-    if (H(handler)->buttonHoldRepeatEnabled != 0) H(handler)->buttonHoldFrames = H(handler)->buttonHoldFrames + 1;
-    if (H(handler)->buttonHoldFrames > H(handler)->holdRepeatThreshold) KeyboardEditor::DeleteCharacter(editor);
+    if (KeyboardInputHandlerAt(handler)->buttonHoldRepeatEnabled != 0)
+      KeyboardInputHandlerAt(handler)->buttonHoldFrames = KeyboardInputHandlerAt(handler)->buttonHoldFrames + 1;
+    if (KeyboardInputHandlerAt(handler)->buttonHoldFrames > KeyboardInputHandlerAt(handler)->holdRepeatThreshold)
+      KeyboardEditor::DeleteCharacter(editor);
   } else {
-    H(handler)->buttonHoldFrames = 0;
+    KeyboardInputHandlerAt(handler)->buttonHoldFrames = 0;
   }
   if ((held & kActionA) != 0 && guest::View<KeyboardEditor>(editor)->selectedKey == kKeyDelete) {
-    if (H(handler)->keyHoldRepeatEnabled != 0) H(handler)->keyHoldFrames = H(handler)->keyHoldFrames + 1;
-    if (H(handler)->keyHoldFrames > H(handler)->holdRepeatThreshold) KeyboardEditor::DeleteCharacter(editor);
+    if (KeyboardInputHandlerAt(handler)->keyHoldRepeatEnabled != 0)
+      KeyboardInputHandlerAt(handler)->keyHoldFrames = KeyboardInputHandlerAt(handler)->keyHoldFrames + 1;
+    if (KeyboardInputHandlerAt(handler)->keyHoldFrames > KeyboardInputHandlerAt(handler)->holdRepeatThreshold)
+      KeyboardEditor::DeleteCharacter(editor);
   } else {
-    H(handler)->keyHoldFrames = 0;
+    KeyboardInputHandlerAt(handler)->keyHoldFrames = 0;
   }
 }
 
 void KeyboardInputHandler::HandleCursorStepButtons(u32 handler) {
   const u32 editor = RunningEditor(handler);
   if (editor == 0) return;
-  const u32 pressed = H(handler)->element.pressed;
-  const u32 held = H(handler)->element.held;
-  TextEntryContainer* c = guest::View<TextEntryContainer>(H(handler)->owner);
-  if ((pressed & kShoulderLeft) != 0) H(handler)->leftStepLatch = 1;
-  if ((held & kShoulderLeft) != 0 && H(handler)->leftStepLatch == 1) {
+  const u32 pressed = KeyboardInputHandlerAt(handler)->element.pressed;
+  const u32 held = KeyboardInputHandlerAt(handler)->element.held;
+  TextEntryContainer* c = guest::View<TextEntryContainer>(KeyboardInputHandlerAt(handler)->owner);
+  if ((pressed & kShoulderLeft) != 0) KeyboardInputHandlerAt(handler)->leftStepLatch = 1;
+  if ((held & kShoulderLeft) != 0 && KeyboardInputHandlerAt(handler)->leftStepLatch == 1) {
     PlayInterfaceSound(kSoundTyped);
     c->untouched = 0;
     KeyboardEditor::SetTextCursor(editor, guest::View<KeyboardEditor>(editor)->textCursor - 1);
     KeyboardEditor::FlashKey(editor, kKeyCursorLeft);
-    H(handler)->leftStepLatch = 0;
+    KeyboardInputHandlerAt(handler)->leftStepLatch = 0;
   }
-  if ((pressed & kShoulderRight) != 0) H(handler)->rightStepLatch = 1;
-  if ((held & kShoulderRight) != 0 && H(handler)->rightStepLatch == 1) {
+  if ((pressed & kShoulderRight) != 0) KeyboardInputHandlerAt(handler)->rightStepLatch = 1;
+  if ((held & kShoulderRight) != 0 && KeyboardInputHandlerAt(handler)->rightStepLatch == 1) {
     PlayInterfaceSound(kSoundTyped);
     c->untouched = 0;
     KeyboardEditor::SetTextCursor(editor, guest::View<KeyboardEditor>(editor)->textCursor + 1);
     KeyboardEditor::FlashKey(editor, kKeyCursorRight);
-    H(handler)->rightStepLatch = 0;
+    KeyboardInputHandlerAt(handler)->rightStepLatch = 0;
   }
 }
 
@@ -167,22 +171,22 @@ void KeyboardInputHandler::OnCommit(u32 handler) {
   if (const u32 editor = RunningEditor(handler)) KeyboardEditor::Commit(editor);
 }
 
-void KeyboardInputHandler::OwnerOperationA(u32 handler) { H(handler)->element.inputState = 0; }
+void KeyboardInputHandler::OwnerOperationA(u32 handler) { KeyboardInputHandlerAt(handler)->element.inputState = 0; }
 
 void KeyboardInputHandler::OwnerOperationB(u32 handler) {
-  H(handler)->keyHoldFrames = 0;
-  H(handler)->buttonHoldFrames = 0;
-  H(handler)->leftStepLatch = 0;
-  H(handler)->rightStepLatch = 0;
+  KeyboardInputHandlerAt(handler)->keyHoldFrames = 0;
+  KeyboardInputHandlerAt(handler)->buttonHoldFrames = 0;
+  KeyboardInputHandlerAt(handler)->leftStepLatch = 0;
+  KeyboardInputHandlerAt(handler)->rightStepLatch = 0;
 }
 
 void KeyboardInputHandler::SavePositionStep(u32 handler) {
-  H(handler)->savedExtra = 0;
-  H(handler)->savedColumn = H(handler)->element.cursorB.position;
-  H(handler)->savedRow = H(handler)->element.cursorA.position;
+  KeyboardInputHandlerAt(handler)->savedExtra = 0;
+  KeyboardInputHandlerAt(handler)->savedColumn = KeyboardInputHandlerAt(handler)->element.cursorB.position;
+  KeyboardInputHandlerAt(handler)->savedRow = KeyboardInputHandlerAt(handler)->element.cursorA.position;
   FrameworkElement::PollInput(handler);
   FrameworkElement::MatchMaskTable(handler);
-  if (H(handler)->element.inputState == 2) {
+  if (KeyboardInputHandlerAt(handler)->element.inputState == 2) {
     guest::CallVirtual<void>(handler, kActiveStepSlot);
   } else {
     guest::CallVirtual<void>(handler, kInactiveStepSlot);
@@ -192,8 +196,8 @@ void KeyboardInputHandler::SavePositionStep(u32 handler) {
 void KeyboardInputHandler::OnGridCursorMoved(u32 handler) {
   if (RunningEditor(handler) == 0) {
     // No keyboard on screen: the grid stays where the key cursor is.
-    H(handler)->element.cursorB.position = H(handler)->savedColumn;
-    H(handler)->element.cursorA.position = H(handler)->savedRow;
+    KeyboardInputHandlerAt(handler)->element.cursorB.position = KeyboardInputHandlerAt(handler)->savedColumn;
+    KeyboardInputHandlerAt(handler)->element.cursorA.position = KeyboardInputHandlerAt(handler)->savedRow;
     return;
   }
   if (StepTextCursorByStick(handler) != 0) return;
@@ -201,7 +205,7 @@ void KeyboardInputHandler::OnGridCursorMoved(u32 handler) {
 }
 
 s32 KeyboardInputHandler::StepTextCursorByStick(u32 handler) {
-  const u32 held = H(handler)->element.held;
+  const u32 held = KeyboardInputHandlerAt(handler)->element.held;
   if ((held & (kRightStickUp | kRightStickDown)) == 0) {
     s32 d;
     if ((held & kRightStickLeft) != 0) {
@@ -216,8 +220,8 @@ s32 KeyboardInputHandler::StepTextCursorByStick(u32 handler) {
       KeyboardEditor::SetTextCursor(editor, guest::View<KeyboardEditor>(editor)->textCursor + d);
     }
   }
-  H(handler)->element.cursorB.position = H(handler)->savedColumn;
-  H(handler)->element.cursorA.position = H(handler)->savedRow;
+  KeyboardInputHandlerAt(handler)->element.cursorB.position = KeyboardInputHandlerAt(handler)->savedColumn;
+  KeyboardInputHandlerAt(handler)->element.cursorA.position = KeyboardInputHandlerAt(handler)->savedRow;
   return 1;
 }
 
@@ -225,9 +229,10 @@ void KeyboardInputHandler::TransferGridMove(u32 handler) {
   const u32 editor = RunningEditor(handler);
   if (editor == 0) return;
   PlayInterfaceSound(kSoundKeyMoved);
-  KeyboardEditor::MoveKeyCursor(editor, H(handler)->element.cursorA.position, H(handler)->element.cursorB.position);
-  H(handler)->element.cursorB.position = guest::View<KeyboardEditor>(editor)->cursorColumn;
-  H(handler)->element.cursorA.position = guest::View<KeyboardEditor>(editor)->cursorRow;
+  KeyboardEditor::MoveKeyCursor(editor, KeyboardInputHandlerAt(handler)->element.cursorA.position,
+                                KeyboardInputHandlerAt(handler)->element.cursorB.position);
+  KeyboardInputHandlerAt(handler)->element.cursorB.position = guest::View<KeyboardEditor>(editor)->cursorColumn;
+  KeyboardInputHandlerAt(handler)->element.cursorA.position = guest::View<KeyboardEditor>(editor)->cursorRow;
 }
 
 void KeyboardInputHandler::NotifyInputBit(u32 handler, u32 bit) {
@@ -238,12 +243,12 @@ void KeyboardInputHandler::NotifyInputBit(u32 handler, u32 bit) {
 
 void KeystrokeReader::Construct(u32 reader, u32 owner) {
   KeyboardInputHandler::Construct(reader, owner);
-  H(reader)->element.inputState = 0;
-  H(reader)->element.classTable = KeystrokeReaderTable.address();
+  KeyboardInputHandlerAt(reader)->element.inputState = 0;
+  KeyboardInputHandlerAt(reader)->element.classTable = KeystrokeReaderTable.address();
 }
 
 u32 KeystrokeReader::DeletingDestructor(u32 reader, u32 flags) {
-  H(reader)->element.classTable = KeystrokeReaderTable.address();
+  KeyboardInputHandlerAt(reader)->element.classTable = KeystrokeReaderTable.address();
   KeyboardInputHandler::Destruct(reader);
   if ((flags & 1) != 0) FreeHeapBlock(reader, 1);
   return reader;
@@ -263,7 +268,7 @@ s32 KeystrokeReader::FindKeyboardUser() {
 }
 
 void KeystrokeReader::BeginKeyboardInput(u32 reader) {
-  H(reader)->element.inputState = 1;
+  KeyboardInputHandlerAt(reader)->element.inputState = 1;
   guest::StackFrame frame;
   const u32 record = frame.Alloc(sizeof(console::sysapi::InputKeystroke));
   for (u32 user = 0; user < kUserCount; ++user) {
@@ -281,7 +286,7 @@ void KeystrokeReader::BeginKeyboardInput(u32 reader) {
 }
 
 void KeystrokeReader::DiscardKeystrokes(u32 reader) {
-  if (H(reader)->element.inputState != 2 || FindKeyboardUser() == -1) return;
+  if (KeyboardInputHandlerAt(reader)->element.inputState != 2 || FindKeyboardUser() == -1) return;
   guest::StackFrame frame;
   const u32 record = frame.Alloc(sizeof(console::sysapi::InputKeystroke));
   for (u32 user = 0; user < kUserCount; ++user) {
@@ -290,7 +295,7 @@ void KeystrokeReader::DiscardKeystrokes(u32 reader) {
 }
 
 void KeystrokeReader::UpdateKeyboardInput(u32 reader) {
-  if (H(reader)->element.inputState != 2) return;
+  if (KeyboardInputHandlerAt(reader)->element.inputState != 2) return;
   // Without the dialog owner nothing is read: the keys stay queued.
   if (*DialogOwnerInstance == 0) return;
   if (IsDialogOpen() != 0) {

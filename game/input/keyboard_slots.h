@@ -10,6 +10,9 @@ namespace game::keyboard_slots {
 
 inline KeyboardEditor* E(u32 editor) { return guest::View<KeyboardEditor>(editor); }
 
+// The text entry the editor writes into.
+inline TextEntryContainer* Owner(u32 editor) { return guest::View<TextEntryContainer>(E(editor)->owner); }
+
 // The slot record, or nullptr.
 inline SlotRecord* Slot(u32 editor, s32 index) {
   const u32 layout = E(editor)->layout;

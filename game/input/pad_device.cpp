@@ -33,22 +33,22 @@ constexpr u16 kConsoleBits[kInputChannelCount] = {
 constexpr u32 kAnalogButtons[] = {kButtonY,      kButtonB,      kButtonA,   kButtonX,
                                   kShoulderLeft, kShoulderRight, kThumbLeft, kThumbRight};
 
-PadDevice* View(u32 device) { return guest::View<PadDevice>(device); }
+PadDevice* PadDeviceAt(u32 device) { return guest::View<PadDevice>(device); }
 
 // The owner's player count and its player `index` (0 where there is none).
 u32 PlayerCount(u32 device) {
-  const u32 owner = View(device)->base.owner;
+  const u32 owner = PadDeviceAt(device)->base.owner;
   return owner != 0 ? static_cast<u32>(guest::View<ControllerList>(owner)->entryCount) : 0;
 }
 u32 Player(u32 device, u32 index) {
-  const u32 owner = View(device)->base.owner;
+  const u32 owner = PadDeviceAt(device)->base.owner;
   if (owner == 0) return 0;
   const ControllerList* list = guest::View<ControllerList>(owner);
   if (list->entries == 0 || index >= list->entryCount) return 0;
   return guest::Load32(list->entries + 4 * index);
 }
 
-u32 RecordAddress(u32 device, u32 index) { return View(device)->records + index * sizeof(PadStateRecord); }
+u32 RecordAddress(u32 device, u32 index) { return PadDeviceAt(device)->records + index * sizeof(PadStateRecord); }
 
 u32 ReadConnection(u32 port, u32 record) {
   const u32 status = console::sysapi::XamInputGetState(port, 1, record + offsetof(PadStateRecord, packetNumber));
@@ -78,7 +78,7 @@ u32 ConvertAxis(u32 player, s16 value, u32 positive, u32 negative) {
 }  // namespace
 
 u32 PadDevice::Construct(u32 device) {
-  PadDevice* d = View(device);
+  PadDevice* d = PadDeviceAt(device);
   d->base.classTable = PadDeviceTable.address();
   d->base.owner = 0;
   d->records = 0;
@@ -86,7 +86,7 @@ u32 PadDevice::Construct(u32 device) {
 }
 
 void PadDevice::Destruct(u32 device) {
-  PadDevice* d = View(device);
+  PadDevice* d = PadDeviceAt(device);
   d->base.classTable = PadDeviceTable.address();
   // Every player, not only the four with ports; missing players are skipped.
   const u32 count = PlayerCount(device);
@@ -95,7 +95,7 @@ void PadDevice::Destruct(u32 device) {
   }
   if (const u32 records = d->records) {
     FreeHeapBlock(records, kHeapBlockArray);
-    View(device)->records = 0;
+    PadDeviceAt(device)->records = 0;
   }
 }
 
@@ -106,9 +106,9 @@ void PadDevice::DeletingDestructor(u32 device, u32 flags) {
 
 void PadDevice::Init(u32 device) {
   // Every configuration runs Init again: the records of the last one go first.
-  if (const u32 old = View(device)->records) {
+  if (const u32 old = PadDeviceAt(device)->records) {
     FreeHeapBlock(old, kHeapBlockArray);
-    View(device)->records = 0;
+    PadDeviceAt(device)->records = 0;
   }
   const u32 count = PlayerCount(device);
   if (count == 0) return;
@@ -118,7 +118,7 @@ void PadDevice::Init(u32 device) {
     return;
   }
   std::memset(guest::HostAddress(records), 0, count * sizeof(PadStateRecord));
-  View(device)->records = records;
+  PadDeviceAt(device)->records = records;
   for (u32 i = 0; i < count && i < kPadPorts; ++i) {
     const u32 player = Player(device, i);
     if (player == 0) continue;
@@ -129,7 +129,7 @@ void PadDevice::Init(u32 device) {
 }
 
 void PadDevice::Update(u32 device) {
-  if (View(device)->records == 0) return;  // nothing to read into
+  if (PadDeviceAt(device)->records == 0) return;  // nothing to read into
   const u32 count = PlayerCount(device);
   const u32 n = count < kPadPorts ? count : kPadPorts;
   for (u32 i = 0; i < n; ++i) {

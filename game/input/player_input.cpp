@@ -27,7 +27,7 @@ namespace slots = player_input_slots;
 
 std::atomic<bool> g_channel_warned{false};
 
-PlayerInput* View(u32 player) { return guest::View<PlayerInput>(player); }
+PlayerInput* PlayerInputAt(u32 player) { return guest::View<PlayerInput>(player); }
 
 bool ChannelInRange(u32 channel, const char* operation) {
   if (channel < kInputChannelCapacity) return true;
@@ -187,43 +187,43 @@ guest::ClassTable MakePlayerInputTable(std::index_sequence<I...>) {
 guest::ClassTable PlayerInputTable = MakePlayerInputTable(std::make_index_sequence<slots::kQueryCount>{});
 
 f32 PlayerInput::GetAnalog(u32 player, u32 channel) {
-  return ChannelInRange(channel, "GetAnalog") ? static_cast<f32>(View(player)->analog[channel]) : 0.0f;
+  return ChannelInRange(channel, "GetAnalog") ? static_cast<f32>(PlayerInputAt(player)->analog[channel]) : 0.0f;
 }
 
 u32 PlayerInput::GetRaw(u32 player, u32 channel) {
-  return ChannelInRange(channel, "GetRaw") ? static_cast<u32>(View(player)->raw[channel]) : 0;
+  return ChannelInRange(channel, "GetRaw") ? static_cast<u32>(PlayerInputAt(player)->raw[channel]) : 0;
 }
 
-u32 PlayerInput::GetNotHeld(u32 player) { return ~static_cast<u32>(View(player)->held); }
-u32 PlayerInput::GetReleased(u32 player) { return View(player)->released; }
-u32 PlayerInput::GetRepeated(u32 player) { return View(player)->repeated; }
+u32 PlayerInput::GetNotHeld(u32 player) { return ~static_cast<u32>(PlayerInputAt(player)->held); }
+u32 PlayerInput::GetReleased(u32 player) { return PlayerInputAt(player)->released; }
+u32 PlayerInput::GetRepeated(u32 player) { return PlayerInputAt(player)->repeated; }
 
 u32 PlayerInput::GetLongHoldEnded(u32 player) {
-  const PlayerInput* p = View(player);
+  const PlayerInput* p = PlayerInputAt(player);
   return p->longHeldPrevious & ~static_cast<u32>(p->longHeld);
 }
 
-u32 PlayerInput::IsPressed(u32 player, u32 mask) { return (View(player)->pressed & mask) != 0 ? 1 : 0; }
-u32 PlayerInput::IsRepeated(u32 player, u32 mask) { return (View(player)->repeated & mask) != 0 ? 1 : 0; }
-u32 PlayerInput::IsHeld(u32 player, u32 mask) { return (View(player)->held & mask) != 0 ? 1 : 0; }
+u32 PlayerInput::IsPressed(u32 player, u32 mask) { return (PlayerInputAt(player)->pressed & mask) != 0 ? 1 : 0; }
+u32 PlayerInput::IsRepeated(u32 player, u32 mask) { return (PlayerInputAt(player)->repeated & mask) != 0 ? 1 : 0; }
+u32 PlayerInput::IsHeld(u32 player, u32 mask) { return (PlayerInputAt(player)->held & mask) != 0 ? 1 : 0; }
 u32 PlayerInput::IsNotHeld(u32 player, u32 mask) { return (GetNotHeld(player) & mask) != 0 ? 1 : 0; }
 u32 PlayerInput::IsLongHoldEnded(u32 player, u32 mask) { return (GetLongHoldEnded(player) & mask) != 0 ? 1 : 0; }
 
 void PlayerInput::SetAnalog(u32 player, u32 channel, f32 value) {
-  if (ChannelInRange(channel, "SetAnalog")) View(player)->analog[channel] = value;
+  if (ChannelInRange(channel, "SetAnalog")) PlayerInputAt(player)->analog[channel] = value;
 }
 
 void PlayerInput::SetRaw(u32 player, u32 channel, u32 value) {
-  if (ChannelInRange(channel, "SetRaw")) View(player)->raw[channel] = static_cast<u16>(value);
+  if (ChannelInRange(channel, "SetRaw")) PlayerInputAt(player)->raw[channel] = static_cast<u16>(value);
 }
 
-void PlayerInput::SetConnected(u32 player, u32 flag) { View(player)->connected = flag; }
-u32 PlayerInput::GetOwner(u32 player) { return View(player)->owner; }
-void PlayerInput::SetOwner(u32 player, u32 owner) { View(player)->owner = owner; }
+void PlayerInput::SetConnected(u32 player, u32 flag) { PlayerInputAt(player)->connected = flag; }
+u32 PlayerInput::GetOwner(u32 player) { return PlayerInputAt(player)->owner; }
+void PlayerInput::SetOwner(u32 player, u32 owner) { PlayerInputAt(player)->owner = owner; }
 
 u32 CreatePlayerInput() {
   const u32 player = CreateControllerEntry();
-  if (player != 0) View(player)->classTable = PlayerInputTable.address();
+  if (player != 0) PlayerInputAt(player)->classTable = PlayerInputTable.address();
   return player;
 }
 

@@ -6,7 +6,7 @@ namespace game {
 
 namespace {
 
-PointSetCursor* C(u32 cursor) { return guest::View<PointSetCursor>(cursor); }
+PointSetCursor* PointSetCursorAt(u32 cursor) { return guest::View<PointSetCursor>(cursor); }
 
 // Index arithmetic wraps as the console's did, whatever counts the data hold.
 s32 Add(s32 a, s32 b) { return static_cast<s32>(static_cast<u32>(a) + static_cast<u32>(b)); }
@@ -20,7 +20,7 @@ const PointGroup* Group(u32 pointSet, u32 index) {
 
 // The current element's address, or 0 when the set holds no point there.
 u32 CurrentElement(u32 cursor) {
-  const PointSetCursor* c = C(cursor);
+  const PointSetCursor* c = PointSetCursorAt(cursor);
   const u32 pointSet = c->pointSet;
   if (pointSet == 0) return 0;
   const s32 r = c->recordIndex, s = c->subIndex, e = c->elementIndex;
@@ -36,7 +36,7 @@ u32 CurrentElement(u32 cursor) {
 }  // namespace
 
 void PointSetCursor::Init(u32 cursor, u32 pointSet) {
-  PointSetCursor* c = C(cursor);
+  PointSetCursor* c = PointSetCursorAt(cursor);
   c->pointSet = pointSet;
   c->recordIndex = 0;
   c->subIndex = 0;
@@ -46,7 +46,7 @@ void PointSetCursor::Init(u32 cursor, u32 pointSet) {
 }
 
 u32 PointSetCursor::Seek(u32 cursor, s32 element, u32 keep) {
-  PointSetCursor* c = C(cursor);
+  PointSetCursor* c = PointSetCursorAt(cursor);
   if (keep == 0) {
     c->recordIndex = 0;
     c->subIndex = 0;
@@ -86,7 +86,7 @@ u32 PointSetCursor::Seek(u32 cursor, s32 element, u32 keep) {
   return CurrentElement(cursor) == 0 ? 1 : 0;
 }
 
-u32 PointSetCursor::Advance(u32 cursor) { return Seek(cursor, Add(C(cursor)->elementIndex, 1), 1); }
+u32 PointSetCursor::Advance(u32 cursor) { return Seek(cursor, Add(PointSetCursorAt(cursor)->elementIndex, 1), 1); }
 
 void PointSetCursor::ReadPoint(u32 cursor, u32 out) {
   const u32 element = CurrentElement(cursor);

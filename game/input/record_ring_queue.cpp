@@ -9,7 +9,7 @@ namespace game {
 
 namespace {
 
-RecordRingQueue* Q(u32 queue) { return guest::View<RecordRingQueue>(queue); }
+RecordRingQueue* RecordRingQueueAt(u32 queue) { return guest::View<RecordRingQueue>(queue); }
 
 // Index `i` of the ring; 0 in a queue without room, which never holds a record anyway.
 u32 Wrap(u32 i, u32 capacity) { return capacity == 0 ? 0 : i % capacity; }
@@ -20,7 +20,7 @@ u32 Slot(const RecordRingQueue* q, u32 index) { return q->records + index * q->s
 
 void RecordRingQueue::Construct(u32 queue, u32 records, u32 capacity, u32 stride) {
   ValueRecordBase::Construct(queue);
-  RecordRingQueue* q = Q(queue);
+  RecordRingQueue* q = RecordRingQueueAt(queue);
   q->records = records;
   q->stride = stride;
   q->capacity = capacity;
@@ -39,7 +39,7 @@ u32 RecordRingQueue::DeletingDestructor(u32 queue, u32 flags) {
 }
 
 void RecordRingQueue::Push(u32 queue, u32 record) {
-  RecordRingQueue* q = Q(queue);
+  RecordRingQueue* q = RecordRingQueueAt(queue);
   if (!(q->count < q->capacity)) return;
   CopyMemory(Slot(q, q->tail), record, q->stride);
   q->tail = Wrap(q->tail + 1, q->capacity);
@@ -47,19 +47,19 @@ void RecordRingQueue::Push(u32 queue, u32 record) {
 }
 
 u32 RecordRingQueue::Front(u32 queue) {
-  const RecordRingQueue* q = Q(queue);
+  const RecordRingQueue* q = RecordRingQueueAt(queue);
   return q->count != 0 ? Slot(q, q->head) : 0;
 }
 
 void RecordRingQueue::Pop(u32 queue) {
-  RecordRingQueue* q = Q(queue);
+  RecordRingQueue* q = RecordRingQueueAt(queue);
   if (q->count == 0) return;
   q->count = q->count - 1;
   q->head = Wrap(q->head + 1, q->capacity);
 }
 
 u32 RecordRingQueue::At(u32 queue, u32 index) {
-  const RecordRingQueue* q = Q(queue);
+  const RecordRingQueue* q = RecordRingQueueAt(queue);
   return index < q->count ? Slot(q, Wrap(q->head + index, q->capacity)) : 0;
 }
 

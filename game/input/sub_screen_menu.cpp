@@ -16,7 +16,7 @@
 #include "game/system/global_table.h"
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/memory/guest_memory.h"
 
 namespace game {
@@ -41,16 +41,14 @@ constexpr u32 kSettingsRecordBytes = sizeof(GlobalGameRecord::optionRecord);
 static_assert(kSettingsRecordBytes == 76);
 static_assert(sizeof(GlobalGameRecord::optionRecord) == kSettingsRecordSize);
 
-SubScreenMenu* M(u32 menu) { return guest::View<SubScreenMenu>(menu); }
+SubScreenMenu* SubScreenMenuAt(u32 menu) { return guest::View<SubScreenMenu>(menu); }
 u32 MenuOf(u32 element) { return element - kMenuElementOffset; }
 u32 ElementOf(u32 menu) { return menu + kMenuElementOffset; }
 u32 FadeTween(u32 menu) { return menu + offsetof(SubScreenMenu, fadeTween); }
 
-spdlog::logger& Log() { return zix::Logger("input"); }
-
 // The slot record, or nullptr without a layout or when the layout holds fewer slots.
 SlotRecord* Slot(u32 menu, s32 index) {
-  const u32 table = M(menu)->slotTable;
+  const u32 table = SubScreenMenuAt(menu)->slotTable;
   if (table == 0) return nullptr;
   const u32 record = SlotTable::RecordAt(table, index);
   return record != 0 ? guest::View<SlotRecord>(record) : nullptr;
@@ -78,7 +76,7 @@ void SetItemColour(u32 menu, s32 k, s32 entry) {
   });
 }
 
-s32 Current(u32 menu) { return M(menu)->element.cursorA.position; }
+s32 Current(u32 menu) { return SubScreenMenuAt(menu)->element.cursorA.position; }
 
 s32 HelpText(u32 menu) {
   const s32 item = Current(menu);
@@ -96,9 +94,9 @@ void DrawFaded(u32 table, s32 element, f32 alpha) {
 }
 
 void DeleteSubScreen(u32 menu) {
-  const u32 sub = M(menu)->subScreen;
+  const u32 sub = SubScreenMenuAt(menu)->subScreen;
   if (sub == 0) return;
-  M(menu)->subScreen = 0;
+  SubScreenMenuAt(menu)->subScreen = 0;
   guest::CallVirtual<u32>(sub, StagedObject::kDeletingDestructorSlot, 1u);
 }
 
@@ -107,12 +105,12 @@ void DeleteSubScreen(u32 menu) {
 u32 SubScreenMenu::Construct(u32 menu, u32, u32 category, s32 player, u32, s32 initialItem) {
   StagedObject::Construct(menu, category);
   FrameworkElement::Construct(ElementOf(menu), category, player);
-  SubScreenMenu* m = M(menu);
+  SubScreenMenu* m = SubScreenMenuAt(menu);
   m->subScreen = 0;
   m->staged.base.classTable = SubScreenMenuTable.address();
   m->element.classTable = SubScreenMenuElementTable.address();
   Tween::Construct(FadeTween(menu), category);
-  m = M(menu);
+  m = SubScreenMenuAt(menu);
   m->reserved0 = 0;
   m->player = player;
   for (auto& s : m->itemState) s = 0;
@@ -120,11 +118,11 @@ u32 SubScreenMenu::Construct(u32 menu, u32, u32 category, s32 player, u32, s32 i
   m->reserved1 = 0;
   m->reserved2 = 0;
   m->slotTable = GetLayoutSlot(0).layout;
-  if (m->slotTable == 0) Log().warn("Sub-screen menu {:08X}: layout slot 0 is empty, nothing is shown", menu);
+  if (m->slotTable == 0) zix::InputLog().warn("Sub-screen menu {:08X}: layout slot 0 is empty, nothing is shown", menu);
 
   RefreshItemColours(menu);
   SelectItem(menu, kMenuItemCount, initialItem);
-  const u32 table = M(menu)->slotTable;
+  const u32 table = SubScreenMenuAt(menu)->slotTable;
   if (table != 0) {
     for (s32 k = 0; k < kMenuItemCount; ++k) {
       const u32 text = (*MenuItemTexts)[k];
@@ -149,13 +147,13 @@ u32 SubScreenMenu::Construct(u32 menu, u32, u32 category, s32 player, u32, s32 i
 }
 
 void SubScreenMenu::Destruct(u32 menu) {
-  SubScreenMenu* m = M(menu);
+  SubScreenMenu* m = SubScreenMenuAt(menu);
   m->staged.base.classTable = SubScreenMenuTable.address();
   m->element.classTable = SubScreenMenuElementTable.address();
   const u32 settings = GetSaveDataExtra() + offsetof(SaveDataBBlock, settings);
   const u32 record = GetGlobalGameRecord() + offsetof(GlobalGameRecord, optionRecord);
   for (u32 i = 0; i < kSettingsRecordBytes; ++i) guest::Store8(record + i, guest::Load8(settings + i));
-  if (M(menu)->slotTable != 0) SlotTable::ResetSlotFields(M(menu)->slotTable);
+  if (SubScreenMenuAt(menu)->slotTable != 0) SlotTable::ResetSlotFields(SubScreenMenuAt(menu)->slotTable);
   DeleteSubScreen(menu);
   Tween::Destruct(FadeTween(menu));
   FrameworkElement::Destruct(ElementOf(menu));
@@ -170,7 +168,7 @@ u32 SubScreenMenu::DeletingDestructor(u32 menu, u32 flags) {
 
 void SubScreenMenu::Update(u32 menu) {
   RefreshItemColours(menu);
-  const u32 sub = M(menu)->subScreen;
+  const u32 sub = SubScreenMenuAt(menu)->subScreen;
   if (sub != 0 && guest::CallVirtual<u32>(sub, StagedObject::kIsFinishedSlot) != 0) {
     // The outcome is the sub-screen's business; asking lets it settle before it is deleted.
     if (guest::CallVirtual<u32>(sub, kSubScreenFirstOutcomeSlot) == 0) {
@@ -194,12 +192,12 @@ void SubScreenMenu::Draw(u32 menu) {
   SetRenderState7(r, 0);
   const f32 alpha = guest::View<Tween>(FadeTween(menu))->parameters.value * static_cast<f32>(*MenuAlphaScale);
   if (alpha > 0.0f) {
-    const u32 table = M(menu)->slotTable;
+    const u32 table = SubScreenMenuAt(menu)->slotTable;
     if (table != 0) {
       DrawFaded(table, kFadedElementA, alpha);
       DrawFaded(table, kFadedElementB, alpha);
     }
-    const u32 sub = M(menu)->subScreen;
+    const u32 sub = SubScreenMenuAt(menu)->subScreen;
     if (sub != 0) guest::CallVirtual<void>(sub, kDrawSlot);
   }
   SetRenderState7(*RenderStateBlockInstance, state7);
@@ -276,15 +274,15 @@ void SubScreenMenu::OnConfirm(u32 element) {
   const s32 item = Current(menu);
   if (item >= 0 && item < kMenuItemCount) {
     DeleteSubScreen(menu);
-    Log().info("Sub-screen menu {:08X}: item {} has no sub-screen to open yet", menu, item);
+    zix::InputLog().info("Sub-screen menu {:08X}: item {} has no sub-screen to open yet", menu, item);
   }
   guest::CallVirtual<void>(menu, kAfterConfirmSlot);
   // With nothing opened there is nobody to hand input back later.
-  if (M(menu)->subScreen == 0) ResetItemHighlight(menu);
+  if (SubScreenMenuAt(menu)->subScreen == 0) ResetItemHighlight(menu);
 }
 
 void SubScreenMenu::SelectItem(u32 menu, s32 count, s32 index) {
-  M(menu)->element.cursorA = ElementCursor{{index}, {count}, {1}, {1}};
+  SubScreenMenuAt(menu)->element.cursorA = ElementCursor{{index}, {count}, {1}, {1}};
   HmclAssignResource(HelpText(menu), 0);
 }
 
@@ -294,13 +292,13 @@ void SubScreenMenu::ShowItemSlots(u32 menu) {
 }
 
 void SubScreenMenu::RefreshItemColours(u32 menu) {
-  if (M(menu)->subScreen != 0) return;
-  for (auto& s : M(menu)->itemState) s = 0;
+  if (SubScreenMenuAt(menu)->subScreen != 0) return;
+  for (auto& s : SubScreenMenuAt(menu)->itemState) s = 0;
   for (s32 k = 0; k < kMenuItemCount; ++k) SetItemColour(menu, k, kItemColourEntry);
 }
 
 void SubScreenMenu::HighlightCurrentItem(u32 menu) {
-  M(menu)->element.inputState = 0;
+  SubScreenMenuAt(menu)->element.inputState = 0;
   const s32 current = Current(menu);
   for (s32 k = 0; k < kMenuItemCount; ++k) {
     SetVisible(menu, kFirstItemSlot + k, true);
@@ -309,7 +307,7 @@ void SubScreenMenu::HighlightCurrentItem(u32 menu) {
 }
 
 void SubScreenMenu::ResetItemHighlight(u32 menu) {
-  M(menu)->element.inputState = 1;
+  SubScreenMenuAt(menu)->element.inputState = 1;
   for (s32 k = 0; k < kMenuItemCount; ++k) SetItemColour(menu, k, kItemColourEntry);
   ShowItemSlots(menu);
   RefreshItemColours(menu);

@@ -282,4 +282,7 @@ GUEST_SIZE(KeystrokeReader, 0x128);
 extern guest::ClassTable KeyboardInputHandlerTable;
 extern guest::ClassTable KeystrokeReaderTable;
 
+// The HMCl value that stands for "the keyboard is up".
+inline constexpr s32 kHmclKeyboardValue = 4;
+
 }  // namespace game

@@ -17,10 +17,9 @@ namespace game {
 
 namespace {
 
-TextEntryContainer* C(u32 container) { return guest::View<TextEntryContainer>(container); }
+TextEntryContainer* TextEntryContainerAt(u32 container) { return guest::View<TextEntryContainer>(container); }
 
 // The HMCl value that stands for "the keyboard is up".
-constexpr s32 kHmclKeyboardValue = 4;
 
 }  // namespace
 
@@ -40,7 +39,7 @@ void InitTextEntryParams(u32 params) {
 }
 
 u32 TextEntryContainer::Construct(u32 container, u32 heapIndex) {
-  TextEntryContainer* c = C(container);
+  TextEntryContainer* c = TextEntryContainerAt(container);
   c->heapIndex = heapIndex;
   c->editor = 0;
   c->input = 0;
@@ -56,10 +55,10 @@ u32 TextEntryContainer::Construct(u32 container, u32 heapIndex) {
     ThreadHeapScope scope(heapIndex);
     const u32 editor = OperatorNew(sizeof(KeyboardEditor));
     if (editor != 0) KeyboardEditor::Construct(editor, container, heapIndex);
-    C(container)->editor = editor;
+    TextEntryContainerAt(container)->editor = editor;
     const u32 input = OperatorNew(sizeof(KeystrokeReader));
     if (input != 0) KeystrokeReader::Construct(input, container);
-    c = C(container);
+    c = TextEntryContainerAt(container);
     c->input = input;
     c->resultText = 0;
     c->ownsResult = 1;
@@ -72,11 +71,12 @@ u32 TextEntryContainer::Construct(u32 container, u32 heapIndex) {
 }
 
 void TextEntryContainer::Destruct(u32 container) {
-  C(container)->classTable = TextEntryContainerTable.address();
-  if (C(container)->editor != 0 || C(container)->input != 0) DestroyParts(container);
-  if (C(container)->ownsResult != 0) {
-    FreeHeapBlock(C(container)->resultText, 2);
-    C(container)->resultText = 0;
+  TextEntryContainerAt(container)->classTable = TextEntryContainerTable.address();
+  if (TextEntryContainerAt(container)->editor != 0 || TextEntryContainerAt(container)->input != 0)
+    DestroyParts(container);
+  if (TextEntryContainerAt(container)->ownsResult != 0) {
+    FreeHeapBlock(TextEntryContainerAt(container)->resultText, 2);
+    TextEntryContainerAt(container)->resultText = 0;
   }
 }
 
@@ -87,24 +87,24 @@ u32 TextEntryContainer::DeletingDestructor(u32 container, u32 flags) {
 }
 
 void TextEntryContainer::DestroyParts(u32 container) {
-  if (const u32 editor = C(container)->editor) guest::CallVirtual<u32>(editor, 0, 1u);
-  C(container)->editor = 0;
-  if (const u32 input = C(container)->input) guest::CallVirtual<u32>(input, 0, 1u);
-  C(container)->input = 0;
+  if (const u32 editor = TextEntryContainerAt(container)->editor) guest::CallVirtual<u32>(editor, 0, 1u);
+  TextEntryContainerAt(container)->editor = 0;
+  if (const u32 input = TextEntryContainerAt(container)->input) guest::CallVirtual<u32>(input, 0, 1u);
+  TextEntryContainerAt(container)->input = 0;
 }
 
 s32 TextEntryContainer::Poll(u32 container) {
-  const u32 editor = C(container)->editor;
+  const u32 editor = TextEntryContainerAt(container)->editor;
   // An entry that could not be opened reports itself cancelled: its owner must not wait forever.
-  if (editor == 0 || C(container)->input == 0) return 2;
+  if (editor == 0 || TextEntryContainerAt(container)->input == 0) return 2;
   if (guest::CallVirtual<u32>(editor, KeyboardEditor::kIsFinishedSlot) == 0) return 0;
   if (guest::CallVirtual<u32>(editor, KeyboardEditor::kAcceptedSlot) != 0) return 1;
   return guest::CallVirtual<u32>(editor, KeyboardEditor::kCancelledSlot) != 0 ? 2 : 3;
 }
 
 void TextEntryContainer::OpenWithParams(u32 container, u32 params) {
-  const u32 editor = C(container)->editor;
-  const u32 input = C(container)->input;
+  const u32 editor = TextEntryContainerAt(container)->editor;
+  const u32 input = TextEntryContainerAt(container)->input;
   if (editor == 0 || input == 0) {
     zix::Logger("input").error("Text entry {:08X} opened without its {}: refused", container,
                                editor == 0 ? "editor" : "input object");
@@ -112,7 +112,7 @@ void TextEntryContainer::OpenWithParams(u32 container, u32 params) {
   }
   PlayInterfaceSound(kSoundEntryOpened);
   const TextEntryParams p = *guest::View<TextEntryParams>(params);
-  TextEntryContainer* c = C(container);
+  TextEntryContainer* c = TextEntryContainerAt(container);
   if (c->ownsResult != 0 && c->resultText != 0) FreeHeapBlock(c->resultText, 2);
   c->resultText = 0;
   c->ownsResult = 1;
@@ -143,12 +143,12 @@ void TextEntryContainer::OpenWithParams(u32 container, u32 params) {
   guest::View<FrameworkElement>(input)->inputState = 0;
 
   {
-    ThreadHeapScope scope(C(container)->heapIndex);
-    if (C(container)->resultText == 0) {
-      const s32 size = C(container)->bufferSize;
+    ThreadHeapScope scope(TextEntryContainerAt(container)->heapIndex);
+    if (TextEntryContainerAt(container)->resultText == 0) {
+      const s32 size = TextEntryContainerAt(container)->bufferSize;
       const u32 buffer = size > 0 ? OperatorNewArray(static_cast<u32>(size)) : 0;
       if (buffer != 0) ZeroMemory(buffer, static_cast<u32>(size));
-      C(container)->resultText = buffer;
+      TextEntryContainerAt(container)->resultText = buffer;
     }
     KeyboardEditor* e = guest::View<KeyboardEditor>(editor);
     e->flashKey = 0;

@@ -19,15 +19,13 @@
 namespace game {
 
 using keyboard_slots::E;
+using keyboard_slots::Owner;
 
 namespace {
 
-constexpr s32 kHmclKeyboardValue = 4;
 // Frames the editor waits after an entry ends before it reports finished.
 constexpr s32 kEndFrames = 2;
 constexpr u8 kTextFieldStyle = 4;
-
-TextEntryContainer* Owner(u32 editor) { return guest::View<TextEntryContainer>(E(editor)->owner); }
 
 void RunInputOperation(u32 editor, u32 slot) {
   if (const u32 input = Owner(editor)->input) guest::CallVirtual<void>(input, slot);

@@ -16,13 +16,12 @@
 namespace game {
 
 using keyboard_slots::E;
+using keyboard_slots::Owner;
 
 namespace {
 
 // Insertions and deletions build the new text in this heap.
 constexpr u32 kTextWorkHeap = 47;
-
-TextEntryContainer* Owner(u32 editor) { return guest::View<TextEntryContainer>(E(editor)->owner); }
 
 }  // namespace
 

@@ -8,9 +8,9 @@
 #include "game/core/allocation.h"
 #include "game/core/heap.h"
 #include "game/render/render_node.h"
-#include "runtime/logging/logging.h"
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
+#include "runtime/logging/log_categories.h"
 
 namespace game {
 
@@ -29,8 +29,6 @@ GUEST_CONST(be<f32>, Ag2dColourFull, guest::kDataSegment, 255.0f);
 GUEST_CONST(be<f32>, Ag2dExtraFloatLimit, guest::kDataSegment, 100.0f);
 
 namespace {
-
-spdlog::logger& Log() { return zix::Logger("render"); }
 
 u32 LoadLE32(u32 address) { return __builtin_bswap32(guest::Load32(address)); }
 
@@ -56,7 +54,7 @@ class BlockCheck {
   bool Inside(u64 offset, u64 bytes) const { return offset <= size_ && bytes <= size_ - offset; }
 
   bool Fail(u64 offset, const char* fault) {
-    Log().error("AG2D block at {:08X} ({} bytes) refused: offset {}: {}", block_, size_, offset, fault);
+    zix::RenderLog().error("AG2D block at {:08X} ({} bytes) refused: offset {}: {}", block_, size_, offset, fault);
     return false;
   }
 
@@ -368,7 +366,7 @@ u32 Ag2dResource::Attach(u32 holder, u32 source, u32 size, u32 buffer) {
   } else {
     block = OperatorNewArray(size);
     if (block == 0) {
-      Log().error("AG2D block of {} bytes: no room for its copy", size);
+      zix::RenderLog().error("AG2D block of {} bytes: no room for its copy", size);
       return 0;
     }
     h->ownsBlock = 1;

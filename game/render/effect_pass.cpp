@@ -9,7 +9,7 @@
 #include "game/system/string_utilities.h"
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/stack_frame.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 
 namespace game {
 
@@ -17,9 +17,7 @@ namespace {
 
 namespace fx = console::gfxutil;
 
-spdlog::logger& Log() { return zix::Logger("render"); }
-
-fx::EffectHeader* E(u32 effect) { return guest::View<fx::EffectHeader>(effect); }
+fx::EffectHeader* EffectHeaderAt(u32 effect) { return guest::View<fx::EffectHeader>(effect); }
 
 // A render-state value kept as a float, as the state setters take it: toward zero, saturated,
 // NaN giving 0.
@@ -36,7 +34,7 @@ struct ParameterPlace {
   u32 record, name, typeWord, data, dirty;
 };
 bool PlaceOf(u32 effect, u32 handle, ParameterPlace* place) {
-  const fx::EffectHeader* e = E(effect);
+  const fx::EffectHeader* e = EffectHeaderAt(effect);
   const u32 index = handle >> 18;
   if (handle & 1) {
     if (index >= e->localCount) return false;
@@ -53,7 +51,7 @@ bool PlaceOf(u32 effect, u32 handle, ParameterPlace* place) {
 }
 
 u32 TechniqueRecord(u32 effect, u32 index) {
-  const fx::EffectHeader* e = E(effect);
+  const fx::EffectHeader* e = EffectHeaderAt(effect);
   if (index >= e->techniqueCount) return 0;
   return guest::Load32(e->techniqueTable + 4 * index);
 }
@@ -61,18 +59,19 @@ u32 TechniqueRecord(u32 effect, u32 index) {
 // Selects technique `index` with handle `h` and begins pass `pass` of it.
 void BeginTechniquePass(u32 effect, u32 h, u32 index, u32 pass, u32 commit) {
   const u32 technique = TechniqueRecord(effect, index);
-  fx::EffectHeader* e = E(effect);
+  fx::EffectHeader* e = EffectHeaderAt(effect);
   e->dirtyState = 0;
   e->previousPass = 0;
   e->currentTechniqueHandle = h;
   e->currentTechnique = technique;
   if (technique == 0) {
-    Log().error("Effect {:08X}: technique {} of {} does not exist", effect, index, static_cast<u32>(e->techniqueCount));
+    zix::RenderLog().error("Effect {:08X}: technique {} of {} does not exist", effect, index,
+                           static_cast<u32>(e->techniqueCount));
     return;
   }
   const auto* t = guest::View<fx::EffectTechniqueRecord>(technique);
   if (pass >= t->passCount) {
-    Log().error("Effect {:08X}: pass {} of technique {} does not exist", effect, pass, index);
+    zix::RenderLog().error("Effect {:08X}: pass {} of technique {} does not exist", effect, pass, index);
     return;
   }
   Effect::BeginPass(effect, guest::Load32(technique + offsetof(fx::EffectTechniqueRecord, passes) + 4 * pass));
@@ -100,7 +99,7 @@ void ForEachSetBit(u64 mask, Send send) {
 
 u32 Effect::FindTechnique(u32 effect, u32 name) {
   const char* wanted = guest::View<const char>(name);
-  for (u32 i = 0; i < E(effect)->techniqueCount; ++i) {
+  for (u32 i = 0; i < EffectHeaderAt(effect)->techniqueCount; ++i) {
     const u32 text = guest::Load32(TechniqueRecord(effect, i));
     if (text != 0 && std::strcmp(guest::View<const char>(text), wanted) == 0) return fx::TechniqueHandle(i);
   }
@@ -130,14 +129,14 @@ u32 Effect::GetParameterDesc(u32 effect, u32 handle, u32 out) {
     d->elements = 0;
     d->registerBits = record->registerIndex;
   }
-  const fx::EffectHeader* e = E(effect);
+  const fx::EffectHeader* e = EffectHeaderAt(effect);
   d->annotations = e->annotationCounts != 0 && (handle & 1) ? guest::Load16(e->annotationCounts + 2 * (handle >> 18)) : 0;
   d->bytes = static_cast<u32>(record->wordCount) * 4;
   return 1;
 }
 
 void Effect::BeginPass(u32 effect, u32 pass) {
-  fx::EffectHeader* e = E(effect);
+  fx::EffectHeader* e = EffectHeaderAt(effect);
   const auto* p = guest::View<fx::EffectPassRecord>(pass);
   const u32 previous = e->previousPass;
   const bool sameShaders =
@@ -155,25 +154,26 @@ void Effect::BeginPass(u32 effect, u32 pass) {
   const u32 block = e->stateBlock;
   fx::Effect_SetPassShaders(block, p->shaderRecord);
 
-  const u32 pool = E(effect)->pool;
+  const u32 pool = EffectHeaderAt(effect)->pool;
   for (u32 list = 0; list < 2; ++list) {
     const u32 count = p->assignmentCounts[list];
     for (u32 i = 0; i < count; ++i) {
       const auto* a = guest::View<fx::EffectAssignment>(p->assignments[list] + 8 * i);
       const u32 source = a->source;
-      const u32 data = (source & 0x80000000u) != 0 && pool != 0 ? static_cast<u32>(
-                                                                      guest::View<fx::EffectPoolHeader>(pool)->data)
-                                                                : static_cast<u32>(E(effect)->localData);
+      const u32 data = (source & 0x80000000u) != 0 && pool != 0
+                           ? static_cast<u32>(guest::View<fx::EffectPoolHeader>(pool)->data)
+                           : static_cast<u32>(EffectHeaderAt(effect)->localData);
       const u32 value = data + 16 * (source & 0x7FFFFFFFu);
-      const auto* parameter = guest::View<fx::EffectStateParameter>(E(effect)->stateParameters + a->parameterOffset);
+      const auto* parameter =
+          guest::View<fx::EffectStateParameter>(EffectHeaderAt(effect)->stateParameters + a->parameterOffset);
       const u32 word = list == 0 ? static_cast<u32>(StateInteger(guest::LoadF32(value))) : guest::Load32(value);
       guest::Call<void>(parameter->setter, block, word, static_cast<u32>(parameter->argument));
     }
     // The setters leave their states waiting for the end of the pass.
-    if (count != 0) E(effect)->dirtyState = E(effect)->dirtyState | (1u << list);
+    if (count != 0) EffectHeaderAt(effect)->dirtyState = EffectHeaderAt(effect)->dirtyState | (1u << list);
   }
 
-  e = E(effect);
+  e = EffectHeaderAt(effect);
   if ((e->dirtyState & 3) != 0) {
     for (u32 w = 0; w < 2; ++w) e->renderStateDirty[w] = e->renderStateDirty[w] | p->renderStateMask[w];
     for (u32 k = 0; k < 8; ++k) {
@@ -185,25 +185,25 @@ void Effect::BeginPass(u32 effect, u32 pass) {
 }
 
 void Effect::CommitStates(u32 effect) {
-  fx::EffectHeader* e = E(effect);
+  fx::EffectHeader* e = EffectHeaderAt(effect);
   const u32 block = e->stateBlock;
   if (e->dirtyState & 1) {
     for (u32 w = 0; w < 2; ++w) {
-      const u64 mask = E(effect)->renderStateDirty[w];
+      const u64 mask = EffectHeaderAt(effect)->renderStateDirty[w];
       ForEachSetBit(mask, [&](u32 bit) {
         const u32 entry = fx::EffectRenderStateTableAddress() + 8 * (64 * w + bit);
         guest::Call<void>(guest::Load32(block + 64 + guest::Load32(entry)), block, guest::Load32(entry + 4));
       });
-      E(effect)->renderStateDirty[w] = 0;
+      EffectHeaderAt(effect)->renderStateDirty[w] = 0;
     }
   }
-  if (E(effect)->dirtyState & 2) {
-    const u32 technique = E(effect)->currentTechnique;
+  if (EffectHeaderAt(effect)->dirtyState & 2) {
+    const u32 technique = EffectHeaderAt(effect)->currentTechnique;
     const u32 samplers = technique != 0 ? static_cast<u32>(guest::View<fx::EffectTechniqueRecord>(technique)->samplerCount)
                                         : fx::kEffectSamplers;
     for (u32 k = 0; k < 8 && 4 * k < samplers; ++k) {
       for (u32 w = 0; w < 2; ++w) {
-        const u64 mask = E(effect)->samplerStateDirty[k][w];
+        const u64 mask = EffectHeaderAt(effect)->samplerStateDirty[k][w];
         ForEachSetBit(mask, [&](u32 bit) {
           const u32 b = 64 * w + bit, state = b % 32;
           if (state >= 16) return;
@@ -211,11 +211,11 @@ void Effect::CommitStates(u32 effect) {
           guest::Call<void>(guest::Load32(block + 64 + guest::Load32(entry)), block, 4 * k + b / 32,
                             guest::Load32(entry + 4));
         });
-        E(effect)->samplerStateDirty[k][w] = 0;
+        EffectHeaderAt(effect)->samplerStateDirty[k][w] = 0;
       }
     }
   }
-  e = E(effect);
+  e = EffectHeaderAt(effect);
   e->dirtyState = e->dirtyState & ~3u;
   e->currentTechnique = 0;
   e->currentTechniqueHandle = 0;
@@ -237,7 +237,7 @@ void NamedEffect::BeginPassByIndex(u32 record, u32 technique, u32 pass, u32 comm
 void NamedEffect::EndPass(u32 record) {
   const u32 effect = guest::View<NamedEffectRecord>(record)->effect;
   if (effect == 0) return;
-  fx::EffectHeader* e = E(effect);
+  fx::EffectHeader* e = EffectHeaderAt(effect);
   e->previousPass = e->currentPass;
   e->currentPass = 0;
   Effect::CommitStates(effect);

@@ -9,7 +9,7 @@
 #include "game/core/heap.h"
 #include "game/core/thread_heap_scope.h"
 #include "runtime/cpu/call.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 
 namespace game {
 
@@ -24,9 +24,7 @@ GUEST_GLOBAL(be<u32>, VertexDeclarationHandlesOwner, guest::kDataSegment);
 
 namespace {
 
-spdlog::logger& Log() { return zix::Logger("render"); }
-
-HandleTable* T(u32 table) { return guest::View<HandleTable>(table); }
+HandleTable* HandleTableAt(u32 table) { return guest::View<HandleTable>(table); }
 
 // The array's three words, as ResizeEntries takes them.
 constexpr u32 kEntriesOffset = offsetof(HandleTable, begin);
@@ -54,16 +52,16 @@ void Unpublish(guest::Global<be<u32>>& user, guest::Global<be<u32>>& owner, u32 
 }  // namespace
 
 u32 HandleTable::EntryCount(u32 table) {
-  const HandleTable* t = T(table);
+  const HandleTable* t = HandleTableAt(table);
   return (static_cast<u32>(t->end) - static_cast<u32>(t->begin)) / sizeof(HandleTableEntry);
 }
 
 HandleTableEntry* HandleTable::Entry(u32 table, u32 index) {
-  return guest::View<HandleTableEntry>(T(table)->begin + index * sizeof(HandleTableEntry));
+  return guest::View<HandleTableEntry>(HandleTableAt(table)->begin + index * sizeof(HandleTableEntry));
 }
 
 u32 HandleTable::Construct(u32 table, u32 heapIndex, u32 initialCount, u32 growthStep) {
-  HandleTable* t = T(table);
+  HandleTable* t = HandleTableAt(table);
   t->serial = 1;
   t->freeHead = 0;
   t->begin = 0;
@@ -92,7 +90,7 @@ void HandleTable::ResizeEntries(u32 entries, u32 count) {
   const u32 array = bytes > 0xFFFFFFFFu ? 0 : OperatorNewArray(static_cast<u32>(bytes));
   if (array == 0) {
     // Nothing is copied into a missing array: the table keeps what it has.
-    Log().error("Handle table: no room for {} entries; the table stays at {}", count, current);
+    zix::RenderLog().error("Handle table: no room for {} entries; the table stays at {}", count, current);
     return;
   }
   std::memset(guest::HostAddress(array), 0, static_cast<size_t>(bytes));
@@ -104,19 +102,20 @@ void HandleTable::ResizeEntries(u32 entries, u32 count) {
 }
 
 void HandleTable::Add(u32 outId, u32 table, u32 object) {
-  const u32 head = T(table)->freeHead;
+  const u32 head = HandleTableAt(table)->freeHead;
   const u32 count = EntryCount(table);
   if (head >= count) {
-    const u32 step = T(table)->initialCount != 0 ? 10 : static_cast<u32>(T(table)->growthStep);
+    const u32 step = HandleTableAt(table)->initialCount != 0 ? 10 : static_cast<u32>(HandleTableAt(table)->growthStep);
     // Past 65,536 entries an index no longer fits its 16 bits.
     const u32 wanted = static_cast<u32>(std::min<u64>(static_cast<u64>(head) + step, kMaxEntries));
     if (wanted > count) {
-      ThreadHeapScope heap(T(table)->heapIndex);
+      ThreadHeapScope heap(HandleTableAt(table)->heapIndex);
       ResizeEntries(table + kEntriesOffset, wanted);
       ChainFree(table, count, EntryCount(table));
     }
     if (head >= EntryCount(table)) {
-      Log().error("Handle table {:08X}: full at {} entries; object {:08X} not added", table, EntryCount(table), object);
+      zix::RenderLog().error("Handle table {:08X}: full at {} entries; object {:08X} not added", table,
+                             EntryCount(table), object);
       guest::Store32(outId, 0);
       return;
     }
@@ -124,11 +123,11 @@ void HandleTable::Add(u32 outId, u32 table, u32 object) {
   HandleTableEntry* e = Entry(table, head);
   // The whole link: the last entry of a 65,536-entry table links to 65,536, which must not wrap to
   // entry 0.
-  T(table)->freeHead = e->id;
-  const u32 id = (static_cast<u32>(T(table)->serial) & 0xFFFF) << 16 | head;
+  HandleTableAt(table)->freeHead = e->id;
+  const u32 id = (static_cast<u32>(HandleTableAt(table)->serial) & 0xFFFF) << 16 | head;
   e->id = id;
   e->object = object;
-  T(table)->serial = T(table)->serial + 2;
+  HandleTableAt(table)->serial = HandleTableAt(table)->serial + 2;
   guest::Store32(outId, id);
 }
 
@@ -139,9 +138,9 @@ u32 HandleTable::Remove(u32 table, u32 idAddress) {
   HandleTableEntry* e = Entry(table, index);
   if (e->id != id) return 0;
   const u32 object = e->object;
-  e->id = T(table)->freeHead;
+  e->id = HandleTableAt(table)->freeHead;
   e->object = 0;
-  T(table)->freeHead = index;
+  HandleTableAt(table)->freeHead = index;
   return object;
 }
 
@@ -154,7 +153,7 @@ u32 HandleTable::Lookup(u32 table, u32 id) {
 }
 
 void HandleTable::FreeEntries(u32 table) {
-  HandleTable* t = T(table);
+  HandleTable* t = HandleTableAt(table);
   if (t->begin != 0) {
     FreeHeapBlock(t->begin, 2);
     t->begin = 0;
@@ -178,7 +177,7 @@ void BindInto(u32 table, u32 handle, u32 object) {
   h->id = 0;
   h->object = 0;
   if (table == 0) {
-    Log().error("Handle: bind of {:08X} before its table exists", object);
+    zix::RenderLog().error("Handle: bind of {:08X} before its table exists", object);
     return;
   }
   HandleTable::Add(handle, table, object);

@@ -14,7 +14,7 @@
 #include "game/render/renderer.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/kernel/critical_section.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 
 namespace game {
 
@@ -57,20 +57,18 @@ std::vector<Overflow> TakeOverflow(u32 queue, u32 list) {
   return taken;
 }
 
-LockedWordQueue* Q(u32 queue) { return guest::View<LockedWordQueue>(queue); }
+LockedWordQueue* LockedWordQueueAt(u32 queue) { return guest::View<LockedWordQueue>(queue); }
 u32 Lock(u32 queue) { return queue + offsetof(LockedWordQueue, lock); }
-
-spdlog::logger& Log() { return zix::Logger("render"); }
 
 void PostSingle(u32 queue, u32 list, u32 resource) {
   RtlEnterCriticalSection(Lock(queue));
-  LockedWordQueue* q = Q(queue);
+  LockedWordQueue* q = LockedWordQueueAt(queue);
   const u32 n = q->listCount[list];
   if (n < LockedWordQueue::kCapacity) {
     q->lists[list][n] = resource;
     RelaxedStore(q->listCount[list], n + 1);
   } else {
-    Log().warn("Deferred release queue: list {} is full; resource {:08X} waits beside it", list, resource);
+    zix::RenderLog().warn("Deferred release queue: list {} is full; resource {:08X} waits beside it", list, resource);
     AddOverflow(queue, {list, resource, 0});
   }
   RtlLeaveCriticalSection(Lock(queue));
@@ -112,11 +110,11 @@ void ReleaseTable(u32 table, u32 rows, u32 columns) {
 }  // namespace
 
 u32 LockedWordQueue::Construct(u32 queue) {
-  Q(queue)->classTable = LockedWordQueueTable.address();
-  for (be<u32>& count : Q(queue)->listCount) count = 0;
+  LockedWordQueueAt(queue)->classTable = LockedWordQueueTable.address();
+  for (be<u32>& count : LockedWordQueueAt(queue)->listCount) count = 0;
   *LockedWordQueueInstance = queue;
   zix::kernel::RtlInitializeCriticalSectionAndSpinCount(Lock(queue), kCriticalSectionSpinCount);
-  LockedWordQueue* q = Q(queue);
+  LockedWordQueue* q = LockedWordQueueAt(queue);
   std::memset(static_cast<void*>(q->lists), 0, sizeof(q->lists));
   std::memset(static_cast<void*>(q->tableSize5), 0, sizeof(q->tableSize5));
   std::memset(static_cast<void*>(q->arrayCount6), 0, sizeof(q->arrayCount6));
@@ -129,7 +127,7 @@ u32 LockedWordQueue::Construct(u32 queue) {
 }
 
 void LockedWordQueue::DeletingDestructor(u32 queue, u32 flags) {
-  Q(queue)->classTable = LockedWordQueueTable.address();
+  LockedWordQueueAt(queue)->classTable = LockedWordQueueTable.address();
   if (*LockedWordQueueInstance == queue) *LockedWordQueueInstance = 0;
   {
     std::lock_guard lock(overflowMutex);
@@ -146,14 +144,14 @@ void AppendWordLocked(u32 queue, u32 resource) { PostSingle(queue, 8, resource);
 
 void LockedWordQueue::PushArrayList7(u32 queue, u32 array, u32 count) {
   RtlEnterCriticalSection(Lock(queue));
-  LockedWordQueue* q = Q(queue);
+  LockedWordQueue* q = LockedWordQueueAt(queue);
   const u32 n = q->listCount[kArrayList7];
   if (n < kCapacity) {
     q->lists[kArrayList7][n] = array;
     q->arrayCount7[n] = count;
     RelaxedStore(q->listCount[kArrayList7], n + 1);
   } else {
-    Log().warn("Deferred release queue: list 7 is full; array {:08X} waits beside it", array);
+    zix::RenderLog().warn("Deferred release queue: list 7 is full; array {:08X} waits beside it", array);
     AddOverflow(queue, {kArrayList7, array, count});
   }
   RtlLeaveCriticalSection(Lock(queue));
@@ -161,13 +159,13 @@ void LockedWordQueue::PushArrayList7(u32 queue, u32 array, u32 count) {
 
 u32 LockedWordQueue::ReleaseSingleLists(u32 queue) {
   bool any = false;
-  for (u32 list : kSingleLists) any = any || RelaxedLoad(Q(queue)->listCount[list]) != 0;
+  for (u32 list : kSingleLists) any = any || RelaxedLoad(LockedWordQueueAt(queue)->listCount[list]) != 0;
   if (!any) return 0;
   RtlEnterCriticalSection(Lock(queue));
   Unbind();
   u32 visited = 0;
   for (u32 list : kSingleLists) {
-    for (u32 i = 0; i < Q(queue)->listCount[list] && i < kCapacity; ++i) {
+    for (u32 i = 0; i < LockedWordQueueAt(queue)->listCount[list] && i < kCapacity; ++i) {
       ReleaseWord(queue + offsetof(LockedWordQueue, lists) + (list * kCapacity + i) * 4);
       ++visited;
     }
@@ -175,7 +173,7 @@ u32 LockedWordQueue::ReleaseSingleLists(u32 queue) {
       if (o.word != 0) gfx::GfxResource_Release(o.word);
       ++visited;
     }
-    RelaxedStore(Q(queue)->listCount[list], 0u);
+    RelaxedStore(LockedWordQueueAt(queue)->listCount[list], 0u);
   }
   RtlLeaveCriticalSection(Lock(queue));
   return visited;
@@ -183,28 +181,30 @@ u32 LockedWordQueue::ReleaseSingleLists(u32 queue) {
 
 u32 LockedWordQueue::ReleaseArrayLists(u32 queue) {
   bool any = false;
-  for (u32 list = kTableList; list <= kArrayList7; ++list) any = any || RelaxedLoad(Q(queue)->listCount[list]) != 0;
+  for (u32 list = kTableList; list <= kArrayList7; ++list)
+    any = any || RelaxedLoad(LockedWordQueueAt(queue)->listCount[list]) != 0;
   if (!any) return 0;
   RtlEnterCriticalSection(Lock(queue));
   Unbind();
   u32 visited = 0;
-  for (u32 m = 0; m < Q(queue)->listCount[kTableList] && m < kCapacity; ++m) {
-    LockedWordQueue* q = Q(queue);
+  for (u32 m = 0; m < LockedWordQueueAt(queue)->listCount[kTableList] && m < kCapacity; ++m) {
+    LockedWordQueue* q = LockedWordQueueAt(queue);
     if (const u32 table = q->lists[kTableList][m]) {
       ReleaseTable(table, q->tableSize5[m].rows, q->tableSize5[m].columns);
-      Q(queue)->lists[kTableList][m] = 0;
+      LockedWordQueueAt(queue)->lists[kTableList][m] = 0;
     }
-    Q(queue)->tableSize5[m].rows = 0;
-    Q(queue)->tableSize5[m].columns = 0;
+    LockedWordQueueAt(queue)->tableSize5[m].rows = 0;
+    LockedWordQueueAt(queue)->tableSize5[m].columns = 0;
     ++visited;
   }
-  RelaxedStore(Q(queue)->listCount[kTableList], 0u);
+  RelaxedStore(LockedWordQueueAt(queue)->listCount[kTableList], 0u);
   for (u32 list : {kArrayList6, kArrayList7}) {
-    for (u32 m = 0; m < Q(queue)->listCount[list] && m < kCapacity; ++m) {
-      be<u32>& count = list == kArrayList6 ? Q(queue)->arrayCount6[m] : Q(queue)->arrayCount7[m];
-      if (const u32 array = Q(queue)->lists[list][m]) {
+    for (u32 m = 0; m < LockedWordQueueAt(queue)->listCount[list] && m < kCapacity; ++m) {
+      be<u32>& count =
+          list == kArrayList6 ? LockedWordQueueAt(queue)->arrayCount6[m] : LockedWordQueueAt(queue)->arrayCount7[m];
+      if (const u32 array = LockedWordQueueAt(queue)->lists[list][m]) {
         ReleaseArray(array, count);
-        Q(queue)->lists[list][m] = 0;
+        LockedWordQueueAt(queue)->lists[list][m] = 0;
       }
       count = 0;
       ++visited;
@@ -213,7 +213,7 @@ u32 LockedWordQueue::ReleaseArrayLists(u32 queue) {
       if (o.word != 0) ReleaseArray(o.word, o.count);
       ++visited;
     }
-    RelaxedStore(Q(queue)->listCount[list], 0u);
+    RelaxedStore(LockedWordQueueAt(queue)->listCount[list], 0u);
   }
   RtlLeaveCriticalSection(Lock(queue));
   return visited;

@@ -16,9 +16,6 @@
 namespace game {
 
 namespace {
-
-ModelInstance* M(u32 object) { return guest::View<ModelInstance>(object); }
-u32 ModelDataOf(u32 resource) { return guest::CallVirtual<u32>(resource, kModelResourceModelDataSlot); }
 constexpr u32 kMorphVertexStride = 12;
 constexpr u32 kTriangleStrip = 6;
 
@@ -36,12 +33,12 @@ u32 BufferOf(const ModelInstance* m, u32 p, u32 k, u32* stride) {
 }
 
 u32 TextureName(u32 object, u32 i) {
-  const u32 data = ModelDataOf(M(object)->base.resource);
+  const u32 data = ModelDataOf(ModelInstanceAt(object)->base.resource);
   return guest::View<ModelData>(data)->textureNames + 16 * i;
 }
 
 u32 TextureCount(u32 object) {
-  const u32 resource = M(object)->base.resource;
+  const u32 resource = ModelInstanceAt(object)->base.resource;
   if (resource == 0) return 0;
   return guest::View<ModelData>(ModelDataOf(resource))->textureCount;
 }
@@ -50,12 +47,12 @@ u32 TextureCount(u32 object) {
 
 void ModelInstance::BindPartStream(u32 object, u32 p, u32 stream, u32 k, u32 offset) {
   u32 stride = 0;
-  const u32 buffer = BufferOf(M(object), p, k, &stride);
+  const u32 buffer = BufferOf(ModelInstanceAt(object), p, k, &stride);
   RenderCommandQueue::Push14(0, stream, buffer, offset, stride);
 }
 
 u32 ModelInstance::DrawPart(u32 object, u32 p) {
-  const ModelInstance* m = M(object);
+  const ModelInstance* m = ModelInstanceAt(object);
   // A part set-up has not built records nothing.
   if (m->base.resource == 0 || p >= m->partCount || m->indexBuffers == 0 || m->vertexBuffers == 0 ||
       guest::Load32(m->indexBuffers + 4 * p) == 0 || guest::Load32(m->vertexBuffers + 4 * p) == 0) {
@@ -65,7 +62,7 @@ u32 ModelInstance::DrawPart(u32 object, u32 p) {
   const ModelPart* r = guest::View<ModelPart>(guest::View<ModelData>(data)->parts + p * sizeof(ModelPart));
   const u32 arrays = r->vertexArrayCount;
   BindPartStream(object, p, 0, 0, 0);
-  m = M(object);
+  m = ModelInstanceAt(object);
   if (const u32 morph = m->base.morphState) {
     const u32 sets = guest::Load32(morph - 4);
     const u32 set = r->morphSetIndex;
@@ -79,34 +76,34 @@ u32 ModelInstance::DrawPart(u32 object, u32 p) {
         for (u32 d = 1; d <= streams; ++d) {
           const u32 k = guest::Load32(e->targets + 4 * (d - 1)) + 1;
           if (k == 0 || k >= arrays) continue;
-          RenderCommandQueue::Push14(0, d, BufferOf(M(object), p, k, nullptr), 0, kMorphVertexStride);
+          RenderCommandQueue::Push14(0, d, BufferOf(ModelInstanceAt(object), p, k, nullptr), 0, kMorphVertexStride);
         }
       }
     }
   }
-  m = M(object);
+  m = ModelInstanceAt(object);
   RenderCommandQueue::Push12(0, guest::Load32(m->indexBuffers + 4 * p));
   RenderCommandQueue::Push15(0, kTriangleStrip, 0, 0, guest::Load16(m->indexCounts + 2 * p) - 2u);
   return 1;
 }
 
 void ModelInstance::BindMissingTextures(u32 object, u32 list) {
-  if (M(object)->base.textureHandles == 0 || list == 0) return;
+  if (ModelInstanceAt(object)->base.textureHandles == 0 || list == 0) return;
   guest::StackFrame frame;
   const u32 name = frame.Alloc(16);
   const u32 count = TextureCount(object);
   for (u32 i = 0; i < count; ++i) {
-    const u32 handle = M(object)->base.textureHandles + i * sizeof(Handle);
+    const u32 handle = ModelInstanceAt(object)->base.textureHandles + i * sizeof(Handle);
     HandleTable::Resolve(handle);
     if (guest::View<Handle>(handle)->object != 0) continue;
     CopyName16(name, TextureName(object, i));
     HandleList::FindByNameB(handle, list, name);
-    if (IsSpecialTextureName(object, name) != 0) M(object)->base.specialTextureBound = 1;
+    if (IsSpecialTextureName(object, name) != 0) ModelInstanceAt(object)->base.specialTextureBound = 1;
   }
 }
 
 void ModelInstance::ApplyTextureList(u32 object, u32 list) {
-  if (list == 0 || M(object)->base.textureHandles == 0) return;
+  if (list == 0 || ModelInstanceAt(object)->base.textureHandles == 0) return;
   guest::StackFrame frame;
   const u32 name = frame.Alloc(16);
   const u32 found = frame.Alloc(sizeof(Handle));
@@ -116,14 +113,14 @@ void ModelInstance::ApplyTextureList(u32 object, u32 list) {
     HandleList::FindByNameB(found, list, name);
     HandleTable::Resolve(found);
     if (guest::View<Handle>(found)->object == 0) continue;
-    std::memcpy(guest::HostAddress(M(object)->base.textureHandles + i * sizeof(Handle)), guest::HostAddress(found),
-                sizeof(Handle));
-    if (IsSpecialTextureName(object, name) != 0) M(object)->base.specialTextureBound = 1;
+    std::memcpy(guest::HostAddress(ModelInstanceAt(object)->base.textureHandles + i * sizeof(Handle)),
+                guest::HostAddress(found), sizeof(Handle));
+    if (IsSpecialTextureName(object, name) != 0) ModelInstanceAt(object)->base.specialTextureBound = 1;
   }
 }
 
 void ModelInstance::RemoveTextureList(u32 object, u32 list) {
-  if (list == 0 || M(object)->base.textureHandles == 0) return;
+  if (list == 0 || ModelInstanceAt(object)->base.textureHandles == 0) return;
   guest::StackFrame frame;
   const u32 name = frame.Alloc(16);
   const u32 found = frame.Alloc(sizeof(Handle));
@@ -133,8 +130,8 @@ void ModelInstance::RemoveTextureList(u32 object, u32 list) {
     HandleList::FindByNameB(found, list, name);
     HandleTable::Resolve(found);
     if (guest::View<Handle>(found)->object == 0) continue;
-    Handle::Clear(M(object)->base.textureHandles + i * sizeof(Handle));
-    if (IsSpecialTextureName(object, name) != 0) M(object)->base.specialTextureBound = 0;
+    Handle::Clear(ModelInstanceAt(object)->base.textureHandles + i * sizeof(Handle));
+    if (IsSpecialTextureName(object, name) != 0) ModelInstanceAt(object)->base.specialTextureBound = 0;
   }
 }
 

@@ -17,16 +17,12 @@
 namespace game {
 
 namespace {
-
-ModelInstance* M(u32 object) { return guest::View<ModelInstance>(object); }
-PartParameterSet* S(u32 set) { return guest::View<PartParameterSet>(set); }
+PartParameterSet* PartParameterSetAt(u32 set) { return guest::View<PartParameterSet>(set); }
 
 void FreeArrayField(be<u32>& field) {
   if (field != 0) FreeHeapBlock(field, 2);
   field = 0;
 }
-
-u32 ModelDataOf(u32 resource) { return guest::CallVirtual<u32>(resource, kModelResourceModelDataSlot); }
 
 // Hands a graphics buffer to the render thread for release; without the queue (no render thread
 // yet or any more) nothing can be replaying it, so it goes at once.
@@ -58,24 +54,24 @@ void PostBufferArray(u32 array, u32 count) {
 void PartParameterSet::Allocate(u32 set, u32 count) {
   Clear(set);
   if (count == 0) return;
-  S(set)->count = count;
+  PartParameterSetAt(set)->count = count;
   const u32 bindings = OperatorNewArray(count >= 0x8000000u ? 0xFFFFFFFFu : count * sizeof(ParameterBinding));
   const u32 values = bindings != 0 ? OperatorNewArray(count > 0x3FFFFFFFu ? 0xFFFFFFFFu : count * 4) : 0;
   if (bindings == 0 || values == 0) {
     // No room: the part keeps no bindings rather than a count its arrays do not have.
     if (bindings != 0) FreeHeapBlock(bindings, 2);
-    S(set)->count = 0;
+    PartParameterSetAt(set)->count = 0;
     return;
   }
   std::memset(guest::HostAddress(bindings), 0, count * sizeof(ParameterBinding));
   for (u32 i = 0; i < count; ++i) guest::View<ParameterBinding>(bindings + i * sizeof(ParameterBinding))->registerIndex = 0xFFFF;
   std::memset(guest::HostAddress(values), 0, count * 4);
-  S(set)->bindings = bindings;
-  S(set)->values = values;
+  PartParameterSetAt(set)->bindings = bindings;
+  PartParameterSetAt(set)->values = values;
 }
 
 void PartParameterSet::Clear(u32 set) {
-  PartParameterSet* s = S(set);
+  PartParameterSet* s = PartParameterSetAt(set);
   FreeArrayField(s->bindings);
   FreeArrayField(s->values);
   s->count = 0;
@@ -98,7 +94,7 @@ u32 PartParameterSet::DeleteArray(u32 array, u32 flags) {
 
 u32 ModelInstance::Construct(u32 object) {
   ModelInstanceBase::Construct(object);
-  ModelInstance* m = M(object);
+  ModelInstance* m = ModelInstanceAt(object);
   m->base.node.classTable = ModelInstanceTable.address();
   for (Handle* h : {&m->fixedEffect1, &m->fixedEffect2, &m->fixedEffect3, &m->fixedEffect6, &m->fixedEffect4,
                     &m->fixedEffect5}) {
@@ -110,7 +106,7 @@ u32 ModelInstance::Construct(u32 object) {
 }
 
 void ModelInstance::InitFields(u32 object) {
-  ModelInstance* m = M(object);
+  ModelInstance* m = ModelInstanceAt(object);
   for (be<u32>* field : {&m->vertexBuffers, &m->altVertexBuffers, &m->indexBuffers, &m->altBuffersEnabled,
                          &m->altBufferMask, &m->declarationHandles, &m->partFormats, &m->altPartFormats,
                          &m->partValues, &m->partCount, &m->indexCounts, &m->baseEffects, &m->lmEffects,
@@ -126,7 +122,7 @@ void ModelInstance::InitFields(u32 object) {
 }
 
 u32 ModelInstance::DeletingDestructor(u32 object, u32 flags) {
-  M(object)->base.node.classTable = ModelInstanceTable.address();
+  ModelInstanceAt(object)->base.node.classTable = ModelInstanceTable.address();
   Release(object);
   ModelInstanceBase::Destruct(object);
   if ((flags & 1) != 0) FreeHeapBlock(object, 1);
@@ -134,12 +130,12 @@ u32 ModelInstance::DeletingDestructor(u32 object, u32 flags) {
 }
 
 void ModelInstance::Release(u32 object) {
-  ModelInstance* m = M(object);
+  ModelInstance* m = ModelInstanceAt(object);
   const u32 resource = m->base.resource;
   if (resource == 0) return;
   if (m->config.skeletonOnly != 0) {
     ModelInstanceBase::ReleaseArrays(object);
-    M(object)->base.resource = 0;
+    ModelInstanceAt(object)->base.resource = 0;
     return;
   }
   m->altPartFormats = 0;
@@ -147,11 +143,11 @@ void ModelInstance::Release(u32 object) {
   m->altBufferMask = 0;
   m->altVertexBuffers = 0;
   const u32 data = ModelDataOf(resource);
-  m = M(object);
+  m = ModelInstanceAt(object);
   const u32 parts = m->partCount;
   PostBufferArray(m->indexBuffers, parts);
-  M(object)->indexBuffers = 0;
-  if (const u32 buffers = M(object)->vertexBuffers) {
+  ModelInstanceAt(object)->indexBuffers = 0;
+  if (const u32 buffers = ModelInstanceAt(object)->vertexBuffers) {
     const u32 partRecords = data != 0 ? static_cast<u32>(guest::View<ModelData>(data)->parts) : 0;
     for (u32 p = 0; p < parts; ++p) {
       const u32 array = guest::Load32(buffers + 4 * p);
@@ -165,9 +161,9 @@ void ModelInstance::Release(u32 object) {
       guest::Store32(buffers + 4 * p, 0);
     }
     FreeHeapBlock(buffers, 2);
-    M(object)->vertexBuffers = 0;
+    ModelInstanceAt(object)->vertexBuffers = 0;
   }
-  m = M(object);
+  m = ModelInstanceAt(object);
   for (be<u32>* field : {&m->base.localBoneMatrices, &m->base.boneMatrices, &m->base.skinMatrices,
                          &m->base.inverseBindMatrices, &m->partValues, &m->partStates, &m->lmEffects, &m->cEffects,
                          &m->ccEffects, &m->hqEffects, &m->baseEffects, &m->declarationHandles, &m->indexCounts,
@@ -175,7 +171,7 @@ void ModelInstance::Release(u32 object) {
     FreeArrayField(*field);
   }
   if (const u32 sets = m->partParameters) PartParameterSet::DeleteArray(sets, 3);
-  m = M(object);
+  m = ModelInstanceAt(object);
   m->partParameters = 0;
   m->base.resource = 0;
   m->altVertexBuffers = 0;
@@ -186,35 +182,35 @@ void ModelInstance::Release(u32 object) {
 }
 
 void ModelInstance::SetPartValueByKey(u32 object, u32 key, u32 value) {
-  const ModelInstance* m = M(object);
+  const ModelInstance* m = ModelInstanceAt(object);
   if (m->base.resource == 0 || m->partValues == 0) return;
   const u32 data = ModelDataOf(m->base.resource);
   if (data == 0) return;
   const ModelData* d = guest::View<ModelData>(data);
-  const u32 n = std::min<u32>(d->partCount, M(object)->partCount);
+  const u32 n = std::min<u32>(d->partCount, ModelInstanceAt(object)->partCount);
   for (u32 p = 0; p < n; ++p) {
     if (guest::View<ModelPart>(d->parts + p * sizeof(ModelPart))->key == key) {
-      guest::Store32(M(object)->partValues + 4 * p, value);
+      guest::Store32(ModelInstanceAt(object)->partValues + 4 * p, value);
     }
   }
 }
 
 void ModelInstance::SetPartParameterValue(u32 object, s32 part, s32 parameter, u32 value) {
-  const ModelInstance* m = M(object);
+  const ModelInstance* m = ModelInstanceAt(object);
   if (m->base.resource == 0 || m->partParameters == 0) return;
   if (part < 0 || static_cast<u32>(part) >= m->partCount) return;
-  const PartParameterSet* s = S(m->partParameters + static_cast<u32>(part) * sizeof(PartParameterSet));
+  const PartParameterSet* s = PartParameterSetAt(m->partParameters + static_cast<u32>(part) * sizeof(PartParameterSet));
   if (parameter < 0 || static_cast<u32>(parameter) >= s->count || s->values == 0) return;
   guest::Store32(s->values + 4 * static_cast<u32>(parameter), value);
 }
 
 void ModelInstance::AdvancePartPhases(u32 object) {
-  const ModelInstance* m = M(object);
+  const ModelInstance* m = ModelInstanceAt(object);
   if (m->base.resource == 0 || m->partParameters == 0) return;
   if (GetThreadRenderSlotA() == 0) return;
   const f32 step = m->base.phaseStep;
   for (u32 p = 0; p < m->partCount; ++p) {
-    PartParameterSet* s = S(m->partParameters + p * sizeof(PartParameterSet));
+    PartParameterSet* s = PartParameterSetAt(m->partParameters + p * sizeof(PartParameterSet));
     f32 t = s->phase + step;
     if (t > s->period) t = t - s->period;
     s->phase = t;

@@ -12,9 +12,11 @@
 #include "game/render/handle_table.h"
 #include "game/render/scene_node.h"
 #include "runtime/base/types.h"
+#include "runtime/cpu/call.h"
 #include "runtime/cpu/class_table.h"
 #include "runtime/image/image_data.h"
 #include "runtime/memory/be.h"
+#include "runtime/memory/guest_memory.h"
 
 namespace game {
 
@@ -320,5 +322,11 @@ const char* SpecialTextureNameText(u32 index);
 const char* FixedEffectNameText(u32 index);  // 1-6
 const char* PartNameOverrideText(u32 pair, u32 side);  // side 0 from, 1 to
 const char* SpecialMaterialNameText(u32 index);
+
+// A view of console memory as a ModelInstance.
+inline ModelInstance* ModelInstanceAt(u32 address) { return guest::View<ModelInstance>(address); }
+
+// The model data of a model resource.
+inline u32 ModelDataOf(u32 resource) { return guest::CallVirtual<u32>(resource, kModelResourceModelDataSlot); }
 
 }  // namespace game

@@ -16,7 +16,7 @@ namespace game {
 
 namespace {
 
-ModelInstanceBase* B(u32 object) { return guest::View<ModelInstanceBase>(object); }
+ModelInstanceBase* ModelInstanceBaseAt(u32 object) { return guest::View<ModelInstanceBase>(object); }
 u32 Local(u32 object) { return object + offsetof(SceneNode, local); }
 u32 Root(u32 object) { return object + offsetof(SceneNode, world); }
 u32 MatrixAt(u32 array, s32 index) { return array + static_cast<u32>(index) * sizeof(Matrix44); }
@@ -44,7 +44,7 @@ const char* SpecialTextureNameText(u32 index) { return index < 3 ? (SpecialTextu
 u32 ModelInstanceBase::Construct(u32 object) {
   SceneNode::Construct(object);
   std::memset(guest::HostAddress(object + sizeof(SceneNode)), 0, sizeof(ModelInstanceBase) - sizeof(SceneNode));
-  ModelInstanceBase* b = B(object);
+  ModelInstanceBase* b = ModelInstanceBaseAt(object);
   b->node.classTable = ModelInstanceBaseTable.address();
   b->floatA = 1.0f;
   b->phaseStep = 1.0f;
@@ -53,7 +53,7 @@ u32 ModelInstanceBase::Construct(u32 object) {
 }
 
 void ModelInstanceBase::Destruct(u32 object) {
-  B(object)->node.classTable = ModelInstanceBaseTable.address();
+  ModelInstanceBaseAt(object)->node.classTable = ModelInstanceBaseTable.address();
   ReleaseArrays(object);
   SceneNode::Destruct(object);
 }
@@ -65,7 +65,7 @@ u32 ModelInstanceBase::DeletingDestructor(u32 object, u32 flags) {
 }
 
 void ModelInstanceBase::ReleaseArrays(u32 object) {
-  ModelInstanceBase* b = B(object);
+  ModelInstanceBase* b = ModelInstanceBaseAt(object);
   b->wordBeforeTextures = 0;
   for (be<u32>* field : {&b->textureHandles, &b->boneMatrices, &b->inverseBindMatrices, &b->skinMatrices,
                          &b->localBoneMatrices, &b->furtherArray}) {
@@ -79,24 +79,24 @@ void ModelInstanceBase::ReleaseArrays(u32 object) {
     } else {
       FreeHeapBlock(block, 2);
     }
-    B(object)->morphState = 0;
+    ModelInstanceBaseAt(object)->morphState = 0;
   }
 }
 
 s32 ModelInstanceBase::GetBoneCount(u32 object) {
-  const u32 resource = B(object)->resource;
+  const u32 resource = ModelInstanceBaseAt(object)->resource;
   if (resource == 0) return -1;
   return guest::CallVirtual<s32>(resource, kModelResourceBoneCountSlot);
 }
 
 u32 ModelInstanceBase::GetBone(u32 object, s32 index) {
-  const u32 resource = B(object)->resource;
+  const u32 resource = ModelInstanceBaseAt(object)->resource;
   if (resource == 0) return 0;
   return guest::CallVirtual<u32>(resource, kModelResourceBoneSlot, index);
 }
 
 s32 ModelInstanceBase::FindBone(u32 object, u32 name) {
-  if (B(object)->resource == 0) return -1;
+  if (ModelInstanceBaseAt(object)->resource == 0) return -1;
   guest::StackFrame frame;
   const u32 buffer = frame.Alloc(16);
   std::memset(guest::HostAddress(buffer), 0, 16);
@@ -111,7 +111,7 @@ s32 ModelInstanceBase::FindBone(u32 object, u32 name) {
 }
 
 s32 ModelInstanceBase::FindBoneByName16(u32 object, u32 name) {
-  const u32 resource = B(object)->resource;
+  const u32 resource = ModelInstanceBaseAt(object)->resource;
   if (resource == 0) return -1;
   const s32 n = guest::CallVirtual<s32>(resource, kModelResourceBoneCountSlot);
   if (n <= 0) return -1;
@@ -124,33 +124,33 @@ s32 ModelInstanceBase::FindBoneByName16(u32 object, u32 name) {
 }
 
 void ModelInstanceBase::GetLocalMatrix(u32 object, u32 out, s32 index) {
-  const u32 source = index == -1 ? Local(object) : MatrixAt(B(object)->localBoneMatrices, index);
+  const u32 source = index == -1 ? Local(object) : MatrixAt(ModelInstanceBaseAt(object)->localBoneMatrices, index);
   std::memmove(guest::HostAddress(out), guest::HostAddress(source), sizeof(Matrix44));
 }
 
 void ModelInstanceBase::SetLocalMatrix(u32 object, u32 matrix, s32 index) {
-  const u32 target = index == -1 ? Local(object) : MatrixAt(B(object)->localBoneMatrices, index);
+  const u32 target = index == -1 ? Local(object) : MatrixAt(ModelInstanceBaseAt(object)->localBoneMatrices, index);
   std::memmove(guest::HostAddress(target), guest::HostAddress(matrix), sizeof(Matrix44));
 }
 
 void ModelInstanceBase::GetBoneMatrix(u32 object, u32 out, s32 index) {
-  std::memmove(guest::HostAddress(out), guest::HostAddress(MatrixAt(B(object)->boneMatrices, index)),
+  std::memmove(guest::HostAddress(out), guest::HostAddress(MatrixAt(ModelInstanceBaseAt(object)->boneMatrices, index)),
                sizeof(Matrix44));
 }
 
 void ModelInstanceBase::SetBoneMatrix(u32 object, u32 matrix, s32 index) {
-  const ModelInstanceBase* b = B(object);
+  const ModelInstanceBase* b = ModelInstanceBaseAt(object);
   const u32 bone = MatrixAt(b->boneMatrices, index);
   std::memmove(guest::HostAddress(bone), guest::HostAddress(matrix), sizeof(Matrix44));
   console::gfxutil::MatrixMultiply(MatrixAt(b->skinMatrices, index), MatrixAt(b->inverseBindMatrices, index), bone);
 }
 
 void ModelInstanceBase::UpdatePose(u32 object) {
-  const u32 resource = B(object)->resource;
+  const u32 resource = ModelInstanceBaseAt(object)->resource;
   if (resource == 0) return;
   SceneNode::UpdateWorldMatrix(object);
   const s32 n = guest::CallVirtual<s32>(resource, kModelResourceBoneCountSlot);
-  const ModelInstanceBase* b = B(object);
+  const ModelInstanceBase* b = ModelInstanceBaseAt(object);
   // Set-up refuses a model whose parents do not come first; the arrays exist for every bone then.
   if (n > 0 && b->localBoneMatrices != 0 && b->boneMatrices != 0) {
     for (s32 i = 0; i < n; ++i) {
@@ -169,7 +169,7 @@ void ModelInstanceBase::UpdatePoseThunk(u32 object) { UpdatePose(object); }
 void ModelInstanceBase::CallUpdate(u32 object) { guest::CallVirtual<void>(object, SceneNode::kUpdateSlot); }
 
 void ModelInstanceBase::RecomputeSkinMatrices(u32 object) {
-  const ModelInstanceBase* b = B(object);
+  const ModelInstanceBase* b = ModelInstanceBaseAt(object);
   const s32 n = GetBoneCount(object);
   if (b->skinMatrices == 0 || b->inverseBindMatrices == 0 || b->boneMatrices == 0) return;
   for (s32 i = 0; i < n; ++i) {
@@ -181,7 +181,7 @@ void ModelInstanceBase::RecomputeSkinMatrices(u32 object) {
 void ModelInstanceBase::Translate(u32 object, u32 delta) {
   const f32 d[3] = {guest::LoadF32(delta), guest::LoadF32(delta + 4), guest::LoadF32(delta + 8)};
   AddTranslation(Local(object), d);
-  const ModelInstanceBase* b = B(object);
+  const ModelInstanceBase* b = ModelInstanceBaseAt(object);
   const s32 n = GetBoneCount(object);
   if (b->boneMatrices == 0 || b->skinMatrices == 0) return;
   for (s32 i = 0; i < n; ++i) {
@@ -191,12 +191,13 @@ void ModelInstanceBase::Translate(u32 object, u32 delta) {
 }
 
 void ModelInstanceBase::SetTextureHandle(u32 object, u32 index, u32 handle) {
-  std::memmove(guest::HostAddress(B(object)->textureHandles + index * sizeof(Handle)), guest::HostAddress(handle),
-               sizeof(Handle));
+  std::memmove(guest::HostAddress(ModelInstanceBaseAt(object)->textureHandles + index * sizeof(Handle)),
+               guest::HostAddress(handle), sizeof(Handle));
 }
 
 void ModelInstanceBase::GetTextureHandle(u32 result, u32 object, u32 index) {
-  std::memmove(guest::HostAddress(result), guest::HostAddress(B(object)->textureHandles + index * sizeof(Handle)),
+  std::memmove(guest::HostAddress(result),
+               guest::HostAddress(ModelInstanceBaseAt(object)->textureHandles + index * sizeof(Handle)),
                sizeof(Handle));
 }
 

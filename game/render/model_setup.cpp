@@ -28,7 +28,7 @@
 #include "runtime/cpu/function_registry.h"
 #include "runtime/cpu/stack_frame.h"
 #include "runtime/kernel/critical_section.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/memory/memory_map.h"
 
 namespace game {
@@ -48,14 +48,9 @@ using DeclarationTable10x3 = std::array<ModelElementArray10, 3>;
 using DeclarationTable16x3 = std::array<ModelElementArray16, 3>;
 
 namespace {
-
-spdlog::logger& Log() { return zix::Logger("render"); }
-
-ModelInstance* M(u32 object) { return guest::View<ModelInstance>(object); }
 const ModelData* D(u32 data) { return guest::View<ModelData>(data); }
 const ModelPart* P(u32 data, u32 p) { return guest::View<ModelPart>(D(data)->parts + p * sizeof(ModelPart)); }
 u32 MatrixAt(u32 array, u32 index) { return array + index * sizeof(Matrix44); }
-u32 ModelDataOf(u32 resource) { return guest::CallVirtual<u32>(resource, kModelResourceModelDataSlot); }
 u32 VertexAt(u32 array, u32 v) { return array + v * sizeof(ModelVertex); }
 
 void Yield() {
@@ -281,7 +276,7 @@ class Ranges {
 bool CheckModelLayout(u32 resource, u32 data, bool skeletonOnly, Ranges* ranges) {
   Extent x;
   if (!DataExtent(data, &x)) {
-    Log().error("Model {:08X}: its data at {:08X} is not a loaded block", resource, data);
+    zix::RenderLog().error("Model {:08X}: its data at {:08X} is not a loaded block", resource, data);
     return false;
   }
   const ModelData* d = D(data);
@@ -289,14 +284,14 @@ bool CheckModelLayout(u32 resource, u32 data, bool skeletonOnly, Ranges* ranges)
   const s32 bones = d->boneCount;
   if (bones > 0) {
     if (!x.Holds(d->bones, u64(bones) * sizeof(ModelBone))) {
-      Log().error("Model {:08X}: {} bones do not fit in its data", resource, bones);
+      zix::RenderLog().error("Model {:08X}: {} bones do not fit in its data", resource, bones);
       return false;
     }
     for (s32 i = 0; i < bones; ++i) {
       const s32 parent = guest::View<ModelBone>(d->bones + static_cast<u32>(i) * sizeof(ModelBone))->parent;
       if (parent != -1 && (parent < 0 || parent >= i)) {
-        Log().error("Model {:08X}: bone {} has parent {}; parents must come before their children", resource, i,
-                    parent);
+        zix::RenderLog().error("Model {:08X}: bone {} has parent {}; parents must come before their children", resource,
+                               i, parent);
         return false;
       }
       const u32 bone = d->bones + static_cast<u32>(i) * sizeof(ModelBone);
@@ -306,13 +301,13 @@ bool CheckModelLayout(u32 resource, u32 data, bool skeletonOnly, Ranges* ranges)
   }
   if (skeletonOnly) return true;
   if (d->textureCount != 0 && !x.Holds(d->textureNames, u64(d->textureCount) * 16, 1)) {
-    Log().error("Model {:08X}: {} texture names do not fit in its data", resource, u32{d->textureCount});
+    zix::RenderLog().error("Model {:08X}: {} texture names do not fit in its data", resource, u32{d->textureCount});
     return false;
   }
   const u32 parts = d->partCount;
   if (parts == 0) return true;
   if (!x.Holds(d->parts, u64(parts) * sizeof(ModelPart))) {
-    Log().error("Model {:08X}: {} parts do not fit in its data", resource, parts);
+    zix::RenderLog().error("Model {:08X}: {} parts do not fit in its data", resource, parts);
     return false;
   }
   ranges->Structure(d->parts, u64(parts) * sizeof(ModelPart));
@@ -320,7 +315,7 @@ bool CheckModelLayout(u32 resource, u32 data, bool skeletonOnly, Ranges* ranges)
     const ModelPart* r = P(data, p);
     const u32 vertices = r->vertexCount, arrays = r->vertexArrayCount, strips = r->stripCount;
     auto refuse = [&](const char* what) {
-      Log().error("Model {:08X} part {}: {}", resource, p, what);
+      zix::RenderLog().error("Model {:08X} part {}: {}", resource, p, what);
       return false;
     };
     if (r->formatIndex >= kModelFormatCount) return refuse("format index not below 5");
@@ -374,7 +369,8 @@ bool CheckModel(u32 resource, u32 data, bool skeletonOnly) {
   Ranges ranges;
   if (!CheckModelLayout(resource, data, skeletonOnly, &ranges)) return false;
   if (ranges.Overlap()) {
-    Log().error("Model {:08X}: vertices or bone offsets lie over the model's counts, pointers or indices", resource);
+    zix::RenderLog().error("Model {:08X}: vertices or bone offsets lie over the model's counts, pointers or indices",
+                           resource);
     return false;
   }
   return true;
@@ -382,15 +378,15 @@ bool CheckModel(u32 resource, u32 data, bool skeletonOnly) {
 
 // Set-up could not finish: everything built so far goes and the instance is left empty.
 void Abandon(u32 object, const char* what, u32 part) {
-  Log().error("Model set-up of {:08X}: {} (part {}); the model is not built", object, what, part);
-  ModelInstance* m = M(object);
+  zix::RenderLog().error("Model set-up of {:08X}: {} (part {}); the model is not built", object, what, part);
+  ModelInstance* m = ModelInstanceAt(object);
   if (m->config.skeletonOnly != 0) {
     ModelInstanceBase::ReleaseArrays(object);
-    M(object)->base.resource = 0;
+    ModelInstanceAt(object)->base.resource = 0;
   } else {
     ModelInstance::Release(object);
   }
-  M(object)->partCount = 0;
+  ModelInstanceAt(object)->partCount = 0;
 }
 
 void ClearHandles(u32 array, u32 count) {
@@ -405,7 +401,7 @@ bool Allocate(u32 object, be<u32> ModelInstance::*field, u64 count, u64 size) {
   const u32 block = OperatorNewArray(bytes);
   if (block == 0) return false;
   std::memset(guest::HostAddress(block), 0, bytes);
-  M(object)->*field = block;
+  ModelInstanceAt(object)->*field = block;
   return true;
 }
 
@@ -467,9 +463,9 @@ u32 ModelVertexWriteSize(u32 word) {
 }
 
 u32 ModelInstance::WriteVertex(u32 object, u32 d, u32 a, u32 p, u32 v, u32) {
-  const u32 data = ModelDataOf(M(object)->base.resource);
+  const u32 data = ModelDataOf(ModelInstanceAt(object)->base.resource);
   const ModelPart* part = P(data, p);
-  const u32 format = guest::View<PartFormat>(M(object)->partFormats + p * sizeof(PartFormat))->word;
+  const u32 format = guest::View<PartFormat>(ModelInstanceAt(object)->partFormats + p * sizeof(PartFormat))->word;
   const ModelVertex* vertex = guest::View<ModelVertex>(VertexAt(guest::Load32(part->vertexArrays + 4 * a), v));
   guest::StoreF32(d, vertex->position[0]);
   guest::StoreF32(d + 4, vertex->position[1]);
@@ -519,7 +515,7 @@ u32 ModelInstance::WriteVertex(u32 object, u32 d, u32 a, u32 p, u32 v, u32) {
 }
 
 u32 ModelInstance::WriteMorphVertex(u32 object, u32 d, u32 a, u32 p, u32 v) {
-  const ModelPart* part = P(ModelDataOf(M(object)->base.resource), p);
+  const ModelPart* part = P(ModelDataOf(ModelInstanceAt(object)->base.resource), p);
   const ModelVertex* base = guest::View<ModelVertex>(VertexAt(guest::Load32(part->vertexArrays), v));
   const ModelVertex* target = guest::View<ModelVertex>(VertexAt(guest::Load32(part->vertexArrays + 4 * a), v));
   const f32 dx = target->position[0] - base->position[0];
@@ -537,15 +533,15 @@ u32 ModelInstance::WriteMorphVertex(u32 object, u32 d, u32 a, u32 p, u32 v) {
 // --- builders ---
 
 void ModelInstance::BuildSkeleton(u32 object, f32 scale) {
-  const u32 resource = M(object)->base.resource;
+  const u32 resource = ModelInstanceAt(object)->base.resource;
   const u32 data = ModelDataOf(resource);
   Matrix44::SetIdentity(object + offsetof(SceneNode, world));
   const s32 n = D(data)->boneCount;
   if (n <= 0) return;
-  ModelInstanceBase* b = &M(object)->base;
+  ModelInstanceBase* b = &ModelInstanceAt(object)->base;
   for (be<u32>* field : {&b->localBoneMatrices, &b->boneMatrices, &b->skinMatrices, &b->inverseBindMatrices}) {
     const u32 block = OperatorNewArray(static_cast<u32>(n) > 0x3FFFFFFu ? 0xFFFFFFFFu : static_cast<u32>(n) * 64);
-    b = &M(object)->base;
+    b = &ModelInstanceAt(object)->base;
     if (block == 0) return;  // the caller sees the missing array
     *field = block;
   }
@@ -566,11 +562,12 @@ void ModelInstance::BuildSkeleton(u32 object, f32 scale) {
       for (u32 k = 0; k < 3; ++k) bone->translation[k] = bone->translation[k] * scale;
     }
     for (u32 k = 0; k < 3; ++k) guest::View<Matrix44>(r)->m[3][k] = bone->translation[k];
-    std::memcpy(guest::HostAddress(MatrixAt(M(object)->base.localBoneMatrices, i)), guest::HostAddress(r), 64);
+    std::memcpy(guest::HostAddress(MatrixAt(ModelInstanceAt(object)->base.localBoneMatrices, i)), guest::HostAddress(r),
+                64);
   }
   for (u32 i = 0; i < static_cast<u32>(n); ++i) {
     const s32 parent = guest::View<ModelBone>(bones + i * sizeof(ModelBone))->parent;
-    const ModelInstanceBase* base = &M(object)->base;
+    const ModelInstanceBase* base = &ModelInstanceAt(object)->base;
     const u32 parentMatrix =
         parent == -1 ? object + offsetof(SceneNode, world) : MatrixAt(base->boneMatrices, static_cast<u32>(parent));
     const u32 w = MatrixAt(base->boneMatrices, i);
@@ -580,7 +577,7 @@ void ModelInstance::BuildSkeleton(u32 object, f32 scale) {
 }
 
 void ModelInstance::ScaleModelData(u32 object, f32 scale) {
-  const u32 resource = M(object)->base.resource;
+  const u32 resource = ModelInstanceAt(object)->base.resource;
   const u32 data = ModelDataOf(resource);
   if (guest::View<ModelResourceHeader>(resource)->prepared != 0) return;
   const u32 parts = D(data)->partCount;
@@ -600,11 +597,11 @@ void ModelInstance::ScaleModelData(u32 object, f32 scale) {
 }
 
 u32 ModelInstance::BuildVertexBuffers(u32 object, u32 p) {
-  const u32 data = ModelDataOf(M(object)->base.resource);
+  const u32 data = ModelDataOf(ModelInstanceAt(object)->base.resource);
   const u32 count = P(data, p)->vertexCount;
   const u32 arrays = P(data, p)->vertexArrayCount;
-  const u32 stride = guest::View<PartFormat>(M(object)->partFormats + p * sizeof(PartFormat))->stride;
-  const u32 list = guest::Load32(M(object)->vertexBuffers + 4 * p);
+  const u32 stride = guest::View<PartFormat>(ModelInstanceAt(object)->partFormats + p * sizeof(PartFormat))->stride;
+  const u32 list = guest::Load32(ModelInstanceAt(object)->vertexBuffers + 4 * p);
   for (u32 a = 0; a < arrays; ++a) {
     const u32 unit = a == 0 ? stride : 12;
     Yield();
@@ -622,7 +619,7 @@ u32 ModelInstance::BuildVertexBuffers(u32 object, u32 p) {
 }
 
 u32 ModelInstance::BuildStripIndexBuffer(u32 object, u32 p) {
-  const ModelPart* r = P(ModelDataOf(M(object)->base.resource), p);
+  const ModelPart* r = P(ModelDataOf(ModelInstanceAt(object)->base.resource), p);
   const u32 n = r->stripCount;
   const u32 strips = r->strips;
   auto strip = [&](u32 s) { return guest::View<ModelStrip>(strips + s * sizeof(ModelStrip)); };
@@ -631,7 +628,7 @@ u32 ModelInstance::BuildStripIndexBuffer(u32 object, u32 p) {
   Yield();
   const u32 buffer = gfx::CreateIndexBufferResource(total * 2, 8, 1, 0);
   if (buffer == 0) return 0;
-  guest::Store32(M(object)->indexBuffers + 4 * p, buffer);
+  guest::Store32(ModelInstanceAt(object)->indexBuffers + 4 * p, buffer);
   Yield();
   const u32 out = gfx::IndexBuffer_Lock(buffer, 0, total * 2, 0);
   if (out == 0) return 0;
@@ -644,7 +641,7 @@ u32 ModelInstance::BuildStripIndexBuffer(u32 object, u32 p) {
   }
   Yield();
   gfx::IndexBuffer_Unlock(buffer);
-  guest::Store16(M(object)->indexCounts + 2 * p, static_cast<u16>(total));
+  guest::Store16(ModelInstanceAt(object)->indexCounts + 2 * p, static_cast<u16>(total));
   return 1;
 }
 
@@ -654,21 +651,22 @@ void ModelInstance::SetUp(u32 object, u32 resource, u32 config) {
   guest::CallVirtual<void>(object, kBeforeSetUpSlot);
   zix::kernel::RtlInitializeCriticalSectionAndSpinCount(object + offsetof(ModelInstance, lock),
                                                         kCriticalSectionSpinCount);
-  M(object)->base.resource = resource;
+  ModelInstanceAt(object)->base.resource = resource;
   if (resource == 0) return;
   std::memcpy(guest::HostAddress(object + offsetof(ModelInstance, config)), guest::HostAddress(config),
               sizeof(ModelConfig));
   const u32 data = ModelDataOf(resource);
-  const bool skeletonOnly = M(object)->config.skeletonOnly != 0;
+  const bool skeletonOnly = ModelInstanceAt(object)->config.skeletonOnly != 0;
   if (!CheckModel(resource, data, skeletonOnly)) {
-    M(object)->base.resource = 0;
+    ModelInstanceAt(object)->base.resource = 0;
     return;
   }
-  const f32 scale = M(object)->config.scale;
+  const f32 scale = ModelInstanceAt(object)->config.scale;
   const bool hasBones = D(data)->boneCount > 0;
   if (skeletonOnly) {
     BuildSkeleton(object, scale);
-    if (hasBones && M(object)->base.inverseBindMatrices == 0) return Abandon(object, "no room for the bones", 0);
+    if (hasBones && ModelInstanceAt(object)->base.inverseBindMatrices == 0)
+      return Abandon(object, "no room for the bones", 0);
     guest::View<ModelResourceHeader>(resource)->prepared = 1;
     return;
   }
@@ -690,20 +688,21 @@ void ModelInstance::SetUp(u32 object, u32 resource, u32 config) {
   if (!Allocate(object, &ModelInstance::declarationHandles, kModelDeclarationCount, sizeof(Handle))) {
     return Abandon(object, "no room for the declaration handles", 0);
   }
-  ClearHandles(M(object)->declarationHandles, kModelDeclarationCount);
+  ClearHandles(ModelInstanceAt(object)->declarationHandles, kModelDeclarationCount);
   if (library != 0) {
     for (u32 k = 0; k < kModelFormatCount; ++k) {
       const u32 i = ModelDeclarationIndices.value()[k];
-      HandleList::FindByKey(M(object)->declarationHandles + k * sizeof(Handle), library, DeclarationA(i));
+      HandleList::FindByKey(ModelInstanceAt(object)->declarationHandles + k * sizeof(Handle), library, DeclarationA(i));
     }
     for (u32 k = 0; k < kModelFormatCount; ++k) {
       const u32 i = ModelDeclarationIndices.value()[k];
-      HandleList::FindByKey(M(object)->declarationHandles + (5 + k) * sizeof(Handle), library, DeclarationB(i));
+      HandleList::FindByKey(ModelInstanceAt(object)->declarationHandles + (5 + k) * sizeof(Handle), library,
+                            DeclarationB(i));
     }
   }
 
   const u32 n = D(data)->partCount;
-  M(object)->partCount = n;
+  ModelInstanceAt(object)->partCount = n;
   Yield();
   if (n != 0) {
     bool ok = Allocate(object, &ModelInstance::indexCounts, n, 2) &&
@@ -715,7 +714,7 @@ void ModelInstance::SetUp(u32 object, u32 resource, u32 config) {
       ok = block != 0;
       if (ok) {
         guest::Store32(block, n);
-        M(object)->partParameters = block + 4;
+        ModelInstanceAt(object)->partParameters = block + 4;
         for (u32 p = 0; p < n; ++p) {
           PartParameterSet* s = guest::View<PartParameterSet>(block + 4 + p * sizeof(PartParameterSet));
           s->bindings = 0;
@@ -730,13 +729,14 @@ void ModelInstance::SetUp(u32 object, u32 resource, u32 config) {
                                           &ModelInstance::cEffects, &ModelInstance::ccEffects,
                                           &ModelInstance::hqEffects}) {
       ok = ok && Allocate(object, field, n, sizeof(Handle));
-      if (ok) ClearHandles(M(object)->*field, n);
+      if (ok) ClearHandles(ModelInstanceAt(object)->*field, n);
     }
     ok = ok && Allocate(object, &ModelInstance::partValues, n, 4) &&
          Allocate(object, &ModelInstance::partStates, n, sizeof(PartStateRecord));
     if (!ok) return Abandon(object, "no room for the part arrays", 0);
     for (u32 p = 0; p < n; ++p) {
-      PartStateRecord* s = guest::View<PartStateRecord>(M(object)->partStates + p * sizeof(PartStateRecord));
+      PartStateRecord* s =
+          guest::View<PartStateRecord>(ModelInstanceAt(object)->partStates + p * sizeof(PartStateRecord));
       s->word0 = 0;
       s->word1 = 1;
       for (u32 k = 0; k < 4; ++k) s->values[k] = 1.0f;
@@ -744,7 +744,8 @@ void ModelInstance::SetUp(u32 object, u32 resource, u32 config) {
   }
   Yield();
   BuildSkeleton(object, scale);
-  if (hasBones && M(object)->base.inverseBindMatrices == 0) return Abandon(object, "no room for the bones", 0);
+  if (hasBones && ModelInstanceAt(object)->base.inverseBindMatrices == 0)
+    return Abandon(object, "no room for the bones", 0);
   if (!(scale == 1.0f)) {
     ScaleModelData(object, scale);
     Yield();
@@ -761,10 +762,10 @@ void ModelInstance::SetUp(u32 object, u32 resource, u32 config) {
     const u32 list = OperatorNewArray(ArrayBytes(arrays, 4));
     if (list == 0) return Abandon(object, "no room for the vertex buffer list", p);
     std::memset(guest::HostAddress(list), 0, arrays * 4);
-    guest::Store32(M(object)->vertexBuffers + 4 * p, list);
-    guest::Store32(M(object)->partValues + 4 * p, 0);
+    guest::Store32(ModelInstanceAt(object)->vertexBuffers + 4 * p, list);
+    guest::Store32(ModelInstanceAt(object)->partValues + 4 * p, 0);
     const u32 word = PartWord(P(data, p)->formatIndex, hasBones);
-    PartFormat* format = guest::View<PartFormat>(M(object)->partFormats + p * sizeof(PartFormat));
+    PartFormat* format = guest::View<PartFormat>(ModelInstanceAt(object)->partFormats + p * sizeof(PartFormat));
     format->word = word;
     format->stride = ModelVertexStride(word);
     Yield();
@@ -789,13 +790,13 @@ void ModelInstance::SetUp(u32 object, u32 resource, u32 config) {
         }
       }
     }
-    const u32 base = M(object)->baseEffects + p * sizeof(Handle);
+    const u32 base = ModelInstanceAt(object)->baseEffects + p * sizeof(Handle);
     if (effects != 0) HandleList::FindByName(base, effects, name);
     const be<u32> ModelInstance::*variants[4] = {&ModelInstance::lmEffects, &ModelInstance::ccEffects,
                                                  &ModelInstance::cEffects, &ModelInstance::hqEffects};
     for (u32 k = 0; k < 4; ++k) {
       if (k == 2) Yield();
-      const u32 variant = M(object)->*variants[k] + p * sizeof(Handle);
+      const u32 variant = ModelInstanceAt(object)->*variants[k] + p * sizeof(Handle);
       const size_t length = std::strlen(guest::View<const char>(name));
       const size_t suffixLength = std::strlen(kSuffixes[k]);
       bool found = false;
@@ -813,7 +814,7 @@ void ModelInstance::SetUp(u32 object, u32 resource, u32 config) {
     std::memcpy(guest::HostAddress(handle), guest::HostAddress(base), sizeof(Handle));
     if (effects != 0) Handle::Refresh(handle);
     if (const u32 record = effects != 0 ? static_cast<u32>(guest::View<Handle>(handle)->object) : 0u) {
-      const u32 set = M(object)->partParameters + p * sizeof(PartParameterSet);
+      const u32 set = ModelInstanceAt(object)->partParameters + p * sizeof(PartParameterSet);
       const u32 count = P(data, p)->parameterCount;
       PartParameterSet::Allocate(set, count);
       const PartParameterSet* s = guest::View<PartParameterSet>(set);
@@ -849,7 +850,7 @@ void ModelInstance::SetUp(u32 object, u32 resource, u32 config) {
     Handle::Refresh(handle);
     if (const u32 global = guest::View<Handle>(handle)->object) {
       for (u32 i = 0; i < kModelGlobalEntryCount; ++i) {
-        M(object)->globalEntries[i] = FindBuiltinNamedEntry(global, SetupName(i));
+        ModelInstanceAt(object)->globalEntries[i] = FindBuiltinNamedEntry(global, SetupName(i));
       }
     }
     const u32 fixed[6] = {offsetof(ModelInstance, fixedEffect1), offsetof(ModelInstance, fixedEffect2),

@@ -16,7 +16,7 @@
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/cpu/resolver.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 
 namespace game {
 
@@ -26,8 +26,6 @@ GUEST_GLOBAL(FloatConstantShadow, ShadowPixelFloatConstants, guest::kDataSegment
 namespace {
 
 namespace gfx = console::graphics;
-
-spdlog::logger& Log() { return zix::Logger("render"); }
 
 constexpr u32 kUnit = kCommandUnitBytes;
 constexpr u32 kRegisterCount = 256;
@@ -47,12 +45,13 @@ void CountDrop(u32 queue, u32 list, u32 id, u64 units) {
   drops[index].fetch_add(1, std::memory_order_relaxed);
   if (loggedDropFrame.exchange(frame, std::memory_order_relaxed) != frame) {
     if (index == kDropsWithoutList) {
-      Log().warn("Render commands: command {} dropped, the thread has no list (further drops this frame counted only)",
-                 id);
+      zix::RenderLog().warn(
+          "Render commands: command {} dropped, the thread has no list (further drops this frame counted only)", id);
     } else {
-      Log().warn("Render commands: command {} of {} units dropped, list {} is full (further drops this frame counted "
-                 "only)",
-                 id, units + 1, index);
+      zix::RenderLog().warn(
+          "Render commands: command {} of {} units dropped, list {} is full (further drops this frame counted "
+          "only)",
+          id, units + 1, index);
     }
   }
 }
@@ -144,7 +143,6 @@ void RecordBooleanConstants(u32 id, u32 first, u32 words, u32 count) {
 
 u32 Word(u32 command, u32 index) { return guest::Load32(command + 4 * index); }
 f32 Float(u32 command, u32 index) { return guest::LoadF32(command + 4 * index); }
-u32 Device() { return Renderer::GetDevice(*RendererInstance); }
 
 // Commands 19 and 26 on the render thread.
 void SendFloatConstants(u32 command, bool pixel) {
@@ -155,9 +153,9 @@ void SendFloatConstants(u32 command, bool pixel) {
   count = std::min(count, kRegisterCount - first);
   const u64 mask = gfx::FloatConstantDirtyMask(first, count);
   if (pixel) {
-    gfx::GfxDevice::SetPixelFloatConstants(Device(), first, command + 32, count, mask);
+    gfx::GfxDevice::SetPixelFloatConstants(RendererDevice(), first, command + 32, count, mask);
   } else {
-    gfx::GfxDevice::SetVertexFloatConstants(Device(), first, command + 32, count, mask);
+    gfx::GfxDevice::SetVertexFloatConstants(RendererDevice(), first, command + 32, count, mask);
   }
 }
 
@@ -165,7 +163,8 @@ void SendFloatConstants(u32 command, bool pixel) {
 void SendShadowComponents(u32 command, bool pixel, u32 firstComponent, u32 components) {
   const u32 r = Word(command, 4);
   if (r >= kRegisterCount) {
-    Log().error("Render replay: command {} for float register {} ignored (registers end at 255)", Word(command, 0), r);
+    zix::RenderLog().error("Render replay: command {} for float register {} ignored (registers end at 255)",
+                           Word(command, 0), r);
     return;
   }
   FloatConstantShadow* shadow = pixel ? ShadowPixelFloatConstants.ptr() : ShadowVertexFloatConstants.ptr();
@@ -173,9 +172,9 @@ void SendShadowComponents(u32 command, bool pixel, u32 firstComponent, u32 compo
   const u32 entry = guest::AddressOf(&shadow->entries[r][0]);
   const u64 bit = 1ull << (63 - r / 4);
   if (pixel) {
-    gfx::GfxDevice::SetPixelFloatConstants(Device(), r, entry, 1, bit);
+    gfx::GfxDevice::SetPixelFloatConstants(RendererDevice(), r, entry, 1, bit);
   } else {
-    gfx::GfxDevice::SetVertexFloatConstants(Device(), r, entry, 1, bit);
+    gfx::GfxDevice::SetVertexFloatConstants(RendererDevice(), r, entry, 1, bit);
   }
 }
 
@@ -301,15 +300,15 @@ void RenderCommandQueue::Push65(u32) { Record(65, 0, {}); }
 // Executors.
 
 void RenderCommandQueue::Execute3(u32 command) {
-  gfx::GfxDevice::SetRenderState(Device(), Word(command, 4), Word(command, 5));
+  gfx::GfxDevice::SetRenderState(RendererDevice(), Word(command, 4), Word(command, 5));
 }
 
 void ReplaySamplerState(u32 command) {
-  gfx::GfxDevice::SetSamplerState(Device(), Word(command, 4), Word(command, 5), Word(command, 6));
+  gfx::GfxDevice::SetSamplerState(RendererDevice(), Word(command, 4), Word(command, 5), Word(command, 6));
 }
 
 void RenderCommandQueue::Execute14(u32 command) {
-  const u32 device = Device();
+  const u32 device = RendererDevice();
   const u32 stream = Word(command, 4);
   gfx::GfxDevice::SetStreamSource(device, stream, Word(command, 5), Word(command, 6), Word(command, 7));
   // Vertex fetches share the fetch slots with the samplers, three to a slot from the top.
@@ -319,7 +318,8 @@ void RenderCommandQueue::Execute14(u32 command) {
 void RenderCommandQueue::Execute15(u32 command) {
   const u32 type = Word(command, 4);
   const u32 indices = gfx::IndexCountForPrimitives(type, Word(command, 7));
-  gfx::GfxDevice::DrawIndexedVertices(Device(), type, static_cast<s32>(Word(command, 5)), Word(command, 6), indices);
+  gfx::GfxDevice::DrawIndexedVertices(RendererDevice(), type, static_cast<s32>(Word(command, 5)), Word(command, 6),
+                                      indices);
 }
 
 void ReplayInlineVertices(u32 command) {
@@ -327,11 +327,11 @@ void ReplayInlineVertices(u32 command) {
   const u64 bytes = u64{count} * stride;
   // The vertices must lie inside the command itself.
   if (InlineUnits(bytes) > Word(command, 2)) {
-    Log().error("Render replay: command 18 of {} units cannot hold {} vertices of {} bytes; skipped", Word(command, 2),
-                count, stride);
+    zix::RenderLog().error("Render replay: command 18 of {} units cannot hold {} vertices of {} bytes; skipped",
+                           Word(command, 2), count, stride);
     return;
   }
-  const u32 device = Device();
+  const u32 device = RendererDevice();
   const u32 target = gfx::GfxDevice::BeginVertices(device, Word(command, 4), count, stride);
   if (target == 0) return;
   std::memcpy(guest::HostAddress(target), guest::HostAddress(command + 32), static_cast<size_t>(bytes));
@@ -348,7 +348,7 @@ void RenderCommandQueue::Execute24(u32 command) { SendShadowComponents(command, 
 void RenderCommandQueue::Execute25(u32 command) {
   // The runtime's boolean setter takes the first value before it looks at the count.
   if (Word(command, 5) == 0) return;
-  gfx::GfxDevice::SetVertexBooleanConstants(Device(), Word(command, 4), command + 32, Word(command, 5));
+  gfx::GfxDevice::SetVertexBooleanConstants(RendererDevice(), Word(command, 4), command + 32, Word(command, 5));
 }
 
 void RenderCommandQueue::Execute26(u32 command) { SendFloatConstants(command, true); }
@@ -360,11 +360,11 @@ void RenderCommandQueue::Execute31(u32 command) { SendShadowComponents(command, 
 
 void RenderCommandQueue::Execute32(u32 command) {
   if (Word(command, 5) == 0) return;
-  gfx::GfxDevice::SetPixelBooleanConstants(Device(), Word(command, 4), command + 32, Word(command, 5));
+  gfx::GfxDevice::SetPixelBooleanConstants(RendererDevice(), Word(command, 4), command + 32, Word(command, 5));
 }
 
 void RenderCommandQueue::Execute35(u32 command) {
-  const u32 device = Device();
+  const u32 device = RendererDevice();
   const u32 sampler = Word(command, 5);
   gfx::GfxDevice::SetTexture(device, sampler, Word(command, 4));
   if (sampler < 32) MarkFetchSlot(device, sampler + 32);
@@ -372,7 +372,7 @@ void RenderCommandQueue::Execute35(u32 command) {
 
 void RenderCommandQueue::Execute38(u32) {
   const u32 renderer = *RendererInstance;
-  const u32 device = Device();
+  const u32 device = RendererDevice();
   gfx::GfxDevice::SetRegisterShadow(device, 0, guest::View<Renderer>(renderer)->backBufferSurface);
   gfx::GfxDevice::SetBoundSurface(device, guest::View<Renderer>(renderer)->depthSurface);
   RelaxedStore(guest::View<Renderer>(renderer)->targetsChanged, 0u);
@@ -402,12 +402,12 @@ void RenderCommandQueue::Execute49(u32 command) {
 }
 
 void RenderCommandQueue::Execute52(u32 command) {
-  gfx::GfxDevice::Clear(Device(), Word(command, 4), Word(command, 5), Word(command, 6), Word(command, 7),
+  gfx::GfxDevice::Clear(RendererDevice(), Word(command, 4), Word(command, 5), Word(command, 6), Word(command, 7),
                         Float(command, 8), Word(command, 9), 0);
 }
 
 void RenderCommandQueue::Execute53(u32 command) {
-  gfx::GfxDevice::ForwardCall(Device(), Word(command, 4), Word(command, 5), Word(command, 6), Word(command, 7),
+  gfx::GfxDevice::ForwardCall(RendererDevice(), Word(command, 4), Word(command, 5), Word(command, 6), Word(command, 7),
                               Word(command, 8), Word(command, 9), Word(command, 10), Float(command, 11),
                               Word(command, 12), Word(command, 13));
 }
@@ -415,18 +415,19 @@ void RenderCommandQueue::Execute53(u32 command) {
 void RenderCommandQueue::Execute56(u32 command) {
   const u32 routine = Word(command, 4), size = Word(command, 5);
   if (InlineUnits(size) > Word(command, 2)) {
-    Log().error("Render replay: command 56 of {} units cannot hold {} bytes; skipped", Word(command, 2), size);
+    zix::RenderLog().error("Render replay: command 56 of {} units cannot hold {} bytes; skipped", Word(command, 2),
+                           size);
     return;
   }
   if (zix::ResolveIndirectFunction(routine) == nullptr) {
-    Log().error("Render replay: command 56 names {:08X}, which is no registered routine; skipped", routine);
+    zix::RenderLog().error("Render replay: command 56 names {:08X}, which is no registered routine; skipped", routine);
     return;
   }
   guest::Call<void>(routine, command + 32);
 }
 
 void ReplayDeviceStateReset(u32) {
-  const u32 device = Device();
+  const u32 device = RendererDevice();
   // Blending (0, 6, 7) on, alpha test on with "greater or equal" and reference 1, culling of
   // counter-clockwise faces, depth test "less or equal" with writes: what the game's own default
   // states mean on the device.

@@ -21,11 +21,11 @@ GUEST_GLOBAL(be<u32>, RenderCommandQueueInstance, guest::kDataSegment);
 
 namespace {
 
-RenderCommandQueue* Queue(u32 queue) { return guest::View<RenderCommandQueue>(queue); }
+RenderCommandQueue* RenderCommandQueueAt(u32 queue) { return guest::View<RenderCommandQueue>(queue); }
 RenderShareRecord* Record(u32 table, u32 index) {
   return guest::View<RenderShareRecord>(table + index * sizeof(RenderShareRecord));
 }
-u32 BufferCount(u32 queue) { return Queue(queue)->tripleBuffer != 0 ? 3 : 2; }
+u32 BufferCount(u32 queue) { return RenderCommandQueueAt(queue)->tripleBuffer != 0 ? 3 : 2; }
 
 // The last share table refused, so that a bad table is reported once rather than every frame.
 std::atomic<u32> refusedShareTable{0};
@@ -61,7 +61,7 @@ void FreeCountedArray(u32 array) {
 u32 RenderCommandQueue::Construct(u32 queue, u32 tripleBuffer, u32 heapIndex, u32 listCount, u32 slotCount,
                                   u32 unitsPerBuffer, u64 ownerThread, u32 startupCallback, u32 descriptor) {
   Thread::Construct(queue, descriptor);
-  RenderCommandQueue* q = Queue(queue);
+  RenderCommandQueue* q = RenderCommandQueueAt(queue);
   q->thread.classTable = RenderCommandQueueTable.address();
   q->heapIndex = heapIndex;
   q->tripleBuffer = tripleBuffer;
@@ -92,7 +92,7 @@ u32 RenderCommandQueue::Construct(u32 queue, u32 tripleBuffer, u32 heapIndex, u3
   const u64 bytes = (static_cast<u64>(unitsPerBuffer) * 16 + kFrameBufferAlignment - 1) & ~u64{kFrameBufferAlignment - 1};
   for (u32 i = 0, count = BufferCount(queue); i < count; ++i) {
     // A size beyond the console's memory cannot be had: the buffer stays absent.
-    Queue(queue)->frameBuffers[i] =
+    RenderCommandQueueAt(queue)->frameBuffers[i] =
         bytes > 0xFFFFFFFFu ? 0 : AllocateHeapBlockAligned(static_cast<u32>(bytes), kFrameBufferAlignment, 0);
   }
   for (be<u32> RenderCommandQueue::*field : {&RenderCommandQueue::recordLists, &RenderCommandQueue::replayLists}) {
@@ -100,12 +100,12 @@ u32 RenderCommandQueue::Construct(u32 queue, u32 tripleBuffer, u32 heapIndex, u3
     for (u32 i = 0; lists != 0 && i < listCount; ++i) {
       std::memset(guest::HostAddress(lists + i * sizeof(RenderCommandList)), 0, sizeof(RenderCommandList));
     }
-    Queue(queue)->*field = lists;
+    RenderCommandQueueAt(queue)->*field = lists;
   }
   const u64 slotBytes = static_cast<u64>(slotCount) * 4;
   const u32 slots = OperatorNewArray(slotBytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<u32>(slotBytes));
   for (u32 i = 0; slots != 0 && i < slotCount; ++i) guest::Store32(slots + 4 * i, 0xFFFFFFFFu);
-  Queue(queue)->slotLists = slots;
+  RenderCommandQueueAt(queue)->slotLists = slots;
 
   *RenderCommandQueueInstance = queue;
   SetThreadHeapIndex(savedHeap);
@@ -113,18 +113,18 @@ u32 RenderCommandQueue::Construct(u32 queue, u32 tripleBuffer, u32 heapIndex, u3
 }
 
 void RenderCommandQueue::Destruct(u32 queue) {
-  RenderCommandQueue* q = Queue(queue);
+  RenderCommandQueue* q = RenderCommandQueueAt(queue);
   q->thread.classTable = RenderCommandQueueTable.address();
   FreeCountedArray(q->replayLists);
   q->replayLists = 0;
   FreeCountedArray(q->recordLists);
   q->recordLists = 0;
   for (u32 i = 0, count = BufferCount(queue); i < count; ++i) {
-    FreeHeapBlock(Queue(queue)->frameBuffers[i], 0);
-    Queue(queue)->frameBuffers[i] = 0;
+    FreeHeapBlock(RenderCommandQueueAt(queue)->frameBuffers[i], 0);
+    RenderCommandQueueAt(queue)->frameBuffers[i] = 0;
   }
-  FreeHeapBlock(Queue(queue)->slotLists, 2);
-  Queue(queue)->slotLists = 0;
+  FreeHeapBlock(RenderCommandQueueAt(queue)->slotLists, 2);
+  RenderCommandQueueAt(queue)->slotLists = 0;
   if (*RenderCommandQueueInstance == queue) *RenderCommandQueueInstance = 0;
   Thread::Destruct(queue);
 }
@@ -135,15 +135,17 @@ void RenderCommandQueue::DeletingDestructor(u32 queue, u32 flags) {
 }
 
 u32 RenderCommandQueue::GetShareTable(u32 queue) {
-  const RenderCommandQueue* q = Queue(queue);
+  const RenderCommandQueue* q = RenderCommandQueueAt(queue);
   return q->nextShareTable != 0 ? static_cast<u32>(q->nextShareTable) : static_cast<u32>(q->currentShareTable);
 }
 
-void RenderCommandQueue::SetNextShareTable(u32 queue, u32 table) { Queue(queue)->nextShareTable = table; }
+void RenderCommandQueue::SetNextShareTable(u32 queue, u32 table) {
+  RenderCommandQueueAt(queue)->nextShareTable = table;
+}
 
 u32 RenderCommandQueue::EnterPhase(u32 phase, u32 slot) {
   const u32 queue = *RenderCommandQueueInstance;
-  const u32 table = queue != 0 ? static_cast<u32>(Queue(queue)->currentShareTable) : 0;
+  const u32 table = queue != 0 ? static_cast<u32>(RenderCommandQueueAt(queue)->currentShareTable) : 0;
   const s32 count = ShareTableRecordCount(table);
   if (table == 0 || count < 0) return slot == 0 ? 1 : 0;
   // Every range, the last one too: the end record's first phase bounds it.
@@ -156,8 +158,9 @@ u32 RenderCommandQueue::EnterPhase(u32 phase, u32 slot) {
       // slot 0, as for recording.
       const u32 worker = GetCurrentEngineThread();
       const u32 ownSlot = worker != 0 ? static_cast<u32>(guest::View<EngineWorker>(worker)->workerIndex) : 0;
-      const u32 slots = Queue(queue)->slotLists;
-      if (slots != 0 && ownSlot < Queue(queue)->slotCount) guest::Store32(slots + 4 * ownSlot, static_cast<u32>(r->list));
+      const u32 slots = RenderCommandQueueAt(queue)->slotLists;
+      if (slots != 0 && ownSlot < RenderCommandQueueAt(queue)->slotCount)
+        guest::Store32(slots + 4 * ownSlot, static_cast<u32>(r->list));
     }
     return 1;
   }
@@ -166,7 +169,7 @@ u32 RenderCommandQueue::EnterPhase(u32 phase, u32 slot) {
 
 u32 RenderCommandQueue::EndListIfNextPhaseForeign(u32 phase, u32 slot) {
   const u32 queue = *RenderCommandQueueInstance;
-  const u32 table = queue != 0 ? static_cast<u32>(Queue(queue)->currentShareTable) : 0;
+  const u32 table = queue != 0 ? static_cast<u32>(RenderCommandQueueAt(queue)->currentShareTable) : 0;
   const s32 count = ShareTableRecordCount(table);
   if (table == 0 || count < 0) return 0;
   // The records after the first, the end record included.
@@ -194,7 +197,7 @@ s32 RenderCommandQueue::ShareTableRecordCount(u32 table) {
 
 u32 RenderCommandQueue::ThreadList(u32 queue) {
   if (queue == 0) return 0;
-  const RenderCommandQueue* q = Queue(queue);
+  const RenderCommandQueue* q = RenderCommandQueueAt(queue);
   const u32 worker = GetCurrentEngineThread();
   const u32 slot = worker != 0 ? static_cast<u32>(guest::View<EngineWorker>(worker)->workerIndex) : 0;
   if (q->slotLists == 0 || q->recordLists == 0 || slot >= q->slotCount) return 0;
@@ -219,7 +222,7 @@ void RenderCommandQueue::EndCommand(u32 queue, u32 header) {
   const u32 list = ThreadList(queue);
   if (list == 0) return;
   RenderCommandList* l = guest::View<RenderCommandList>(list);
-  const u32 r = Queue(queue)->recordIndex;
+  const u32 r = RenderCommandQueueAt(queue)->recordIndex;
   if (r < 3) l->commandCounts[r] += 1;
   l->writePosition += guest::Load32(header + 8) + 1;
 }
@@ -245,23 +248,23 @@ void RenderCommandQueue::EndThreadList(u32 queue) {
   guest::StackFrame frame;
   const u32 buffer = frame.Alloc(2 * kCommandUnitBytes, kCommandUnitBytes);
   Push66(buffer, 1);
-  const u32 r = Queue(queue)->recordIndex;
+  const u32 r = RenderCommandQueueAt(queue)->recordIndex;
   if (r < 3) guest::View<RenderCommandList>(list)->commandCounts[r] += 1;
 }
 
 void RenderCommandQueue::AdvanceFrame(u32 queue) {
-  RenderCommandQueue* q = Queue(queue);
+  RenderCommandQueue* q = RenderCommandQueueAt(queue);
   const u32 n = q->tripleBuffer == 1 ? 3 : 2;
   q->recordIndex = (q->recordIndex + 1) % n;
   q->replayIndex = (q->replayIndex + 1) % n;
   if (const u32 work = *RenderThreadWorkQueueInstance) RenderThreadWorkQueue::SwapFrameCallSides(work);
-  Queue(queue)->bufferWords[Queue(queue)->recordIndex] = 0;
+  RenderCommandQueueAt(queue)->bufferWords[RenderCommandQueueAt(queue)->recordIndex] = 0;
   if (const u32 manager = *JobManagerInstance) JobManager::RunFrameHooks(manager);
   ResetLists(queue);
 }
 
 void RenderCommandQueue::ResetLists(u32 queue) {
-  RenderCommandQueue* q = Queue(queue);
+  RenderCommandQueue* q = RenderCommandQueueAt(queue);
   const u32 lists = q->listCount;
   const u32 units = q->unitsPerBuffer;
   const u32 r = q->recordIndex;
@@ -321,21 +324,21 @@ void RenderCommandQueue::ResetLists(u32 queue) {
 }
 
 void RenderCommandQueue::Replay(u32 queue) {
-  const RenderCommandQueue* q = Queue(queue);
+  const RenderCommandQueue* q = RenderCommandQueueAt(queue);
   const u32 p = q->replayIndex;
   const u32 buffer = p < 3 ? static_cast<u32>(q->frameBuffers[p]) : 0;
   if (buffer == 0 || q->replayLists == 0) return;
   const u32 units = q->unitsPerBuffer;
-  for (u32 k = 0; k < Queue(queue)->listCount; ++k) {
+  for (u32 k = 0; k < RenderCommandQueueAt(queue)->listCount; ++k) {
     const RenderCommandList* l =
-        guest::View<RenderCommandList>(Queue(queue)->replayLists + k * sizeof(RenderCommandList));
+        guest::View<RenderCommandList>(RenderCommandQueueAt(queue)->replayLists + k * sizeof(RenderCommandList));
     const u32 start = l->start;
     if (l->recordedEnd == start) continue;
     // The replay stops at the recorded end: a list that filled up before its end command was
     // written ends there, and a command that crosses the end is not run.
     const u32 end = l->recordedEnd < units ? static_cast<u32>(l->recordedEnd) : units;
     for (u32 cursor = start; cursor < end;) {
-      Queue(queue)->replayCursor = cursor;
+      RenderCommandQueueAt(queue)->replayCursor = cursor;
       const u32 command = buffer + cursor * kCommandUnitBytes;
       const u32 id = guest::Load32(command);
       if (id == kCommandEndOfFrame) return;

@@ -11,8 +11,6 @@ namespace game {
 
 namespace {
 
-RenderContext* C(u32 context) { return guest::View<RenderContext>(context); }
-
 constexpr u32 kStateStencilReference = 132;
 constexpr u32 kStateBackStencilReference = 160;
 constexpr u32 kStateB = 304;
@@ -22,32 +20,32 @@ constexpr u32 kDefaultRegisterSplit = 64;
 }  // namespace
 
 void RenderContext::SetStateA(u32 context, u32 value) {
-  C(context)->stencilReference = value;
+  RenderContextAt(context)->stencilReference = value;
   RenderCommandQueue::Push3(0, kStateStencilReference, value);
   RenderCommandQueue::Push3(0, kStateBackStencilReference, value);
 }
 
 void RenderContext::SetStateB(u32 context, u32 value) {
-  C(context)->stateB = value;
+  RenderContextAt(context)->stateB = value;
   RenderCommandQueue::Push3(0, kStateB, value);
 }
 
 void RenderContext::SetStateC(u32 context, u32 value) {
-  C(context)->stateC = value;
+  RenderContextAt(context)->stateC = value;
   RenderCommandQueue::Push3(0, kStateC, value);
 }
 
 void RenderContext::RecordState(u32, u32 state, u32 value) { RenderCommandQueue::Push3(0, state, value); }
 
 void RenderContext::SetViewport(u32 context, s32 x, s32 y, s32 width, s32 height, f32 minDepth, f32 maxDepth) {
-  RenderContextViewport& v = C(context)->viewport;
+  RenderContextViewport& v = RenderContextAt(context)->viewport;
   v.x = x;
   v.y = y;
   v.width = width;
   v.height = height;
   v.minDepth = minDepth;
   v.maxDepth = maxDepth;
-  guest::CallVirtual<void>(context, kApplyViewport, static_cast<u32>(C(context)->stateB));
+  guest::CallVirtual<void>(context, kApplyViewport, static_cast<u32>(RenderContextAt(context)->stateB));
 }
 
 void RenderContext::SetScissor(u32, s32 left, s32 top, s32 right, s32 bottom) {
@@ -61,17 +59,17 @@ void RenderContext::SetScissor(u32, s32 left, s32 top, s32 right, s32 bottom) {
 }
 
 void RenderContext::GetSize(u32 context, u32 outA, u32 outB) {
-  guest::Store32(outA, C(context)->registerSplit[0]);
-  guest::Store32(outB, C(context)->registerSplit[1]);
+  guest::Store32(outA, RenderContextAt(context)->registerSplit[0]);
+  guest::Store32(outB, RenderContextAt(context)->registerSplit[1]);
 }
 
 void RenderContext::ResetSize(u32 context) {
-  C(context)->registerSplit[0] = kDefaultRegisterSplit;
-  C(context)->registerSplit[1] = kDefaultRegisterSplit;
+  RenderContextAt(context)->registerSplit[0] = kDefaultRegisterSplit;
+  RenderContextAt(context)->registerSplit[1] = kDefaultRegisterSplit;
 }
 
 void RenderContext::ResetStates(u32 context) {
-  RenderContext* c = C(context);
+  RenderContext* c = RenderContextAt(context);
   c->blendEnable = 1;
   c->alphaTestEnable = 1;
   c->blendMode = 0;

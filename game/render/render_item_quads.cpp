@@ -18,7 +18,7 @@
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/cpu/stack_frame.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 
 namespace game {
 
@@ -51,16 +51,11 @@ GUEST_CONST(be<f32>, QuadAngleScale, guest::kDataSegment, 2.0f * std::numbers::p
 
 namespace {
 
-spdlog::logger& Log() { return zix::Logger("render"); }
-
 constexpr u32 kTintBit = 1, kAxisBit = 2, kDirectionalBit = 4;
 constexpr u32 kColourVertexStride = 36, kPlainVertexStride = 20;
 
 u32 Block() { return *RenderStateBlockInstance; }
-
-RenderStateBase* S(u32 node) { return guest::View<RenderStateBase>(node); }
-RenderItemBase* I(u32 node) { return guest::View<RenderItemBase>(node); }
-Handle* H(u32 handle) { return guest::View<Handle>(handle); }
+Handle* HandleAt(u32 handle) { return guest::View<Handle>(handle); }
 
 void Set4(u32 out, f32 a, f32 b, f32 c, f32 d) {
   guest::StoreF32(out, a);
@@ -93,10 +88,10 @@ bool TargetsChanged(u32 renderer) { return RelaxedLoad(guest::View<Renderer>(ren
 // Blending with the alpha test (the textured routines) or without touching it (plain ones).
 void SetBlending(u32 renderer, u32 node, bool alphaTest) {
   const u32 r = Block();
-  if (I(node)->blendEnable != 0 && !TargetsChanged(renderer)) {
+  if (RenderItemBaseAt(node)->blendEnable != 0 && !TargetsChanged(renderer)) {
     SetRenderState1(r, 1);
     if (alphaTest) SetRenderState2(r, 1);
-    SetRenderState3(r, I(node)->blendMode);
+    SetRenderState3(r, RenderItemBaseAt(node)->blendMode);
   } else {
     SetRenderState1(r, 0);
     if (alphaTest) SetRenderState2(r, 0);
@@ -116,13 +111,13 @@ constexpr u32 kVertexCorner[4] = {kCornerTopLeft, kCornerTopRight, kCornerBottom
 
 template <void (*Draw)(u32, u32, u32)>
 void PrepareAndDraw(u32 node, bool skipInvisible) {
-  if (skipInvisible && S(node)->colour[3] == 0) return;
+  if (skipInvisible && RenderStateBaseAt(node)->colour[3] == 0) return;
   guest::StackFrame frame;
   const u32 corners = frame.Alloc(sizeof(CornerRecord));
   ComputeItemCorners(node, corners);
   const u32 z = guest::Load32(corners + 8);
   guest::CallVirtual<void>(node, kNodeSlotTransformCorners, corners);
-  if (I(node)->secondPrepare != 0) AdjustCornersForScale(node, corners);
+  if (RenderItemBaseAt(node)->secondPrepare != 0) AdjustCornersForScale(node, corners);
   guest::Store32(corners + 8, z);
   Draw(node, corners, node + offsetof(RenderStateBase, colour));
 }
@@ -139,7 +134,7 @@ void RecordUntexturedQuad(u32 node, u32 corners, u32 colour, u32 effect, u32 dec
   if (saved != 0) SetRenderState8(r, 0);
   Handle::Refresh(effect);
   Handle::RefreshKeyed(declaration);
-  if (H(effect)->object == 0 || H(declaration)->object == 0) {
+  if (HandleAt(effect)->object == 0 || HandleAt(declaration)->object == 0) {
     // Nothing is drawn; culling goes back to what the caller had.
     if (saved != 0) SetRenderState8(r, saved);
     return;
@@ -171,16 +166,16 @@ void RecordMultiTextureQuad(u32 node, u32 corners, u32 colour, u32 textures, u32
   for (u32 i = 0; i < count; ++i) {
     const u32 handle = textures + sizeof(Handle) * i;
     HandleTable::Resolve(handle);
-    if (H(handle)->object == 0) return;
+    if (HandleAt(handle)->object == 0) return;
   }
   Handle::Refresh(effect);
-  if (H(effect)->object == 0) return;
+  if (HandleAt(effect)->object == 0) return;
   Handle::RefreshKeyed(declaration);
-  if (H(declaration)->object == 0) return;
+  if (HandleAt(declaration)->object == 0) return;
   const u32 r = Block();
   const u32 saved = GetRenderState8(r);
   SetBlending(renderer, node, true);
-  for (u32 i = 0; i < count; ++i) SetRenderVectorState(r, i, I(node)->addressMode);
+  for (u32 i = 0; i < count; ++i) SetRenderVectorState(r, i, RenderItemBaseAt(node)->addressMode);
   if (saved != 0) SetRenderState8(r, 0);
   guest::StackFrame frame;
   RenderCommandQueue::Push8(0, effect, QuadTechniqueName(technique), 0, 0);
@@ -274,9 +269,9 @@ void RecordTintedQuad(u32 node, u32 corners, u32 colour, const BlurShape& shape)
   if (renderer == 0) return;
   const u32 source = node + shape.source;
   HandleTable::Resolve(source);
-  const u32 sourceObject = H(source)->object;
+  const u32 sourceObject = HandleAt(source)->object;
   if (sourceObject == 0) return;
-  RenderStateBase* n = S(node);
+  RenderStateBase* n = RenderStateBaseAt(node);
   const f32 byteScale = *QuadByteScale;
 
   guest::StackFrame frame;
@@ -304,10 +299,10 @@ void RecordTintedQuad(u32 node, u32 corners, u32 colour, const BlurShape& shape)
     std::memcpy(guest::HostAddress(targetTexture),
                 guest::HostAddress(target + offsetof(IntermediateTarget, texture)), sizeof(Handle));
     HandleTable::Resolve(targetTexture);
-    if (H(targetTexture)->object == 0) {
+    if (HandleAt(targetTexture)->object == 0) {
       oneOnly = true;
     } else if ((resolve = TakeResolveRecord()) == 0) {
-      Log().warn("Blurred quad: no clear-rectangle record left for this frame; drawn in one pass");
+      zix::RenderLog().warn("Blurred quad: no clear-rectangle record left for this frame; drawn in one pass");
       oneOnly = true;
     }
   }
@@ -318,7 +313,7 @@ void RecordTintedQuad(u32 node, u32 corners, u32 colour, const BlurShape& shape)
 
   const u32 r = Block();
   const u32 saved = GetRenderState8(r);
-  SetRenderVectorState(r, 0, I(node)->addressMode);
+  SetRenderVectorState(r, 0, RenderItemBaseAt(node)->addressMode);
   if (saved != 0) SetRenderState8(r, 0);
   PushColour(frame, colour);
   if (variant & kTintBit) {
@@ -389,7 +384,7 @@ void RecordTintedQuad(u32 node, u32 corners, u32 colour, const BlurShape& shape)
     RenderCommandQueue::Push52(0, 1, rect, 1, 0, 1.0f, 0);
     RenderCommandQueue::Push18(0, console::graphics::kPrimitiveQuadList, 4, stride, first);
     RenderCommandQueue::Push9(0, effect);
-    const u32 destination = guest::CallVirtual<u32>(H(targetTexture)->object, 2);
+    const u32 destination = guest::CallVirtual<u32>(HandleAt(targetTexture)->object, 2);
     RenderCommandQueue::Push53(0, 0, rect, destination, resolve + offsetof(BlurResolveRecord, point), 0, 0, 0, 0.0f, 0,
                                0);
     RenderCommandQueue::Push36(0, 0, savedSurface);
@@ -486,20 +481,20 @@ u32 RenderObjectC::BeginEffectPass(u32 node) {
   RenderStateB* b = guest::View<RenderStateB>(node);
   b->savedCulling = GetRenderState8(r);
   SetBlending(renderer, node, true);
-  SetRenderVectorState(r, 0, I(node)->addressMode);
+  SetRenderVectorState(r, 0, RenderItemBaseAt(node)->addressMode);
   const u32 saved = guest::View<RenderStateB>(node)->savedCulling;
   if (saved != 0) SetRenderState8(r, 0);
   const u32 effect = node + offsetof(RenderObjectC, effect);
   const u32 declaration = node + offsetof(RenderObjectC, vertexDeclaration);
   Handle::Refresh(effect);
   Handle::RefreshKeyed(declaration);
-  if (H(effect)->object == 0 || H(declaration)->object == 0) {
+  if (HandleAt(effect)->object == 0 || HandleAt(declaration)->object == 0) {
     // No pass is begun, so no EndEffectPass will put culling back: it goes back here.
     if (saved != 0) SetRenderState8(r, saved);
     return 0;
   }
   guest::StackFrame frame;
-  const RenderStateBase* n = S(node);
+  const RenderStateBase* n = RenderStateBaseAt(node);
   if (n->tintA == 0 && n->tintB == 0) {
     RenderCommandQueue::Push8(0, effect, QuadTechniqueName(kTechniqueFiltered + 5), 0, 0);
   } else {

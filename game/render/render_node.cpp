@@ -23,10 +23,7 @@ GUEST_CONST(be<f32>, NodeHalfFactorZ, guest::kDataSegment, 0.5f);
 GUEST_CONST(be<f32>, NodeExtentFactor, guest::kDataSegment, 2.0f);
 
 namespace {
-
-RenderStateBase* S(u32 node) { return guest::View<RenderStateBase>(node); }
-RenderItemBase* I(u32 node) { return guest::View<RenderItemBase>(node); }
-ScreenTransform* T(u32 record) { return guest::View<ScreenTransform>(record); }
+ScreenTransform* ScreenTransformAt(u32 record) { return guest::View<ScreenTransform>(record); }
 
 void Set4(be<f32>* v, f32 a, f32 b, f32 c, f32 d) {
   v[0] = a;
@@ -37,9 +34,9 @@ void Set4(be<f32>* v, f32 a, f32 b, f32 c, f32 d) {
 
 // Position and translation row from the 16 bytes at `position`, layer = truncated z.
 void StorePosition(u32 node, u32 position) {
-  std::memmove(S(node)->position, guest::HostAddress(position), 16);
-  std::memmove(&S(node)->matrix.m[3][0], guest::HostAddress(position), 16);
-  S(node)->layer = guest::SaturatingCast<s32>(static_cast<f32>(S(node)->position[2]));
+  std::memmove(RenderStateBaseAt(node)->position, guest::HostAddress(position), 16);
+  std::memmove(&RenderStateBaseAt(node)->matrix.m[3][0], guest::HostAddress(position), 16);
+  RenderStateBaseAt(node)->layer = guest::SaturatingCast<s32>(static_cast<f32>(RenderStateBaseAt(node)->position[2]));
 }
 
 struct Extent {
@@ -59,7 +56,7 @@ be<f32>* Corner(u32 corners, u32 i) { return guest::View<CornerRecord>(corners)-
 // --- ScreenTransform ---
 
 void InitFloatRecord32(u32 record) {
-  ScreenTransform* t = T(record);
+  ScreenTransform* t = ScreenTransformAt(record);
   t->scaleX = 1.0f;
   t->scaleY = 1.0f;
   t->offsetX = 0.0f;
@@ -83,20 +80,20 @@ u32 ScreenTransform::Construct(u32 record) {
 void ScreenTransform::Destruct(u32) { *CurrentScreenTransform = 0; }
 
 void ScreenTransform::EnableAll(u32 record) {
-  T(record)->scaleFlag = 1;
-  T(record)->halvingFlag = 1;
-  T(record)->offsetFlag = 1;
+  ScreenTransformAt(record)->scaleFlag = 1;
+  ScreenTransformAt(record)->halvingFlag = 1;
+  ScreenTransformAt(record)->offsetFlag = 1;
 }
 
 bool ScreenTransformHalves() {
   const u32 record = *CurrentScreenTransform;
-  return record != 0 && T(record)->halvingFlag == 1;
+  return record != 0 && ScreenTransformAt(record)->halvingFlag == 1;
 }
 
 // --- RenderStateBase ---
 
 u32 RenderStateBase::Construct(u32 node) {
-  RenderStateBase* s = S(node);
+  RenderStateBase* s = RenderStateBaseAt(node);
   s->classTable = RenderStateBaseTable.address();
   Set4(s->position, 0.0f, 0.0f, 0.0f, 1.0f);
   Set4(s->scale, 1.0f, 1.0f, 1.0f, 1.0f);
@@ -104,7 +101,7 @@ u32 RenderStateBase::Construct(u32 node) {
   Set4(s->pivot, *NodeHalfFactor, *NodeHalfFactor, 0.0f, 1.0f);
   Set4(s->angles, 0.0f, 0.0f, 0.0f, 1.0f);
   Matrix44::SetIdentity(node + offsetof(RenderStateBase, matrix));
-  s = S(node);
+  s = RenderStateBaseAt(node);
   s->parent = 0;
   s->layer = 0;
   s->drawFlags = 1;
@@ -117,7 +114,7 @@ u32 RenderStateBase::Construct(u32 node) {
   return node;
 }
 
-void RenderStateBase::Destruct(u32 node) { S(node)->classTable = RenderStateBaseTable.address(); }
+void RenderStateBase::Destruct(u32 node) { RenderStateBaseAt(node)->classTable = RenderStateBaseTable.address(); }
 
 void RenderStateBase::DeletingDestructor(u32 node, u32 flags) {
   Destruct(node);
@@ -125,7 +122,7 @@ void RenderStateBase::DeletingDestructor(u32 node, u32 flags) {
 }
 
 void RenderStateBase::SetRotation(u32 node, f32 x, f32 y, f32 z) {
-  Set4(S(node)->angles, x, y, z, 1.0f);
+  Set4(RenderStateBaseAt(node)->angles, x, y, z, 1.0f);
   Matrix44::SetRotationEulerTranslation(node + offsetof(RenderStateBase, matrix),
                                         node + offsetof(RenderStateBase, position),
                                         node + offsetof(RenderStateBase, angles));
@@ -148,9 +145,9 @@ void InvokeSlot5WithVector3(u32 node, f32 x, f32 y, f32 z) {
 }
 
 void SetColourRGB(u32 node, s32 red, s32 green, s32 blue) {
-  S(node)->colour[0] = red;
-  S(node)->colour[1] = green;
-  S(node)->colour[2] = blue;
+  RenderStateBaseAt(node)->colour[0] = red;
+  RenderStateBaseAt(node)->colour[1] = green;
+  RenderStateBaseAt(node)->colour[2] = blue;
 }
 
 void SetColourFromArray(u32 node, u32 rgb) {
@@ -159,7 +156,7 @@ void SetColourFromArray(u32 node, u32 rgb) {
 }
 
 void GetScaledSize(u32 result, u32 node) {
-  const RenderStateBase* s = S(node);
+  const RenderStateBase* s = RenderStateBaseAt(node);
   Set4(guest::View<be<f32>>(result), s->scale[0] * s->size[0], s->scale[1] * s->size[1], s->scale[2] * s->size[2],
        1.0f);
 }
@@ -181,7 +178,7 @@ void CallNodeVectorSlot(u32 node, u32 slot, u32 result) {
 
 u32 RenderItemBase::Construct(u32 node) {
   RenderStateBase::Construct(node);
-  RenderItemBase* n = I(node);
+  RenderItemBase* n = RenderItemBaseAt(node);
   n->base.classTable = RenderItemBaseTable.address();
   Set4(n->boundsMin, 0.0f, 0.0f, 0.0f, 1.0f);
   Set4(n->boundsMax, 0.0f, 0.0f, 0.0f, 1.0f);
@@ -198,7 +195,7 @@ u32 RenderItemBase::Construct(u32 node) {
 void RenderItemBase::SetPosition(u32 node, u32 position) {
   StorePosition(node, position);
   const Extent e = HalfExtentOf(node);
-  RenderItemBase* n = I(node);
+  RenderItemBase* n = RenderItemBaseAt(node);
   const f32 x = n->base.position[0], y = n->base.position[1], z = n->base.position[2], w = n->base.position[3];
   Set4(n->boundsMin, x - e.x, y - e.y, z - e.z, w);
   Set4(n->boundsMax, x + e.x, y + e.y, z + e.z, w);
@@ -208,7 +205,7 @@ void RenderItemBase::SetPosition(u32 node, u32 position) {
 void RenderItemBase::SetPositionTopLeft(u32 node, u32 position) {
   StorePosition(node, position);
   const Extent e = HalfExtentOf(node);
-  RenderItemBase* n = I(node);
+  RenderItemBase* n = RenderItemBaseAt(node);
   const f32 t = *NodeExtentFactor;
   const f32 x = n->base.position[0], y = n->base.position[1], z = n->base.position[2], w = n->base.position[3];
   Set4(n->boundsMin, x, y, z, w);
@@ -219,7 +216,7 @@ void RenderItemBase::SetPositionTopLeft(u32 node, u32 position) {
 void RenderItemBase::SetPositionTopRight(u32 node, u32 position) {
   StorePosition(node, position);
   const Extent e = HalfExtentOf(node);
-  RenderItemBase* n = I(node);
+  RenderItemBase* n = RenderItemBaseAt(node);
   const f32 t = *NodeExtentFactor;
   const f32 x = n->base.position[0], y = n->base.position[1], z = n->base.position[2];
   // The box does not reach out in z here, and its fourth components stay as they were.
@@ -233,13 +230,13 @@ void RenderItemBase::SetPositionTopRight(u32 node, u32 position) {
 }
 
 void GetBoundsCentre(u32 result, u32 node) {
-  const RenderItemBase* n = I(node);
+  const RenderItemBase* n = RenderItemBaseAt(node);
   const f32 h = *NodeHalfFactor;
   Set4(guest::View<be<f32>>(result), (n->boundsMin[0] + n->boundsMax[0]) * h, (n->boundsMin[1] + n->boundsMax[1]) * h,
        n->boundsMin[2], 1.0f);
 }
 
-void SetSecondPrepare(u32 node, u32 value) { I(node)->secondPrepare = value; }
+void SetSecondPrepare(u32 node, u32 value) { RenderItemBaseAt(node)->secondPrepare = value; }
 
 // --- the passes ---
 
@@ -248,8 +245,8 @@ void ComputePivotCorners(u32 node, u32 corners) {
   const u32 sizeRecord = frame.Alloc(16);
   CallNodeVectorSlot(node, kNodeSlotGetScaledSize, sizeRecord);
   const f32 w = guest::LoadF32(sizeRecord), h = guest::LoadF32(sizeRecord + 4);
-  const f32 px = S(node)->pivot[0], py = S(node)->pivot[1];
-  const f32 z = static_cast<f32>(static_cast<s32>(S(node)->layer));
+  const f32 px = RenderStateBaseAt(node)->pivot[0], py = RenderStateBaseAt(node)->pivot[1];
+  const f32 z = static_cast<f32>(static_cast<s32>(RenderStateBaseAt(node)->layer));
   const f32 left = -(px * w), right = w - px * w, top = -(py * h), bottom = h - py * h;
   Set4(Corner(corners, kCornerTopLeft), left, top, z, 1.0f);
   Set4(Corner(corners, kCornerBottomLeft), left, bottom, z, 1.0f);
@@ -258,7 +255,7 @@ void ComputePivotCorners(u32 node, u32 corners) {
 }
 
 void ComputeItemCorners(u32 node, u32 corners) {
-  const u32 mode = I(node)->anchorMode;
+  const u32 mode = RenderItemBaseAt(node)->anchorMode;
   if (mode != 1 && mode != 2) {
     ComputePivotCorners(node, corners);
     return;
@@ -267,7 +264,7 @@ void ComputeItemCorners(u32 node, u32 corners) {
   const u32 sizeRecord = frame.Alloc(16);
   CallNodeVectorSlot(node, kNodeSlotGetScaledSize, sizeRecord);
   const f32 w = guest::LoadF32(sizeRecord), h = guest::LoadF32(sizeRecord + 4);
-  const f32 z = static_cast<f32>(static_cast<s32>(S(node)->layer));
+  const f32 z = static_cast<f32>(static_cast<s32>(RenderStateBaseAt(node)->layer));
   const f32 left = mode == 1 ? 0.0f : -w, right = mode == 1 ? w : 0.0f;
   Set4(Corner(corners, kCornerTopLeft), left, 0.0f, z, 1.0f);
   Set4(Corner(corners, kCornerBottomLeft), left, h, z, 1.0f);
@@ -276,7 +273,7 @@ void ComputeItemCorners(u32 node, u32 corners) {
 }
 
 void AdjustCornersForScale(u32 node, u32 corners) {
-  const RenderItemBase* n = I(node);
+  const RenderItemBase* n = RenderItemBaseAt(node);
   const u32 mode = n->anchorMode;
   if (mode == 0) return;
   const f32 sx = n->base.scale[0], sy = n->base.scale[1];
@@ -293,7 +290,7 @@ void AdjustCornersForScale(u32 node, u32 corners) {
 void TransformCorners(u32 node, u32 corners) {
   guest::StackFrame frame;
   u32 m = node + offsetof(RenderStateBase, matrix);
-  if (const u32 parent = S(node)->parent) {
+  if (const u32 parent = RenderStateBaseAt(node)->parent) {
     // Only the parent's own matrix: a parent's parent plays no part.
     const u32 product = frame.Alloc(sizeof(Matrix44));
     console::gfxutil::MatrixMultiply(product, m, parent + offsetof(RenderStateBase, matrix));
@@ -317,7 +314,7 @@ void TransformCorners(u32 node, u32 corners) {
   // Drawing before the record exists, or after it is gone, maps nothing further.
   const u32 record = *CurrentScreenTransform;
   if (record == 0) return;
-  const ScreenTransform* t = T(record);
+  const ScreenTransform* t = ScreenTransformAt(record);
   for (u32 i = 0; i < 4; ++i) {
     be<f32>* c = Corner(corners, i);
     if (t->offsetFlag == 1) {

@@ -14,6 +14,7 @@
 #include "runtime/cpu/class_table.h"
 #include "runtime/image/image_data.h"
 #include "runtime/memory/be.h"
+#include "runtime/memory/guest_memory.h"
 
 namespace game {
 
@@ -174,5 +175,9 @@ extern guest::Constant<be<f32>> NodeHalfFactor;
 extern guest::Constant<be<f32>> NodeHalfFactorY;
 extern guest::Constant<be<f32>> NodeHalfFactorZ;
 extern guest::Constant<be<f32>> NodeExtentFactor;
+
+// Views of console memory as these objects.
+inline RenderItemBase* RenderItemBaseAt(u32 address) { return guest::View<RenderItemBase>(address); }
+inline RenderStateBase* RenderStateBaseAt(u32 address) { return guest::View<RenderStateBase>(address); }
 
 }  // namespace game

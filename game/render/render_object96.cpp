@@ -11,7 +11,7 @@
 #include "game/render/renderer.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/cpu/stack_frame.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 
 namespace game {
 
@@ -24,8 +24,6 @@ namespace {
 namespace gfx = console::graphics;
 namespace fxu = console::gfxutil;
 
-spdlog::logger& Log() { return zix::Logger("render"); }
-
 RenderObject96* O(u32 object) { return guest::View<RenderObject96>(object); }
 
 constexpr u32 kLoadFilter = 0x03000000;
@@ -34,7 +32,7 @@ constexpr u32 kImageInformationBytes = 32;
 // The last argument CreateTextureResource is given for these textures.
 constexpr u32 kTextureCreateFlags = 3;
 
-u32 Device() { return *RendererInstance != 0 ? Renderer::GetDevice(*RendererInstance) : 0; }
+u32 DeviceOrNone() { return *RendererInstance != 0 ? Renderer::GetDevice(*RendererInstance) : 0; }
 
 // Hands a texture the object no longer holds to the render thread's release pass, on the list of
 // its kind; without a release queue nothing can still use it, and it goes at once.
@@ -95,7 +93,7 @@ void RenderObject96::DeletingDestructor(u32 object, u32 flags) {
 }
 
 void RenderObject96::LoadFromFileInMemory(u32 object, u32 id, u32 data, u32 size, u32 kind) {
-  const u32 device = Device();
+  const u32 device = DeviceOrNone();
   const u32 levels = *TextureMipLevels;
   guest::StackFrame frame;
   const u32 info = frame.Alloc(kImageInformationBytes);
@@ -127,8 +125,8 @@ void RenderObject96::LoadFromFileInMemory(u32 object, u32 id, u32 data, u32 size
     if (old != 0 && old != texture) Drop(old, kind);
   }
   if (kind <= kVolume && !loaded) {
-    Log().error("Texture {}: {} bytes of image at {:08X} did not load as kind {} (status {:08X})", static_cast<s32>(id),
-                size, data, kind, status);
+    zix::RenderLog().error("Texture {}: {} bytes of image at {:08X} did not load as kind {} (status {:08X})",
+                           static_cast<s32>(id), size, data, kind, status);
   }
   O(object)->base.id = static_cast<s32>(id);
   O(object)->base.words[kKind] = kind;
@@ -153,7 +151,7 @@ u32 RenderObject96::GetTexture(u32 object) {
 u32 RenderObject96::GetTexture2D(u32 object) { return O(object)->texture2D; }
 
 void RenderObject96::Create(u32 object, u32 description) {
-  Device();
+  DeviceOrNone();
   const u32 width = guest::Load32(description + 4), height = guest::Load32(description + 8);
   const u32 texture = gfx::CreateTextureResource(width, height, 1, *TextureMipLevels, guest::Load32(description + 20),
                                                  guest::Load32(description + 12), 0, kTextureCreateFlags);
@@ -180,7 +178,7 @@ void RenderObject96::Bind(u32 object, u32 sampler) {
   const be<u32>* slot = TextureOfKind(object, kind);
   if (slot == nullptr) return;
   const u32 texture = *slot;
-  const u32 device = Device();
+  const u32 device = DeviceOrNone();
   gfx::GfxDevice::SetTexture(device, sampler, texture);
   // The sampler's fetch slot (32 + sampler) is marked changed, as command 35 does.
   const u64 slotIndex = static_cast<u64>(sampler) + 32;

@@ -11,15 +11,11 @@
 #include "game/system/job_manager.h"
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 
 namespace game {
 
 GUEST_GLOBAL(be<u32>, ObjectHolderInstance, guest::kDataSegment);
-
-namespace {
-spdlog::logger& Log() { return zix::Logger("render"); }
-}  // namespace
 
 u32 ObjectHolder::Construct(u32 holder) {
   ObjectHolder* h = guest::View<ObjectHolder>(holder);
@@ -44,12 +40,12 @@ void CreateRenderServices(u32 queue) {
   if (const u32 work = OperatorNew(sizeof(RenderThreadWorkQueue))) {
     RenderThreadWorkQueue::Construct(work);
   } else {
-    Log().error("Render services: no room for the render-thread work queue");
+    zix::RenderLog().error("Render services: no room for the render-thread work queue");
   }
   if (const u32 release = OperatorNew(sizeof(LockedWordQueue))) {
     LockedWordQueue::Construct(release);
   } else {
-    Log().error("Render services: no room for the deferred release queue");
+    zix::RenderLog().error("Render services: no room for the deferred release queue");
   }
   if (const u32 callback = guest::View<RenderCommandQueue>(queue)->startupCallback) guest::Call<void>(callback);
   CreateRenderStageObject();
@@ -60,7 +56,7 @@ void CreateRenderStageObject() {
   if (holder != 0) {
     ObjectHolder::Construct(holder);
   } else {
-    Log().error("Render services: no room for the render stages' holder");
+    zix::RenderLog().error("Render services: no room for the render stages' holder");
   }
   *ObjectHolderInstance = holder;
 }

@@ -37,13 +37,13 @@ constexpr u32 kArrayHeader = 16;
 // The largest block count whose array size fits in 32 bits.
 constexpr u32 kMaxBlockCount = 2556528;
 
-RenderSetupState* S(u32 object) { return guest::View<RenderSetupState>(object); }
-RenderSetupBlock* B(u32 block) { return guest::View<RenderSetupBlock>(block); }
+RenderSetupState* RenderSetupStateAt(u32 object) { return guest::View<RenderSetupState>(object); }
+RenderSetupBlock* RenderSetupBlockAt(u32 block) { return guest::View<RenderSetupBlock>(block); }
 
 std::atomic<bool> reportedMissingBlock{false};
 
 RenderSetupBlock* Current(u32 object) {
-  const RenderSetupState* s = S(object);
+  const RenderSetupState* s = RenderSetupStateAt(object);
   const u32 slot = CurrentRenderSlot();
   if (s->blocks == 0 || slot >= s->blockCount) {
     if (!reportedMissingBlock.exchange(true)) {
@@ -52,7 +52,7 @@ RenderSetupBlock* Current(u32 object) {
     }
     return nullptr;
   }
-  return B(s->blocks + slot * sizeof(RenderSetupBlock));
+  return RenderSetupBlockAt(s->blocks + slot * sizeof(RenderSetupBlock));
 }
 
 void Set4(be<f32>* v, f32 x, f32 y, f32 z, f32 w) {
@@ -64,7 +64,7 @@ void Set4(be<f32>* v, f32 x, f32 y, f32 z, f32 w) {
 
 void ConstructBlock(u32 block) {
   RenderSetupObject::Construct(block + offsetof(RenderSetupBlock, setup1));
-  RenderSetupBlock* b = B(block);
+  RenderSetupBlock* b = RenderSetupBlockAt(block);
   b->float1 = static_cast<f32>(*RenderSetupE1);
   b->float2 = static_cast<f32>(*RenderSetupE2);
   b->word1 = 1;
@@ -107,13 +107,13 @@ void RenderSetupObject::Assign(u32 destination, u32 source) {
 }
 
 u32 RenderSetupState::Construct(u32 object, u32 blockCount) {
-  RenderSetupState* s = S(object);
+  RenderSetupState* s = RenderSetupStateAt(object);
   s->blockCount = blockCount;
   s->blocks = 0;
   s->classTable = RenderSetupStateTable.address();
   Matrix44::SetIdentity(object + offsetof(RenderSetupState, matrixA));
   Matrix44::SetIdentity(object + offsetof(RenderSetupState, matrixB));
-  s = S(object);
+  s = RenderSetupStateAt(object);
   s->wordA = 0;
   s->wordB = 0;
   s->values[2] = 0.0f;
@@ -121,7 +121,7 @@ u32 RenderSetupState::Construct(u32 object, u32 blockCount) {
   s->values[4] = static_cast<f32>(*RenderSetupD2);
   s->defaultFloat2 = static_cast<f32>(*RenderSetupE2);
   Matrix44::SetIdentity(object + offsetof(RenderSetupState, matrixC));
-  s = S(object);
+  s = RenderSetupStateAt(object);
   s->wordC = 0;
   s->wordD = 0;
   s->defaultFloat1 = static_cast<f32>(*RenderSetupE1);
@@ -134,22 +134,22 @@ u32 RenderSetupState::Construct(u32 object, u32 blockCount) {
     guest::Store32(array, blockCount);
     const u32 blocks = array + kArrayHeader;
     for (u32 i = 0; i < blockCount; ++i) ConstructBlock(blocks + i * sizeof(RenderSetupBlock));
-    S(object)->blocks = blocks;
+    RenderSetupStateAt(object)->blocks = blocks;
   }
   return object;
 }
 
 void RenderSetupState::DestroyBlocks(u32 object) {
-  S(object)->classTable = RenderSetupStateTable.address();
-  const u32 blocks = S(object)->blocks;
+  RenderSetupStateAt(object)->classTable = RenderSetupStateTable.address();
+  const u32 blocks = RenderSetupStateAt(object)->blocks;
   if (blocks == 0) return;
-  for (u32 i = S(object)->blockCount; i-- > 0;) {
+  for (u32 i = RenderSetupStateAt(object)->blockCount; i-- > 0;) {
     const u32 block = blocks + i * sizeof(RenderSetupBlock);
     VtableOnlyBase::Destruct(block + offsetof(RenderSetupBlock, setup2));
     VtableOnlyBase::Destruct(block + offsetof(RenderSetupBlock, setup1));
   }
   FreeHeapBlock(blocks - kArrayHeader, 2);
-  S(object)->blocks = 0;
+  RenderSetupStateAt(object)->blocks = 0;
 }
 
 u32 RenderSetupState::DeletingDestructor(u32 object, u32 flags) {
@@ -159,21 +159,21 @@ u32 RenderSetupState::DeletingDestructor(u32 object, u32 flags) {
 }
 
 f32 RenderSetupState::GetValue(u32 object, u32 index) {
-  return index >= 1 && index <= 5 ? static_cast<f32>(S(object)->values[index - 1]) : 0.0f;
+  return index >= 1 && index <= 5 ? static_cast<f32>(RenderSetupStateAt(object)->values[index - 1]) : 0.0f;
 }
 void RenderSetupState::SetValue(u32 object, u32 index, f32 value) {
-  if (index >= 1 && index <= 5) S(object)->values[index - 1] = value;
+  if (index >= 1 && index <= 5) RenderSetupStateAt(object)->values[index - 1] = value;
 }
 u32 RenderSetupState::GetMatrixC(u32 object) { return object + offsetof(RenderSetupState, matrixC); }
 void RenderSetupState::SetMatrixC(u32 object, u32 matrix) {
   std::memmove(guest::HostAddress(GetMatrixC(object)), guest::HostAddress(matrix), sizeof(Matrix44));
 }
-u32 RenderSetupState::GetWordC(u32 object) { return S(object)->wordC; }
+u32 RenderSetupState::GetWordC(u32 object) { return RenderSetupStateAt(object)->wordC; }
 void RenderSetupState::ClearWordsAB(u32 object) {
-  S(object)->wordA = 0;
-  S(object)->wordB = 0;
+  RenderSetupStateAt(object)->wordA = 0;
+  RenderSetupStateAt(object)->wordB = 0;
 }
-void RenderSetupState::ClearWordE(u32 object) { S(object)->wordE = 0; }
+void RenderSetupState::ClearWordE(u32 object) { RenderSetupStateAt(object)->wordE = 0; }
 
 u32 RenderSetupState::GetCurrentBlock(u32 object) {
   const RenderSetupBlock* b = Current(object);
@@ -186,9 +186,10 @@ void RenderSetupState::SetCurrentSetup(u32 object, u32 setup) {
 }
 
 void RenderSetupState::ResetCounters(u32 object) {
-  const u32 blocks = S(object)->blocks;
+  const u32 blocks = RenderSetupStateAt(object)->blocks;
   if (blocks == 0) return;
-  for (u32 i = 0; i < S(object)->blockCount; ++i) B(blocks + i * sizeof(RenderSetupBlock))->counter = 0;
+  for (u32 i = 0; i < RenderSetupStateAt(object)->blockCount; ++i)
+    RenderSetupBlockAt(blocks + i * sizeof(RenderSetupBlock))->counter = 0;
 }
 
 void RenderSetupState::IncrementCounter(u32 object) {
@@ -275,8 +276,8 @@ u32 RenderSetupState::GetVector(u32 object, u32 index) {
 void RenderSetupState::CopyBlock(u32 destination, u32 source) {
   if (destination == source) return;
   RenderSetupObject::Assign(destination + offsetof(RenderSetupBlock, setup1), source + offsetof(RenderSetupBlock, setup1));
-  RenderSetupBlock* d = B(destination);
-  const RenderSetupBlock* s = B(source);
+  RenderSetupBlock* d = RenderSetupBlockAt(destination);
+  const RenderSetupBlock* s = RenderSetupBlockAt(source);
   d->counter = static_cast<u32>(s->counter);
   d->float1 = static_cast<f32>(s->float1);
   d->float2 = static_cast<f32>(s->float2);
@@ -297,16 +298,16 @@ void RenderSetupState::CopyBlock(u32 destination, u32 source) {
 }
 
 void RenderSetupState::CopyMainBlockToSlot(u32 object, u32 slot) {
-  const RenderSetupState* s = S(object);
+  const RenderSetupState* s = RenderSetupStateAt(object);
   if (s->blocks == 0 || slot >= s->blockCount) {
     zix::Logger("render").error("Render set-up: no block {} to copy into ({} blocks)", slot,
                                 static_cast<u32>(s->blockCount));
     return;
   }
   const u32 destination = s->blocks + slot * sizeof(RenderSetupBlock);
-  const u32 word7 = B(destination)->word7;
+  const u32 word7 = RenderSetupBlockAt(destination)->word7;
   CopyBlock(destination, s->blocks);
-  B(destination)->word7 = word7;
+  RenderSetupBlockAt(destination)->word7 = word7;
 }
 
 void CreateSceneRenderSetup(u32 blockCount) {

@@ -8,7 +8,7 @@
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/kernel/critical_section.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 
 namespace game {
 
@@ -19,29 +19,27 @@ namespace {
 using zix::kernel::RtlEnterCriticalSection;
 using zix::kernel::RtlLeaveCriticalSection;
 
-RenderThreadWorkQueue* Q(u32 queue) { return guest::View<RenderThreadWorkQueue>(queue); }
+RenderThreadWorkQueue* RenderThreadWorkQueueAt(u32 queue) { return guest::View<RenderThreadWorkQueue>(queue); }
 u32 PassLock(u32 queue) { return queue + offsetof(RenderThreadWorkQueue, passLock); }
 u32 SideLock(u32 queue, u32 side) {
   return queue + offsetof(RenderThreadWorkQueue, sideLock) + side * sizeof(CriticalSectionStorage);
 }
 
-spdlog::logger& Log() { return zix::Logger("render"); }
-
 }  // namespace
 
 u32 RenderThreadWorkQueue::Construct(u32 queue) {
-  Q(queue)->passCount = 0;
-  Q(queue)->classTable = RenderThreadWorkQueueTable.address();
+  RenderThreadWorkQueueAt(queue)->passCount = 0;
+  RenderThreadWorkQueueAt(queue)->classTable = RenderThreadWorkQueueTable.address();
   *RenderThreadWorkQueueInstance = queue;
   zix::kernel::RtlInitializeCriticalSectionAndSpinCount(PassLock(queue), kCriticalSectionSpinCount);
   for (u32 side = 0; side < 2; ++side) {
     zix::kernel::RtlInitializeCriticalSectionAndSpinCount(SideLock(queue, side), kCriticalSectionSpinCount);
     for (u32 i = 0; i < kFrameCapacity; ++i) {
-      Q(queue)->frameRoutine[side][i] = 0;
-      Q(queue)->frameArgument[side][i] = 0;
+      RenderThreadWorkQueueAt(queue)->frameRoutine[side][i] = 0;
+      RenderThreadWorkQueueAt(queue)->frameArgument[side][i] = 0;
     }
   }
-  RenderThreadWorkQueue* q = Q(queue);
+  RenderThreadWorkQueue* q = RenderThreadWorkQueueAt(queue);
   q->frameCount[0] = 0;
   q->frameCount[1] = 0;
   q->writeSide = 0;
@@ -50,54 +48,54 @@ u32 RenderThreadWorkQueue::Construct(u32 queue) {
 }
 
 void RenderThreadWorkQueue::DeletingDestructor(u32 queue, u32 flags) {
-  Q(queue)->classTable = RenderThreadWorkQueueTable.address();
+  RenderThreadWorkQueueAt(queue)->classTable = RenderThreadWorkQueueTable.address();
   if (*RenderThreadWorkQueueInstance == queue) *RenderThreadWorkQueueInstance = 0;
   if ((flags & 1) != 0) FreeHeapBlock(queue, 1);
 }
 
 void AppendPairLocked(u32 queue, u32 routine, u32 argument) {
   RtlEnterCriticalSection(PassLock(queue));
-  RenderThreadWorkQueue* q = Q(queue);
+  RenderThreadWorkQueue* q = RenderThreadWorkQueueAt(queue);
   const u32 n = q->passCount;
   if (n < RenderThreadWorkQueue::kPassCapacity) {
     q->passRoutine[n] = routine;
     q->passArgument[n] = argument;
     RelaxedStore(q->passCount, n + 1);
   } else {
-    Log().error("Render-thread work queue: end-of-pass call {:08X}({:08X}) refused, the list holds {} calls", routine,
-                argument, RenderThreadWorkQueue::kPassCapacity);
+    zix::RenderLog().error("Render-thread work queue: end-of-pass call {:08X}({:08X}) refused, the list holds {} calls",
+                           routine, argument, RenderThreadWorkQueue::kPassCapacity);
   }
   RtlLeaveCriticalSection(PassLock(queue));
 }
 
 u32 RenderThreadWorkQueue::RunEndOfPassCalls(u32 queue) {
-  if (RelaxedLoad(Q(queue)->passCount) == 0) return 0;
+  if (RelaxedLoad(RenderThreadWorkQueueAt(queue)->passCount) == 0) return 0;
   RtlEnterCriticalSection(PassLock(queue));
   u32 called = 0;
   // The count is read again at every step: a call may post another one, which runs in this pass.
-  for (u32 i = 0; i < Q(queue)->passCount && i < kPassCapacity; ++i) {
-    const u32 routine = Q(queue)->passRoutine[i];
+  for (u32 i = 0; i < RenderThreadWorkQueueAt(queue)->passCount && i < kPassCapacity; ++i) {
+    const u32 routine = RenderThreadWorkQueueAt(queue)->passRoutine[i];
     if (routine == 0) continue;
-    guest::Call<void>(routine, static_cast<u32>(Q(queue)->passArgument[i]));
+    guest::Call<void>(routine, static_cast<u32>(RenderThreadWorkQueueAt(queue)->passArgument[i]));
     ++called;
   }
-  RelaxedStore(Q(queue)->passCount, 0u);
+  RelaxedStore(RenderThreadWorkQueueAt(queue)->passCount, 0u);
   RtlLeaveCriticalSection(PassLock(queue));
   return called;
 }
 
 void RenderThreadWorkQueue::PostFrameCall(u32 queue, u32 routine, u32 argument) {
-  const u32 side = Q(queue)->writeSide & 1;
+  const u32 side = RenderThreadWorkQueueAt(queue)->writeSide & 1;
   RtlEnterCriticalSection(SideLock(queue, side));
-  RenderThreadWorkQueue* q = Q(queue);
+  RenderThreadWorkQueue* q = RenderThreadWorkQueueAt(queue);
   const u32 n = q->frameCount[side];
   if (n < kFrameCapacity) {
     q->frameRoutine[side][n] = routine;
     q->frameArgument[side][n] = argument;
     q->frameCount[side] = n + 1;
   } else {
-    Log().error("Render-thread work queue: frame call {:08X}({:08X}) refused, side {} holds {} calls", routine,
-                argument, side, kFrameCapacity);
+    zix::RenderLog().error("Render-thread work queue: frame call {:08X}({:08X}) refused, side {} holds {} calls",
+                           routine, argument, side, kFrameCapacity);
   }
   RtlLeaveCriticalSection(SideLock(queue, side));
 }
@@ -105,7 +103,7 @@ void RenderThreadWorkQueue::PostFrameCall(u32 queue, u32 routine, u32 argument) 
 void RenderThreadWorkQueue::SwapFrameCallSides(u32 queue) {
   RtlEnterCriticalSection(SideLock(queue, 0));
   RtlEnterCriticalSection(SideLock(queue, 1));
-  RenderThreadWorkQueue* q = Q(queue);
+  RenderThreadWorkQueue* q = RenderThreadWorkQueueAt(queue);
   q->readSide = (q->readSide - 1) & 1;
   q->writeSide = (q->writeSide - 1) & 1;
   RtlLeaveCriticalSection(SideLock(queue, 1));
@@ -113,20 +111,20 @@ void RenderThreadWorkQueue::SwapFrameCallSides(u32 queue) {
 }
 
 u32 RenderThreadWorkQueue::RunFrameCalls(u32 queue) {
-  const u32 side = Q(queue)->readSide & 1;
+  const u32 side = RenderThreadWorkQueueAt(queue)->readSide & 1;
   RtlEnterCriticalSection(SideLock(queue, side));
   u32 called = 0;
-  for (u32 i = 0; i < Q(queue)->frameCount[side] && i < kFrameCapacity; ++i) {
-    const u32 routine = Q(queue)->frameRoutine[side][i];
-    const u32 argument = Q(queue)->frameArgument[side][i];
+  for (u32 i = 0; i < RenderThreadWorkQueueAt(queue)->frameCount[side] && i < kFrameCapacity; ++i) {
+    const u32 routine = RenderThreadWorkQueueAt(queue)->frameRoutine[side][i];
+    const u32 argument = RenderThreadWorkQueueAt(queue)->frameArgument[side][i];
     if (routine != 0) {
       guest::Call<void>(routine, argument);
       ++called;
     }
-    Q(queue)->frameRoutine[side][i] = 0;
-    Q(queue)->frameArgument[side][i] = 0;
+    RenderThreadWorkQueueAt(queue)->frameRoutine[side][i] = 0;
+    RenderThreadWorkQueueAt(queue)->frameArgument[side][i] = 0;
   }
-  Q(queue)->frameCount[side] = 0;
+  RenderThreadWorkQueueAt(queue)->frameCount[side] = 0;
   RtlLeaveCriticalSection(SideLock(queue, side));
   return called;
 }

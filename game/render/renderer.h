@@ -166,4 +166,7 @@ extern guest::Global<be<f64>> TicksPerUnitB;
 // Host-side: how many threads wait in Renderer::Lock right now (tests watch it).
 u32 RendererLockWaiters();
 
+// The graphics device of the renderer.
+inline u32 RendererDevice() { return Renderer::GetDevice(*RendererInstance); }
+
 }  // namespace game

@@ -16,7 +16,7 @@
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/cpu/stack_frame.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 
 namespace game {
 
@@ -28,9 +28,7 @@ namespace {
 namespace gfx = console::graphics;
 namespace fx = console::gfxutil;
 
-spdlog::logger& Log() { return zix::Logger("render"); }
-
-ShaderLibrary* L(u32 library) { return guest::View<ShaderLibrary>(library); }
+ShaderLibrary* ShaderLibraryAt(u32 library) { return guest::View<ShaderLibrary>(library); }
 NamedEffectRecord* Rec(u32 record) { return guest::View<NamedEffectRecord>(record); }
 
 u32 HandleAt(u32 array, u32 i) { return array + i * sizeof(Handle); }
@@ -61,16 +59,16 @@ constexpr u32 kMaxEffectArray = 0x20000000u;  // 2^29 handles: the byte size no 
 }  // namespace
 
 u32 ShaderLibrary::Construct(u32 library, u32 declarationCapacity) {
-  ShaderLibrary* l = L(library);
+  ShaderLibrary* l = ShaderLibraryAt(library);
   l->effects.handles = 0;
   l->effects.count = 0;
   l->loaded = 0;
   l->effectPool = 0;
   const u32 array = declarationCapacity >= kMaxEffectArray ? 0 : NewHandleArray(declarationCapacity);
-  l = L(library);
+  l = ShaderLibraryAt(library);
   l->declarations.handles = array;
   l->declarations.count = static_cast<s32>(array != 0 ? declarationCapacity : 0);
-  if (array == 0) Log().error("Shader library: no room for {} declaration slots", declarationCapacity);
+  if (array == 0) zix::RenderLog().error("Shader library: no room for {} declaration slots", declarationCapacity);
   l->heapIndex = GetThreadHeapIndex();
   *ShaderLibraryInstance = library;
   return library;
@@ -80,8 +78,8 @@ void ShaderLibrary::ResetEffects(u32 library, u32 count) {
   ReleaseEffects(library);
   const u32 array = count >= kMaxEffectArray ? 0 : NewHandleArray(count);
   // A missing array holds no effect.
-  L(library)->effects.handles = array;
-  L(library)->effects.count = static_cast<s32>(array != 0 ? count : 0);
+  ShaderLibraryAt(library)->effects.handles = array;
+  ShaderLibraryAt(library)->effects.count = static_cast<s32>(array != 0 ? count : 0);
 }
 
 void Handle::ReleaseNamedEffect(u32 handle) {
@@ -100,8 +98,8 @@ void Handle::ReleaseNamedEffect(u32 handle) {
 }
 
 void ShaderLibrary::ReleaseEffects(u32 library) {
-  const u32 array = L(library)->effects.handles;
-  const s32 count = L(library)->effects.count;
+  const u32 array = ShaderLibraryAt(library)->effects.handles;
+  const s32 count = ShaderLibraryAt(library)->effects.count;
   if (array != 0) {
     for (s32 i = 0; i < count; ++i) {
       const u32 handle = HandleAt(array, static_cast<u32>(i));
@@ -113,14 +111,14 @@ void ShaderLibrary::ReleaseEffects(u32 library) {
     }
     FreeHeapBlock(array, 2);
   }
-  L(library)->effects.handles = 0;
-  L(library)->effects.count = 0;
+  ShaderLibraryAt(library)->effects.handles = 0;
+  ShaderLibraryAt(library)->effects.count = 0;
 }
 
 void ShaderLibrary::ReleaseAll(u32 library) {
   ReleaseEffects(library);
-  const u32 array = L(library)->declarations.handles;
-  const s32 count = L(library)->declarations.count;
+  const u32 array = ShaderLibraryAt(library)->declarations.handles;
+  const s32 count = ShaderLibraryAt(library)->declarations.count;
   const u32 table = *VertexDeclarationHandles;
   if (array != 0) {
     for (s32 i = 0; i < count; ++i) {
@@ -136,11 +134,11 @@ void ShaderLibrary::ReleaseAll(u32 library) {
       guest::View<Handle>(handle)->object = 0;
     }
   }
-  if (const u32 pool = L(library)->effectPool) fx::EffectPool_Release(pool);
-  L(library)->effectPool = 0;
+  if (const u32 pool = ShaderLibraryAt(library)->effectPool) fx::EffectPool_Release(pool);
+  ShaderLibraryAt(library)->effectPool = 0;
   if (array != 0) FreeHeapBlock(array, 2);
-  L(library)->declarations.handles = 0;
-  L(library)->declarations.count = 0;
+  ShaderLibraryAt(library)->declarations.handles = 0;
+  ShaderLibraryAt(library)->declarations.count = 0;
 }
 
 void ShaderLibrary::Destroy(u32 library) {
@@ -149,9 +147,9 @@ void ShaderLibrary::Destroy(u32 library) {
 }
 
 u32 ShaderLibrary::AddVertexDeclaration(u32 library, u32 elements) {
-  ThreadHeapScope heap(L(library)->heapIndex);
-  const u32 array = L(library)->declarations.handles;
-  const s32 count = L(library)->declarations.count;
+  ThreadHeapScope heap(ShaderLibraryAt(library)->heapIndex);
+  const u32 array = ShaderLibraryAt(library)->declarations.handles;
+  const s32 count = ShaderLibraryAt(library)->declarations.count;
   const u32 table = *VertexDeclarationHandles;
   if (array == 0) return 0;
   for (s32 i = 0; i < count; ++i) {
@@ -197,7 +195,7 @@ void HandleList::FindByName(u32 out, u32 list, u32 name) {
 }
 
 void HandleList::FindByKey(u32 out, u32 library, u32 key) {
-  const HandleList* l = &L(library)->declarations;
+  const HandleList* l = &ShaderLibraryAt(library)->declarations;
   const u32 array = l->handles;
   const s32 count = l->count;
   const u32 table = *VertexDeclarationHandles;
@@ -263,7 +261,7 @@ void BuildParameterMap(u32 record, u32 effect) {
   r = Rec(record);
   if (names == 0 || handles == 0) {
     // A map that could not be made holds no parameter, rather than one read through null.
-    Log().error("Shader library: no room for the parameter map of {} parameters of \"{}\"", n, r->name);
+    zix::RenderLog().error("Shader library: no room for the parameter map of {} parameters of \"{}\"", n, r->name);
     if (names != 0) FreeHeapBlock(names, 2);
     if (handles != 0) FreeHeapBlock(handles, 2);
     r->parameterCount = 0;
@@ -292,7 +290,7 @@ void BuildParameterMap(u32 record, u32 effect) {
   }
   if (nameCopy == 0 || handleCopy == 0) {
     // Unsorted, the map still answers: its look-up walks the names in order.
-    Log().warn("Shader library: no room to sort the parameters of \"{}\"", Rec(record)->name);
+    zix::RenderLog().warn("Shader library: no room to sort the parameters of \"{}\"", Rec(record)->name);
     if (nameCopy != 0) FreeHeapBlock(nameCopy, 2);
     if (handleCopy != 0) FreeHeapBlock(handleCopy, 2);
     return;
@@ -386,7 +384,7 @@ void ShaderLibrary::LoadEffectBundle(u32 request) {
   ByteSwappedResource::Attach(resource, data, size);
   const u32 n = DataBundle::GetEntryCount(resource);
   if (n == 0 || library == 0) {
-    if (library == 0) Log().error("Effect bundle: no shader library to load into");
+    if (library == 0) zix::RenderLog().error("Effect bundle: no shader library to load into");
     if (data != 0) FreeHeapBlock(data, 0);
     // The pool made for the effects has none to serve.
     if (pool != 0) fx::EffectPool_Release(pool);
@@ -395,14 +393,14 @@ void ShaderLibrary::LoadEffectBundle(u32 request) {
   }
   const u32 device = *RendererInstance != 0 ? Renderer::GetDevice(*RendererInstance) : 0;
   ResetEffects(library, n);
-  const u32 handles = L(library)->effects.handles;
-  const u32 slots = static_cast<u32>(static_cast<s32>(L(library)->effects.count));
+  const u32 handles = ShaderLibraryAt(library)->effects.handles;
+  const u32 slots = static_cast<u32>(static_cast<s32>(ShaderLibraryAt(library)->effects.count));
   const u32 name = frame.Alloc(16);
   const u32 effectWord = frame.Alloc(4);
   for (u32 i = 0; i < n && i < slots; ++i) {
     const u32 record = OperatorNew(sizeof(NamedEffectRecord));
     if (record == 0) {
-      Log().error("Effect bundle: no room for the record of entry {}; entry skipped", i);
+      zix::RenderLog().error("Effect bundle: no room for the record of entry {}; entry skipped", i);
       continue;
     }
     std::memset(guest::HostAddress(record), 0, sizeof(NamedEffectRecord));
@@ -416,14 +414,14 @@ void ShaderLibrary::LoadEffectBundle(u32 request) {
     const u32 effect = guest::Load32(effectWord);
     if (effect == 0) {
       // An effect that could not be made would leave a record that every draw must guard against.
-      Log().error("Effect bundle: entry {} (\"{}\") gives no effect; entry skipped", i, Rec(record)->name);
+      zix::RenderLog().error("Effect bundle: entry {} (\"{}\") gives no effect; entry skipped", i, Rec(record)->name);
       FreeHeapBlock(record, 1);
       continue;
     }
     BuildParameterMap(record, effect);
     Handle::BindNamedEffect(HandleAt(handles, i), record);
     if (guest::View<Handle>(HandleAt(handles, i))->object == 0) {
-      Log().error("Effect bundle: the named-effect table cannot take entry {}; entry skipped", i);
+      zix::RenderLog().error("Effect bundle: the named-effect table cannot take entry {}; entry skipped", i);
       if (const u32 names = Rec(record)->parameterNames) FreeHeapBlock(names, 2);
       if (const u32 map = Rec(record)->parameterHandles) FreeHeapBlock(map, 2);
       fx::Effect_Release(effect);
@@ -431,8 +429,8 @@ void ShaderLibrary::LoadEffectBundle(u32 request) {
     }
   }
   FreeHeapBlock(data, 0);
-  if (const u32 previous = L(library)->effectPool) fx::EffectPool_Release(previous);
-  L(library)->effectPool = pool;
+  if (const u32 previous = ShaderLibraryAt(library)->effectPool) fx::EffectPool_Release(previous);
+  ShaderLibraryAt(library)->effectPool = pool;
   guest::CallVirtual<void>(request, 0, 1u);
   ByteSwappedResource::Release(resource);
 }

@@ -28,7 +28,7 @@ constexpr u32 kClientWorkerPassASlot = 2;
 constexpr u32 kClientWorkerPassBSlot = 3;
 constexpr u32 kClientWorkerFrameCallSlot = 4;
 
-SortThread* S(u32 object) { return guest::View<SortThread>(object); }
+SortThread* SortThreadAt(u32 object) { return guest::View<SortThread>(object); }
 u32 BankLock(u32 object, u32 bank) {
   return object + offsetof(SortThread, bankLocks) + (bank & 1) * sizeof(CriticalSectionStorage);
 }
@@ -51,9 +51,9 @@ void FreeArray(u32 array) {
 
 // A client pass: the worker's virtual `slot` for every filled client slot, under its lock.
 void ClientPass(u32 object, u32 slot) {
-  for (u32 i = 0; i < S(object)->slotCount; ++i) {
+  for (u32 i = 0; i < SortThreadAt(object)->slotCount; ++i) {
     RtlEnterCriticalSection(ClientLock(object));
-    const SortThread* s = S(object);
+    const SortThread* s = SortThreadAt(object);
     if (s->clientObjects != 0 && s->clientWorkers != 0 && s->clientLocks != 0 &&
         guest::Load32(s->clientObjects + 4 * i) != 0) {
       const u32 lock = s->clientLocks + i * sizeof(CriticalSectionStorage);
@@ -76,7 +76,7 @@ bool Stopping(u32 sync) {
 
 u32 SortThread::Construct(u32 object, u32 slotCount, u32, u32 descriptor) {
   Thread::Construct(object, descriptor);
-  SortThread* s = S(object);
+  SortThread* s = SortThreadAt(object);
   s->thread.classTable = SortThreadTable.address();
   s->slotCount = slotCount;
   s->spare0 = 0;
@@ -89,7 +89,7 @@ u32 SortThread::Construct(u32 object, u32 slotCount, u32, u32 descriptor) {
   const u32 workers = NewArray(slotCount, 4);
   const u32 locks = NewArray(slotCount, sizeof(CriticalSectionStorage));
   const u32 snapshots = NewArray(slotCount, 4);
-  s = S(object);
+  s = SortThreadAt(object);
   s->clientObjects = objects;
   s->clientWorkers = workers;
   s->clientLocks = locks;
@@ -101,22 +101,22 @@ u32 SortThread::Construct(u32 object, u32 slotCount, u32, u32 descriptor) {
   RtlInitializeCriticalSectionAndSpinCount(object + offsetof(SortThread, spareLock), kCriticalSectionSpinCount);
   RtlInitializeCriticalSectionAndSpinCount(BankLock(object, 0), kCriticalSectionSpinCount);
   RtlInitializeCriticalSectionAndSpinCount(BankLock(object, 1), kCriticalSectionSpinCount);
-  std::memset(static_cast<void*>(S(object)->banks), 0, sizeof(S(object)->banks));
+  std::memset(static_cast<void*>(SortThreadAt(object)->banks), 0, sizeof(SortThreadAt(object)->banks));
   *SortThreadInstance = object;
   return object;
 }
 
 void SortThread::Destruct(u32 object) {
-  SortThread* s = S(object);
+  SortThread* s = SortThreadAt(object);
   s->thread.classTable = SortThreadTable.address();
   if (s->snapshotBuffers != 0) {
     for (u32 i = 0; i < s->slotCount; ++i) FreeArray(guest::Load32(s->snapshotBuffers + 4 * i));
   }
-  FreeArray(S(object)->snapshotBuffers);
-  FreeArray(S(object)->clientLocks);
-  FreeArray(S(object)->clientWorkers);
-  FreeArray(S(object)->clientObjects);
-  s = S(object);
+  FreeArray(SortThreadAt(object)->snapshotBuffers);
+  FreeArray(SortThreadAt(object)->clientLocks);
+  FreeArray(SortThreadAt(object)->clientWorkers);
+  FreeArray(SortThreadAt(object)->clientObjects);
+  s = SortThreadAt(object);
   s->snapshotBuffers = 0;
   s->clientLocks = 0;
   s->clientWorkers = 0;
@@ -131,7 +131,7 @@ void SortThread::DeletingDestructor(u32 object, u32 flags) {
 }
 
 void SortThread::AddEntry(u32 object, u32 boundaryRoutine, u32 sortedRoutine, u32 argument, s32 key) {
-  const u32 bank = S(object)->addBank;
+  const u32 bank = SortThreadAt(object)->addBank;
   RtlEnterCriticalSection(BankLock(object, bank));
   bool stored = false;
   for (u32 i = 0; i < kBankEntries; ++i) {
@@ -153,7 +153,7 @@ void SortThread::AddEntry(u32 object, u32 boundaryRoutine, u32 sortedRoutine, u3
 
 void SortThread::RunPass(u32 object) {
   ClientPass(object, kClientWorkerPassASlot);
-  const u32 bank = S(object)->sortBank;
+  const u32 bank = SortThreadAt(object)->sortBank;
   RtlEnterCriticalSection(BankLock(object, bank));
   const u32 first = BankEntry(object, bank, 0);
   console::crt::qsort(first, kBankEntries, sizeof(SortEntry), guest::FunctionAddress(&CompareSortEntryKeys));
@@ -166,12 +166,12 @@ void SortThread::RunPass(u32 object) {
 }
 
 void SortThread::BetweenFrames(u32 object) {
-  SortThread* s = S(object);
+  SortThread* s = SortThreadAt(object);
   const u32 add = s->addBank;
   s->addBank = static_cast<u32>(s->sortBank);
   s->sortBank = add;
   ClientPass(object, kClientWorkerPassBSlot);
-  const u32 bank = S(object)->sortBank;
+  const u32 bank = SortThreadAt(object)->sortBank;
   RtlEnterCriticalSection(BankLock(object, bank));
   for (u32 i = 0; i < kBankEntries; ++i) {
     const SortEntry* e = guest::View<SortEntry>(BankEntry(object, bank, i));
@@ -200,7 +200,7 @@ u32 SortThreadMain(u32 object) {
     SortThread::RunPass(object);
     ThreadSync::SignalAndWait(sync);
     if (Stopping(sync)) return 0;
-    S(object)->frameCounter += 1;
+    SortThreadAt(object)->frameCounter += 1;
   }
 }
 

@@ -9,15 +9,13 @@
 #include "game/render/tiled_screen_target.h"
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/stack_frame.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 
 namespace game {
 
 GUEST_GLOBAL(be<u32>, StandardRenderTargetsInstance, guest::kDataSegment);
 
 namespace {
-
-spdlog::logger& Log() { return zix::Logger("render"); }
 
 constexpr u32 kGetSurfaceSlot = 2;
 constexpr u32 kCreateSlot = 3;
@@ -58,7 +56,7 @@ void StandardRenderTargets::Create(u32 targets) {
   for (u32 i = 0; i < 5; ++i) {
     const u32 object = CreateRenderObject96();
     if (object == 0) {
-      Log().error("Standard render targets: no room for target {}", i + 1);
+      zix::RenderLog().error("Standard render targets: no room for target {}", i + 1);
       continue;
     }
     Handle::BindObject(HandleAddress(targets, i), object);

@@ -29,11 +29,6 @@ GUEST_CONST(be<f32>, TextFullExtentFactor, guest::kDataSegment, 2.0f);
 GUEST_CONST(be<f32>, TextHalfModeTopFactor, guest::kDataSegment, 0.25f);
 
 namespace {
-
-TextLabel* L(u32 label) { return guest::View<TextLabel>(label); }
-RenderStateBase* S(u32 label) { return guest::View<RenderStateBase>(label); }
-RenderItemBase* I(u32 label) { return guest::View<RenderItemBase>(label); }
-GlyphRecord* R(u32 record) { return guest::View<GlyphRecord>(record); }
 const FontGlyph* G(u32 glyph) { return guest::View<FontGlyph>(glyph); }
 
 constexpr u32 kGlyphArrayLimit = 0x3FFF'FFFF;  // count x 4 must not wrap
@@ -48,7 +43,7 @@ const ScreenTransform* Display() {
   return record != 0 ? guest::View<ScreenTransform>(record) : nullptr;
 }
 
-f32 Depth(u32 label) { return static_cast<f32>(static_cast<s32>(S(label)->layer)); }
+f32 Depth(u32 label) { return static_cast<f32>(static_cast<s32>(RenderStateBaseAt(label)->layer)); }
 
 // The label's texts, walked character by character: the narrow text stepping by the lead-byte
 // table up to its NUL (a character cut short by the NUL is invalid and ends the walk), or the
@@ -70,7 +65,7 @@ class TextWalk {
   }
   // The label's own text: narrow when set, else wide.
   static TextWalk Of(u32 label) {
-    const TextLabel* l = L(label);
+    const TextLabel* l = TextLabelAt(label);
     if (l->narrowText != 0) return Narrow(l->narrowText);
     return Wide(l->wideText, l->wideLength);
   }
@@ -117,7 +112,7 @@ bool CopyPageHandle(u32 label, u32 code, u32 out) {
   const u32 fontHandle = label + offsetof(TextLabel, font);
   Handle::RefreshFont(fontHandle);
   const u32 object = guest::View<Handle>(fontHandle)->object;
-  const u32 font = L(label)->fontData;
+  const u32 font = TextLabelAt(label)->fontData;
   if (object == 0 || font == 0) return false;
   const s32 page = BitmapFont::FindPage(font, code);
   if (page < 0 || static_cast<u32>(page) >= guest::View<BitmapFont>(font)->pageCount) return false;
@@ -128,8 +123,8 @@ bool CopyPageHandle(u32 label, u32 code, u32 out) {
   return true;
 }
 
-void SaveBounds(u32 label, u8 (&saved)[32]) { std::memcpy(saved, I(label)->boundsMin, 32); }
-void RestoreBounds(u32 label, const u8 (&saved)[32]) { std::memcpy(I(label)->boundsMin, saved, 32); }
+void SaveBounds(u32 label, u8 (&saved)[32]) { std::memcpy(saved, RenderItemBaseAt(label)->boundsMin, 32); }
+void RestoreBounds(u32 label, const u8 (&saved)[32]) { std::memcpy(RenderItemBaseAt(label)->boundsMin, saved, 32); }
 
 void WriteCorners(u32 corners, f32 left, f32 top, f32 right, f32 bottom, f32 depth) {
   be<f32>* c = guest::View<be<f32>>(corners);
@@ -170,7 +165,7 @@ u32 BoundedLength(u32 text, bool wide, u32 stop) {
 
 u32 TextLabel::Construct(u32 label, u32 recordAllocator) {
   RenderObjectC::Construct(label);
-  TextLabel* l = L(label);
+  TextLabel* l = TextLabelAt(label);
   l->base.base.base.base.classTable = TextLabelTable.address();
   l->glyphRecords = 0;
   l->glyphCount = 0;
@@ -202,7 +197,7 @@ u32 TextLabel::Construct(u32 label, u32 recordAllocator) {
 }
 
 void TextLabel::Destruct(u32 label) {
-  S(label)->classTable = TextLabelTable.address();
+  RenderStateBaseAt(label)->classTable = TextLabelTable.address();
   ReleaseGlyphRecords(label);
   RenderStateB::Destruct(label);
 }
@@ -216,10 +211,10 @@ u32 TextLabel::DeletingDestructor(u32 label, u32 flags) {
 // --- records ---
 
 void TextLabel::SetGlyphCount(u32 label, s32 count) {
-  if (L(label)->glyphCount == count) return;
+  if (TextLabelAt(label)->glyphCount == count) return;
   guest::CallVirtual<void>(label, kLabelSlotReleaseGlyphRecords);
   if (count < 1) return;
-  const u32 allocator = L(label)->recordAllocator;
+  const u32 allocator = TextLabelAt(label)->recordAllocator;
   const u32 n = static_cast<u32>(count);
   const u32 arrayBytes = n > kGlyphArrayLimit ? kImpossibleSize : 4 * n;
   const u32 array = allocator != 0 ? guest::CallVirtual<u32>(allocator, kRecordAllocatorArray, arrayBytes)
@@ -227,26 +222,26 @@ void TextLabel::SetGlyphCount(u32 label, s32 count) {
   // A refused allocation leaves the label without records, never with null ones.
   if (array == 0) return;
   ZeroMemory(array, arrayBytes);
-  L(label)->glyphRecords = array;
+  TextLabelAt(label)->glyphRecords = array;
   for (u32 i = 0; i < n; ++i) {
     const u32 record = allocator != 0 ? guest::CallVirtual<u32>(allocator, kRecordAllocatorRecord, u32{sizeof(GlyphRecord)})
                                       : AllocateDataBlock(sizeof(GlyphRecord));
     if (record == 0) {
-      L(label)->glyphCount = static_cast<s32>(i);
+      TextLabelAt(label)->glyphCount = static_cast<s32>(i);
       ReleaseGlyphRecords(label);
       return;
     }
     ZeroMemory(record, sizeof(GlyphRecord));
     guest::Store32(array + 4 * i, record);
   }
-  L(label)->glyphCount = count;
+  TextLabelAt(label)->glyphCount = count;
 }
 
 void TextLabel::ReleaseGlyphRecords(u32 label) {
-  const u32 array = L(label)->glyphRecords;
-  const u32 allocator = L(label)->recordAllocator;
+  const u32 array = TextLabelAt(label)->glyphRecords;
+  const u32 allocator = TextLabelAt(label)->recordAllocator;
   if (array != 0) {
-    const s32 count = L(label)->glyphCount;
+    const s32 count = TextLabelAt(label)->glyphCount;
     for (s32 i = 0; i < count; ++i) {
       const u32 record = guest::Load32(array + 4 * static_cast<u32>(i));
       if (record == 0) continue;
@@ -262,13 +257,13 @@ void TextLabel::ReleaseGlyphRecords(u32 label) {
       FreeHeapBlock(array, kHeapBlockData);
     }
   }
-  L(label)->glyphCount = 0;
-  L(label)->glyphRecords = 0;
+  TextLabelAt(label)->glyphCount = 0;
+  TextLabelAt(label)->glyphRecords = 0;
 }
 
 void TextLabel::ApplyDirtyFlags(u32 label) {
-  if (L(label)->dirtyFlags == 0) return;
-  if (L(label)->dirtyFlags & kTextDirtyRebuild) {
+  if (TextLabelAt(label)->dirtyFlags == 0) return;
+  if (TextLabelAt(label)->dirtyFlags & kTextDirtyRebuild) {
     guest::CallVirtual<void>(label, kLabelSlotRebuild);
     return;
   }
@@ -281,7 +276,7 @@ void TextLabel::ApplyDirtyFlags(u32 label) {
                {kTextDirtyColour, kLabelSlotApplyColour},
                {kTextDirtyAlpha, kLabelSlotApplyAlpha}};
   for (const auto& step : order) {
-    if (L(label)->dirtyFlags & step.bit) guest::CallVirtual<void>(label, step.slot);
+    if (TextLabelAt(label)->dirtyFlags & step.bit) guest::CallVirtual<void>(label, step.slot);
   }
 }
 
@@ -290,53 +285,58 @@ void TextLabel::RebuildAll(u32 label) { guest::CallVirtual<void>(label, kLabelSl
 // A placed label's glyphs follow its new bounds: they are built again.
 void TextLabel::ApplyPlacement(u32 label) { guest::CallVirtual<void>(label, kLabelSlotRebuild); }
 // Nothing of the plain label depends on these two bits; derived classes give them a meaning.
-void TextLabel::ApplyUpdate2(u32 label) { L(label)->dirtyFlags = L(label)->dirtyFlags & ~kTextDirtyUpdate2; }
-void TextLabel::ApplyUpdate4(u32 label) { L(label)->dirtyFlags = L(label)->dirtyFlags & ~kTextDirtyUpdate4; }
+void TextLabel::ApplyUpdate2(u32 label) {
+  TextLabelAt(label)->dirtyFlags = TextLabelAt(label)->dirtyFlags & ~kTextDirtyUpdate2;
+}
+void TextLabel::ApplyUpdate4(u32 label) {
+  TextLabelAt(label)->dirtyFlags = TextLabelAt(label)->dirtyFlags & ~kTextDirtyUpdate4;
+}
 
 void TextLabel::ApplyColour(u32 label) {
-  const u32 array = L(label)->glyphRecords;
-  const s32 count = L(label)->glyphCount;
+  const u32 array = TextLabelAt(label)->glyphRecords;
+  const s32 count = TextLabelAt(label)->glyphCount;
   for (s32 i = 0; array != 0 && i < count; ++i) {
     const u32 record = guest::Load32(array + 4 * static_cast<u32>(i));
     if (record == 0) continue;
-    if (R(record)->code < kTextIconCodeFirst) {
-      for (u32 k = 0; k < 4; ++k) R(record)->colour[k] = static_cast<s32>(S(label)->colour[k]);
+    if (GlyphRecordAt(record)->code < kTextIconCodeFirst) {
+      for (u32 k = 0; k < 4; ++k)
+        GlyphRecordAt(record)->colour[k] = static_cast<s32>(RenderStateBaseAt(label)->colour[k]);
     } else {
-      R(record)->colour[3] = static_cast<s32>(S(label)->colour[3]);
+      GlyphRecordAt(record)->colour[3] = static_cast<s32>(RenderStateBaseAt(label)->colour[3]);
     }
   }
-  L(label)->dirtyFlags = L(label)->dirtyFlags & ~(kTextDirtyColour | kTextDirtyAlpha);
+  TextLabelAt(label)->dirtyFlags = TextLabelAt(label)->dirtyFlags & ~(kTextDirtyColour | kTextDirtyAlpha);
 }
 
 void TextLabel::ApplyAlpha(u32 label) {
-  const u32 array = L(label)->glyphRecords;
-  const s32 count = L(label)->glyphCount;
+  const u32 array = TextLabelAt(label)->glyphRecords;
+  const s32 count = TextLabelAt(label)->glyphCount;
   for (s32 i = 0; array != 0 && i < count; ++i) {
     const u32 record = guest::Load32(array + 4 * static_cast<u32>(i));
-    if (record != 0) R(record)->colour[3] = static_cast<s32>(S(label)->colour[3]);
+    if (record != 0) GlyphRecordAt(record)->colour[3] = static_cast<s32>(RenderStateBaseAt(label)->colour[3]);
   }
-  L(label)->dirtyFlags = L(label)->dirtyFlags & ~kTextDirtyAlpha;
+  TextLabelAt(label)->dirtyFlags = TextLabelAt(label)->dirtyFlags & ~kTextDirtyAlpha;
 }
 
 void TextLabel::SetFixedPitch(u32 label, s32 value) {
-  L(label)->fixedPitch = ScreenTransformHalves() ? Mul(value, 2) : value;
+  TextLabelAt(label)->fixedPitch = ScreenTransformHalves() ? Mul(value, 2) : value;
 }
 
 void TextLabel::SetScale(u32 label, f32 sx, f32 sy, f32 sz) {
-  L(label)->baseScale[0] = sx;
-  L(label)->baseScale[1] = sy;
-  S(label)->scale[0] = sx;
-  S(label)->scale[1] = sy;
-  S(label)->scale[2] = sz;
+  TextLabelAt(label)->baseScale[0] = sx;
+  TextLabelAt(label)->baseScale[1] = sy;
+  RenderStateBaseAt(label)->scale[0] = sx;
+  RenderStateBaseAt(label)->scale[1] = sy;
+  RenderStateBaseAt(label)->scale[2] = sz;
 }
 
 void TextLabel::SetFont(u32 label, u32 handle, u32 fontData) {
-  std::memmove(&L(label)->font, guest::HostAddress(handle), sizeof(Handle));
-  L(label)->fontData = fontData;
+  std::memmove(&TextLabelAt(label)->font, guest::HostAddress(handle), sizeof(Handle));
+  TextLabelAt(label)->fontData = fontData;
 }
 
 u32 TextLabel::LookUpGlyph(u32 label, u32 previous, u32 code, u32 outGlyph, u32 outKerning) {
-  const TextLabel* l = L(label);
+  const TextLabel* l = TextLabelAt(label);
   if (l->narrowText == 0 && l->wideText == 0) return 0;
   const u32 font = l->fontData;
   if (font == 0) return 0;
@@ -366,13 +366,13 @@ u32 TextLabel::FontHasGlyphsFor(u32 label, u32 text) {
 
 void TextLabel::RebuildGlyphRecords(u32 label) {
   const u32 n = CountPrintable(TextWalk::Of(label));
-  const u32 font = L(label)->fontData;
+  const u32 font = TextLabelAt(label)->fontData;
   if (font == 0 || n == 0) {
     guest::CallVirtual<void>(label, kLabelSlotReleaseGlyphRecords);
     return;
   }
-  s32 x = guest::SaturatingCast<s32>(static_cast<f32>(I(label)->boundsMin[0]));
-  const s32 y = guest::SaturatingCast<s32>(static_cast<f32>(I(label)->boundsMin[1]));
+  s32 x = guest::SaturatingCast<s32>(static_cast<f32>(RenderItemBaseAt(label)->boundsMin[0]));
+  const s32 y = guest::SaturatingCast<s32>(static_cast<f32>(RenderItemBaseAt(label)->boundsMin[1]));
   guest::StackFrame frame;
   const u32 half = frame.Alloc(16);
   GetHalfExtents(half, label);
@@ -381,8 +381,8 @@ void TextLabel::RebuildGlyphRecords(u32 label) {
   SaveBounds(label, saved);
   guest::CallVirtual<void>(label, kLabelSlotSetGlyphCount, static_cast<s32>(n > 0x7FFF'FFFF ? 0x7FFF'FFFF : n));
 
-  const f32 sx = S(label)->scale[0];
-  const f32 sy = S(label)->scale[1];
+  const f32 sx = RenderStateBaseAt(label)->scale[0];
+  const f32 sy = RenderStateBaseAt(label)->scale[1];
   const f32 H = *TextHalfFactor;
   const f32 C = *TextHalfModeTopFactor;
   const bool halved = ScreenTransformHalves();
@@ -394,8 +394,9 @@ void TextLabel::RebuildGlyphRecords(u32 label) {
   s32 accumulated = 0;
 
   // Only records that really exist are filled; a shorter array (a refused allocation) ends it.
-  const u32 array = L(label)->glyphRecords;
-  const u32 records = array == 0 || L(label)->glyphCount < 0 ? 0 : static_cast<u32>(L(label)->glyphCount);
+  const u32 array = TextLabelAt(label)->glyphRecords;
+  const u32 records =
+      array == 0 || TextLabelAt(label)->glyphCount < 0 ? 0 : static_cast<u32>(TextLabelAt(label)->glyphCount);
   for (u32 i = 0; i < records; ++i) {
     const u32 record = guest::Load32(array + 4 * i);
     if (record != 0) ZeroMemory(record, sizeof(GlyphRecord));
@@ -449,17 +450,19 @@ void TextLabel::RebuildGlyphRecords(u32 label) {
 
     WriteCorners(record, left, top, right, bottom, depth);
     CopyGlyphRect(record + offsetof(GlyphRecord, textureRect), glyph);
-    R(record)->code = code;
+    GlyphRecordAt(record)->code = code;
     if (code >= kTextIconCodeFirst) {
-      for (u32 k = 0; k < 3; ++k) R(record)->colour[k] = 255;
-      R(record)->colour[3] = static_cast<s32>(S(label)->colour[3]);
+      for (u32 k = 0; k < 3; ++k) GlyphRecordAt(record)->colour[k] = 255;
+      GlyphRecordAt(record)->colour[3] = static_cast<s32>(RenderStateBaseAt(label)->colour[3]);
     } else {
-      for (u32 k = 0; k < 4; ++k) R(record)->colour[k] = static_cast<s32>(S(label)->colour[k]);
+      for (u32 k = 0; k < 4; ++k)
+        GlyphRecordAt(record)->colour[k] = static_cast<s32>(RenderStateBaseAt(label)->colour[k]);
     }
     CopyPageHandle(label, G(glyph)->code, record + offsetof(GlyphRecord, page));
-    accumulated = Add(accumulated, halved ? Mul(L(label)->spacing, 2) : static_cast<s32>(L(label)->spacing));
+    accumulated =
+        Add(accumulated, halved ? Mul(TextLabelAt(label)->spacing, 2) : static_cast<s32>(TextLabelAt(label)->spacing));
   }
-  L(label)->dirtyFlags = 0;
+  TextLabelAt(label)->dirtyFlags = 0;
   RestoreBounds(label, saved);
 }
 
@@ -519,10 +522,10 @@ void TextLabel::Measure(u32 label, u32 outWidth, u32 outHeight, u32 outResult, u
   guest::StackFrame frame;
   const u32 result = frame.Alloc(sizeof(TextMeasureResult));
   s32 spacingTotal = 0;
-  const TextLabel* l = L(label);
+  const TextLabel* l = TextLabelAt(label);
   const bool halved = ScreenTransformHalves();
   const f32 H = *TextHalfFactor;
-  f32 sx = S(label)->scale[0];
+  f32 sx = RenderStateBaseAt(label)->scale[0];
   f32 bx = l->baseScale[0];
   f32 by = l->baseScale[1];
   if (halved) {
@@ -606,9 +609,9 @@ void TextLabel::FitToWidth(u32 label, f32 maximum) {
   guest::CallVirtual<void>(label, kLabelSlotMeasure, width, height, result, spacing);
   if (!(guest::LoadF32(width) > maximum)) return;
   const f32 H = *TextHalfFactor;
-  const f32 unadjusted = S(label)->scale[0];
+  const f32 unadjusted = RenderStateBaseAt(label)->scale[0];
   f32 sx = unadjusted;
-  f32 bx = L(label)->baseScale[0];
+  f32 bx = TextLabelAt(label)->baseScale[0];
   if (ScreenTransformHalves()) {
     sx *= H;
     bx *= H;
@@ -619,7 +622,7 @@ void TextLabel::FitToWidth(u32 label, f32 maximum) {
   total = std::fma(sx, static_cast<f32>(static_cast<s32>(m->m[1])), total);
   if (!(total > 0.0f)) return;
   const f32 room = std::fma(-static_cast<f32>(static_cast<s32>(m->m[2])), bx, maximum);
-  S(label)->scale[0] = unadjusted * room / total;
+  RenderStateBaseAt(label)->scale[0] = unadjusted * room / total;
 }
 
 // --- placement and glyph layout ---
@@ -628,11 +631,11 @@ void TextLabel::FitToWidth(u32 label, f32 maximum) {
 static void CommitPlacement(u32 label, u32 anchor, const f32 (&first)[4], const f32 (&second)[4], u32 mode) {
   StoreFourWordsAt16And144(label, anchor);
   for (u32 i = 0; i < 4; ++i) {
-    I(label)->boundsMin[i] = first[i];
-    I(label)->boundsMax[i] = second[i];
+    RenderItemBaseAt(label)->boundsMin[i] = first[i];
+    RenderItemBaseAt(label)->boundsMax[i] = second[i];
   }
-  I(label)->anchorMode = mode;
-  L(label)->dirtyFlags = L(label)->dirtyFlags | kTextDirtyPlacement;
+  RenderItemBaseAt(label)->anchorMode = mode;
+  TextLabelAt(label)->dirtyFlags = TextLabelAt(label)->dirtyFlags | kTextDirtyPlacement;
 }
 
 void TextLabel::PlaceCentred(u32 label, u32 anchor) {
@@ -673,19 +676,19 @@ void TextLabel::PlaceRight(u32 label, u32 anchor) {
   const f32 x = guest::LoadF32(anchor), y = guest::LoadF32(anchor + 4), z = guest::LoadF32(anchor + 8);
   const f32 F = *TextFullExtentFactor;
   const f32 hw = guest::LoadF32(half), hh = guest::LoadF32(half + 4);
-  RenderItemBase* n = I(label);
+  RenderItemBase* n = RenderItemBaseAt(label);
   n->boundsMin[0] = std::fma(-hw, F, x);
   n->boundsMin[1] = y;
   n->boundsMin[2] = z;
   n->boundsMax[0] = x;
   n->boundsMax[1] = std::fma(hh, F, y);
   n->boundsMax[2] = z;
-  S(label)->position[0] = x;
-  S(label)->position[1] = y;
-  S(label)->position[2] = z;
+  RenderStateBaseAt(label)->position[0] = x;
+  RenderStateBaseAt(label)->position[1] = y;
+  RenderStateBaseAt(label)->position[2] = z;
   StoreFourWordsAt16And144(label, label + offsetof(RenderStateBase, position));
   n->anchorMode = 2;
-  L(label)->dirtyFlags = L(label)->dirtyFlags | kTextDirtyPlacement;
+  TextLabelAt(label)->dirtyFlags = TextLabelAt(label)->dirtyFlags | kTextDirtyPlacement;
 }
 
 void TextLabel::BeginGlyphLayout(u32 label, u32 state, s32 penStart, s32 baseline, u32 noAdjust,
@@ -696,13 +699,13 @@ void TextLabel::BeginGlyphLayout(u32 label, u32 state, s32 penStart, s32 baselin
   s->spacingAccumulated = 0.0f;
   const f32 H = *TextHalfFactor;
   if (ScreenTransformHalves()) {
-    s->scaleX = S(label)->scale[0] * H;
-    s->scaleY = S(label)->scale[1] * H;
-    s->spacing = Mul(L(label)->spacing, 2);
+    s->scaleX = RenderStateBaseAt(label)->scale[0] * H;
+    s->scaleY = RenderStateBaseAt(label)->scale[1] * H;
+    s->spacing = Mul(TextLabelAt(label)->spacing, 2);
   } else {
-    s->scaleX = static_cast<f32>(S(label)->scale[0]);
-    s->scaleY = static_cast<f32>(S(label)->scale[1]);
-    s->spacing = static_cast<s32>(L(label)->spacing);
+    s->scaleX = static_cast<f32>(RenderStateBaseAt(label)->scale[0]);
+    s->scaleY = static_cast<f32>(RenderStateBaseAt(label)->scale[1]);
+    s->spacing = static_cast<s32>(TextLabelAt(label)->spacing);
   }
   s->adjust = 0;
   s->offsetX = 0.0f;
@@ -729,7 +732,7 @@ void TextLabel::LayoutGlyph(u32 label, u32 state, s32 kerning, u32 glyph) {
   const f32 h = static_cast<f32>(G(glyph)->height);
   const f32 sx = s->scaleX, sy = s->scaleY;
   const f32 H = *TextHalfFactor;
-  const s32 p = L(label)->fixedPitch;
+  const s32 p = TextLabelAt(label)->fixedPitch;
   f32 left, right;
   if (p != 0) {
     const f32 pitch = static_cast<f32>(p);
@@ -753,7 +756,7 @@ void TextLabel::LayoutGlyph(u32 label, u32 state, s32 kerning, u32 glyph) {
     top = (top + s->offsetY) * s->adjustScaleY;
     bottom = (bottom + s->offsetY) * s->adjustScaleY;
   }
-  RenderItemBase* n = I(label);
+  RenderItemBase* n = RenderItemBaseAt(label);
   n->boundsMin[0] = left;
   n->boundsMin[1] = top;
   n->boundsMax[0] = right;
@@ -763,27 +766,29 @@ void TextLabel::LayoutGlyph(u32 label, u32 state, s32 kerning, u32 glyph) {
 // --- quads ---
 
 u32 TextLabel::BuildGlyphQuads(u32 label, u32 list) {
-  const u32 font = L(label)->fontData;
+  const u32 font = TextLabelAt(label)->fontData;
   if (font == 0) return 0;
   u8 saved[32];
   SaveBounds(label, saved);
   guest::StackFrame frame;
   TextWalk walk;
-  if (L(label)->narrowText != 0) {
+  if (TextLabelAt(label)->narrowText != 0) {
     // The converted text: at most kTextDefaultLength characters and the narrow length's bytes.
     const u32 buffer = frame.Alloc(2 * (kTextDefaultLength + 1));
-    const s32 length = L(label)->narrowLength;
-    if (Utf8ToWide(L(label)->narrowText, length < 0 ? 0 : static_cast<u32>(length), buffer, kTextDefaultLength) != 0) {
+    const s32 length = TextLabelAt(label)->narrowLength;
+    if (Utf8ToWide(TextLabelAt(label)->narrowText, length < 0 ? 0 : static_cast<u32>(length), buffer,
+                   kTextDefaultLength) != 0) {
       guest::Store16(buffer, 0);
     }
     walk = TextWalk::Wide(buffer, kTextDefaultLength);
   } else {
-    walk = TextWalk::Wide(L(label)->wideText, L(label)->wideLength);
+    walk = TextWalk::Wide(TextLabelAt(label)->wideText, TextLabelAt(label)->wideLength);
   }
   const u32 state = frame.Alloc(sizeof(GlyphLayoutState));
   guest::CallVirtual<void>(label, kLabelSlotBeginGlyphLayout, state,
-                           guest::SaturatingCast<s32>(static_cast<f32>(I(label)->boundsMin[0])),
-                           guest::SaturatingCast<s32>(static_cast<f32>(I(label)->boundsMin[1])), u32{1}, 0.0f);
+                           guest::SaturatingCast<s32>(static_cast<f32>(RenderItemBaseAt(label)->boundsMin[0])),
+                           guest::SaturatingCast<s32>(static_cast<f32>(RenderItemBaseAt(label)->boundsMin[1])), u32{1},
+                           0.0f);
   const u32 glyphOut = frame.Alloc(4);
   const u32 kerningOut = frame.Alloc(4);
   // The glyph of `code` (or the "*" replacement) and its kerning after `previous`.
@@ -842,7 +847,7 @@ u32 TextLabel::BuildGlyphQuads(u32 label, u32 list) {
     previous = code;
     guest::CallVirtual<void>(label, kLabelSlotLayoutGlyph, state, kerning, glyph);
     const u32 quad = array + written * sizeof(GlyphQuad);
-    const RenderItemBase* n = I(label);
+    const RenderItemBase* n = RenderItemBaseAt(label);
     WriteCorners(quad, n->boundsMin[0], n->boundsMin[1], n->boundsMax[0], n->boundsMax[1], depth);
     CopyGlyphRect(quad + offsetof(GlyphQuad, textureRect), glyph);
     CopyPageHandle(label, G(glyph)->code, quad + offsetof(GlyphQuad, page));
@@ -864,12 +869,12 @@ u32 TextLabel::ReleaseGlyphQuads(u32, u32 list) {
 void TextLabel::DrawGlyphQuad(u32 label, u32 code, u32 textureRect, u32 anchorSize, u32, u32) {
   CopyPageHandle(label, code, label + offsetof(TextLabel, pageTexture));
   BindRenderResource(label, label + offsetof(TextLabel, pageTexture));
-  std::memmove(S(label)->textureRect, guest::HostAddress(textureRect), 16);
+  std::memmove(RenderStateBaseAt(label)->textureRect, guest::HostAddress(textureRect), 16);
   const f32 depth = Depth(label);
   f32 ox = 0.0f, oy = 0.0f;
   if (anchorSize != 0) {
     const f32 ax = guest::LoadF32(anchorSize), ay = guest::LoadF32(anchorSize + 4);
-    switch (static_cast<u32>(I(label)->anchorMode)) {
+    switch (static_cast<u32>(RenderItemBaseAt(label)->anchorMode)) {
       case 0:
         ox = -ax;
         oy = -ay;
@@ -883,7 +888,7 @@ void TextLabel::DrawGlyphQuad(u32 label, u32 code, u32 textureRect, u32 anchorSi
   }
   guest::StackFrame frame;
   const u32 corners = frame.Alloc(sizeof(CornerRecord));
-  const RenderItemBase* n = I(label);
+  const RenderItemBase* n = RenderItemBaseAt(label);
   WriteCorners(corners, n->boundsMin[0] + ox, n->boundsMin[1] + oy, n->boundsMax[0] + ox, n->boundsMax[1] + oy,
                depth);
   guest::CallVirtual<void>(label, kNodeSlotTransformCorners, corners);
@@ -897,28 +902,28 @@ void TextLabel::DrawGlyphQuad(u32 label, u32 code, u32 textureRect, u32 anchorSi
   }
   const u32 colour = frame.Alloc(16);
   be<s32>* out = guest::View<be<s32>>(colour);
-  if (static_cast<s32>(code) >= kTextIconCodeFirst && L(label)->iconTint == 0) {
+  if (static_cast<s32>(code) >= kTextIconCodeFirst && TextLabelAt(label)->iconTint == 0) {
     out[0] = 255;
     out[1] = 255;
     out[2] = 255;
-    out[3] = static_cast<s32>(S(label)->colour[3]);
+    out[3] = static_cast<s32>(RenderStateBaseAt(label)->colour[3]);
   } else {
-    for (u32 k = 0; k < 4; ++k) out[k] = static_cast<s32>(S(label)->colour[k]);
+    for (u32 k = 0; k < 4; ++k) out[k] = static_cast<s32>(RenderStateBaseAt(label)->colour[k]);
   }
   RecordFilteredQuad(label, corners, colour);
 }
 
 void TextLabel::Draw(u32 label) {
   ApplyDirtyFlags(label);
-  const s32 count = L(label)->glyphCount;
+  const s32 count = TextLabelAt(label)->glyphCount;
   for (s32 i = 0; i < count; ++i) {
     // Read again each time: nothing here changes the records, but the array is the label's.
-    const u32 array = L(label)->glyphRecords;
+    const u32 array = TextLabelAt(label)->glyphRecords;
     if (array == 0) return;
     const u32 record = guest::Load32(array + 4 * static_cast<u32>(i));
-    if (record == 0 || R(record)->code == 0) continue;
+    if (record == 0 || GlyphRecordAt(record)->code == 0) continue;
     BindRenderResource(label, record + offsetof(GlyphRecord, page));
-    std::memmove(S(label)->textureRect, R(record)->textureRect, 16);
+    std::memmove(RenderStateBaseAt(label)->textureRect, GlyphRecordAt(record)->textureRect, 16);
     RecordFilteredQuad(label, record, record + offsetof(GlyphRecord, colour));
   }
 }
@@ -932,7 +937,7 @@ u32 DrawRecordList(u32 item, u32 list) {
   for (s32 i = 0; i < guest::View<DrawRecords>(list)->count; ++i) {
     const u32 record = guest::View<DrawRecords>(list)->quads + static_cast<u32>(i) * sizeof(DrawRecord);
     BindRenderResource(item, record + offsetof(DrawRecord, page));
-    std::memmove(S(item)->textureRect, guest::View<DrawRecord>(record)->textureRect, 16);
+    std::memmove(RenderStateBaseAt(item)->textureRect, guest::View<DrawRecord>(record)->textureRect, 16);
     // The item's draw parameters are its colour.
     RecordFilteredQuad(item, record, item + offsetof(RenderStateBase, colour));
   }

@@ -24,6 +24,7 @@
 #include "runtime/cpu/class_table.h"
 #include "runtime/image/image_data.h"
 #include "runtime/memory/be.h"
+#include "runtime/memory/guest_memory.h"
 
 namespace game {
 
@@ -244,5 +245,9 @@ extern guest::Constant<be<f32>> TextFullExtentFactor;
 extern guest::Constant<be<f32>> TextHalfModeTopFactor;
 
 extern guest::ClassTable TextLabelTable;
+
+// Views of console memory as these objects.
+inline GlyphRecord* GlyphRecordAt(u32 address) { return guest::View<GlyphRecord>(address); }
+inline TextLabel* TextLabelAt(u32 address) { return guest::View<TextLabel>(address); }
 
 }  // namespace game

@@ -47,10 +47,8 @@ TilingConfigTableSet MakeTables() {
   return t;
 }
 
-TiledScreenTarget* T(u32 target) { return guest::View<TiledScreenTarget>(target); }
+TiledScreenTarget* TiledScreenTargetAt(u32 target) { return guest::View<TiledScreenTarget>(target); }
 u32 ConfigAddress(u32 target) { return target + offsetof(TiledScreenTarget, config); }
-
-u32 Device() { return Renderer::GetDevice(*RendererInstance); }
 
 void ReleaseWord(be<u32>& word) {
   if (word != 0) gfx::GfxResource_Release(word);
@@ -71,30 +69,30 @@ GUEST_CONST(be<f32>, ClearColourScale, guest::kDataSegment, 1.0f / 255.0f);
 GUEST_CONST(TilingConfigTableSet, TilingConfigTables, guest::kDataSegment, MakeTables());
 
 void TiledScreenTarget::Init(u32 target, u32 heapIndex) {
-  std::memset(static_cast<void*>(T(target)), 0, sizeof(TiledScreenTarget));
-  T(target)->heapIndex = heapIndex;
+  std::memset(static_cast<void*>(TiledScreenTargetAt(target)), 0, sizeof(TiledScreenTarget));
+  TiledScreenTargetAt(target)->heapIndex = heapIndex;
 }
 
 void TiledScreenTarget::ReleaseSurfaces(u32 target) {
-  ReleaseWord(T(target)->screenTexture);
-  ReleaseWord(T(target)->colourSurface);
-  ReleaseWord(T(target)->depthSurface);
-  T(target)->beginEnabled = 0;
-  T(target)->resolveTexture = 0;
+  ReleaseWord(TiledScreenTargetAt(target)->screenTexture);
+  ReleaseWord(TiledScreenTargetAt(target)->colourSurface);
+  ReleaseWord(TiledScreenTargetAt(target)->depthSurface);
+  TiledScreenTargetAt(target)->beginEnabled = 0;
+  TiledScreenTargetAt(target)->resolveTexture = 0;
 }
 
 void TiledScreenTarget::CreateScreenTexture(u32 target, u32 renderer) {
-  ThreadHeapScope heap(T(target)->heapIndex);
+  ThreadHeapScope heap(TiledScreenTargetAt(target)->heapIndex);
   ReleaseSurfaces(target);
   const Renderer* r = guest::View<Renderer>(renderer);
-  T(target)->screenTexture =
+  TiledScreenTargetAt(target)->screenTexture =
       gfx::CreateTextureResource(r->backBufferWidth, r->backBufferHeight, 1, 1, 0, kScreenTextureFormat, 0, 3);
 }
 
 void TiledScreenTarget::CreateSurfaces(u32 target, u32 modeA, u32 modeB, u32 renderer) {
-  ThreadHeapScope heap(T(target)->heapIndex);
-  ReleaseWord(T(target)->colourSurface);
-  ReleaseWord(T(target)->depthSurface);
+  ThreadHeapScope heap(TiledScreenTargetAt(target)->heapIndex);
+  ReleaseWord(TiledScreenTargetAt(target)->colourSurface);
+  ReleaseWord(TiledScreenTargetAt(target)->depthSurface);
   const Renderer* r = guest::View<Renderer>(renderer);
   const u32 width = r->backBufferWidth, height = r->backBufferHeight;
   ChooseConfig(target, width, height, modeA, modeB, ConfigAddress(target));
@@ -103,19 +101,21 @@ void TiledScreenTarget::CreateSurfaces(u32 target, u32 modeA, u32 modeB, u32 ren
   guest::Store32(size, width);
   guest::Store32(size + 4, height);
   SurfaceSize(ConfigAddress(target), size, size + 4);
-  const u32 multisample = T(target)->config.multisample;
+  const u32 multisample = TiledScreenTargetAt(target)->config.multisample;
   if (multisample != 0) {
     const u32 parameters = frame.Alloc(16);
     std::memset(guest::HostAddress(parameters), 0, 16);
     const u32 w = guest::Load32(size), h = guest::Load32(size + 4);
-    T(target)->colourSurface = gfx::CreateBufferResource(w, h, kColourFormat, multisample, parameters);
+    TiledScreenTargetAt(target)->colourSurface =
+        gfx::CreateBufferResource(w, h, kColourFormat, multisample, parameters);
     gfx::ResourceInfo info{};
-    const u32 colourBytes = gfx::DescribeResource(T(target)->colourSurface, &info) ? info.storage_size : 0;
+    const u32 colourBytes =
+        gfx::DescribeResource(TiledScreenTargetAt(target)->colourSurface, &info) ? info.storage_size : 0;
     guest::Store32(parameters, colourBytes / kEdramTileBytes);
-    T(target)->depthSurface = gfx::CreateBufferResource(w, h, kDepthFormat, multisample, parameters);
+    TiledScreenTargetAt(target)->depthSurface = gfx::CreateBufferResource(w, h, kDepthFormat, multisample, parameters);
   }
-  T(target)->modeA = modeA;
-  T(target)->modeB = modeB;
+  TiledScreenTargetAt(target)->modeA = modeA;
+  TiledScreenTargetAt(target)->modeB = modeB;
 }
 
 void TiledScreenTarget::ChooseConfig(u32, u32 width, u32 height, u32 modeA, u32 modeB, u32 config) {
@@ -176,7 +176,7 @@ void TiledScreenTarget::SurfaceSize(u32 config, u32 outWidth, u32 outHeight) {
 }
 
 void TiledScreenTarget::BeginFrame(u32 target) {
-  if (T(target)->beginEnabled == 0) return;
+  if (TiledScreenTargetAt(target)->beginEnabled == 0) return;
   const Renderer* r = guest::View<Renderer>(*RendererInstance);
   const f32 scale = *ClearColourScale;
   guest::StackFrame frame;
@@ -185,10 +185,10 @@ void TiledScreenTarget::BeginFrame(u32 target) {
   guest::StoreF32(colour + 4, static_cast<f32>(r->clearGreen) * scale);
   guest::StoreF32(colour + 8, static_cast<f32>(r->clearBlue) * scale);
   guest::StoreF32(colour + 12, static_cast<f32>(r->clearAlpha) * scale);
-  const u32 device = Device();
-  gfx::GfxDevice::SetRegisterShadow(device, 0, T(target)->colourSurface);
-  gfx::GfxDevice::SetBoundSurface(device, T(target)->depthSurface);
-  const TilingConfig& c = T(target)->config;
+  const u32 device = RendererDevice();
+  gfx::GfxDevice::SetRegisterShadow(device, 0, TiledScreenTargetAt(target)->colourSurface);
+  gfx::GfxDevice::SetBoundSurface(device, TiledScreenTargetAt(target)->depthSurface);
+  const TilingConfig& c = TiledScreenTargetAt(target)->config;
   if (c.rectCount >= 2) {
     gfx::GfxDevice::BeginTiling(device, 0, c.rectCount, RectAddress(target, 0), colour, 1.0f, 0);
   } else {
@@ -196,20 +196,20 @@ void TiledScreenTarget::BeginFrame(u32 target) {
                        (r->clearBlue & 0xFF);
     gfx::GfxDevice::Clear(device, 0, 0, kClearAll, packed, 1.0f, 0, 0);
   }
-  T(target)->frameBegun = 1;
+  TiledScreenTargetAt(target)->frameBegun = 1;
 }
 
 void TiledScreenTarget::ResolveTiles(u32 target) {
-  const u32 device = Device();
-  const TilingConfig& c = T(target)->config;
+  const u32 device = RendererDevice();
+  const TilingConfig& c = TiledScreenTargetAt(target)->config;
   const u32 count = c.rectCount < TilingConfig::kMaxRects ? static_cast<u32>(c.rectCount) : TilingConfig::kMaxRects;
-  if (T(target)->resolveTexture != 0 && count != 0) {
+  if (TiledScreenTargetAt(target)->resolveTexture != 0 && count != 0) {
     for (u32 i = 0; i < count; ++i) {
       gfx::GfxDevice::SetPredication(device, i < 32 ? (3u << i) : 0);
       const u32 rect = RectAddress(target, i);
       // The destination point is the rectangle's top-left corner: its first two words.
-      gfx::GfxDevice::ForwardCall(device, kResolveTileFlags, rect, T(target)->resolveTexture, rect, 0, 0, 0, 1.0f, 0,
-                                  0);
+      gfx::GfxDevice::ForwardCall(device, kResolveTileFlags, rect, TiledScreenTargetAt(target)->resolveTexture, rect, 0,
+                                  0, 0, 1.0f, 0, 0);
     }
   }
   gfx::GfxDevice::SetPredication(device, 0);
@@ -217,16 +217,17 @@ void TiledScreenTarget::ResolveTiles(u32 target) {
   const Renderer* r = guest::View<Renderer>(*RendererInstance);
   gfx::GfxDevice::SetRegisterShadow(device, 0, r->backBufferSurface);
   gfx::GfxDevice::SetBoundSurface(device, r->depthSurface);
-  T(target)->tilesResolved = 1;
+  TiledScreenTargetAt(target)->tilesResolved = 1;
 }
 
 void TiledScreenTarget::Present(u32 target) {
-  if (T(target)->frameBegun == 1 && T(target)->tilesResolved == 0) ResolveTiles(target);
-  const u32 device = Device();
-  gfx::GfxDevice::ForwardCall(device, 0, 0, T(target)->screenTexture, 0, 0, 0, 0, 0.0f, 0, 0);
-  gfx::GfxDevice::Swap(device, T(target)->screenTexture, 0);
-  T(target)->frameBegun = 0;
-  T(target)->tilesResolved = 0;
+  if (TiledScreenTargetAt(target)->frameBegun == 1 && TiledScreenTargetAt(target)->tilesResolved == 0)
+    ResolveTiles(target);
+  const u32 device = RendererDevice();
+  gfx::GfxDevice::ForwardCall(device, 0, 0, TiledScreenTargetAt(target)->screenTexture, 0, 0, 0, 0, 0.0f, 0, 0);
+  gfx::GfxDevice::Swap(device, TiledScreenTargetAt(target)->screenTexture, 0);
+  TiledScreenTargetAt(target)->frameBegun = 0;
+  TiledScreenTargetAt(target)->tilesResolved = 0;
 }
 
 }  // namespace game

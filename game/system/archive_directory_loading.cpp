@@ -1,5 +1,7 @@
 #include "game/system/archive_directory_loading.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -7,8 +9,6 @@
 #include <string_view>
 #include <type_traits>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "console/crt/ctype.h"
 #include "console/crt/string.h"
@@ -22,7 +22,7 @@
 #include "game/system/small_block_allocator.h"
 #include "game/system/text_scan.h"
 #include "runtime/cpu/stack_frame.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 
 namespace game {
 
@@ -42,13 +42,7 @@ ARCHIVE_TEXT(OptionalArchiveNames, names::kOptionalArchives);
 #undef ARCHIVE_TEXT
 
 namespace {
-
-ArchiveIndex* Index(u32 index) { return guest::View<ArchiveIndex>(index); }
-DirectoryList* List(u32 list) { return guest::View<DirectoryList>(list); }
-DirectoryNode* Node(u32 node) { return guest::View<DirectoryNode>(node); }
 NameTable* Names(u32 table) { return guest::View<NameTable>(table); }
-
-spdlog::logger& Log() { return zix::Logger("system"); }
 
 // A console text for a log line or a check, read no further than `limit` bytes.
 std::string Text(u32 address, u32 limit = kSectionPathBufferSize) {
@@ -87,7 +81,7 @@ class ReadStream {
     if (status != kFileStreamOk) return status;
     const u32 got = guest::Load32(words_ + 8);
     if (got != size) {
-      Log().error("Archive directory: {} is refused: {} of its {} bytes were read", what, got, size);
+      zix::SystemLog().error("Archive directory: {} is refused: {} of its {} bytes were read", what, got, size);
       return kFileStreamFailed;
     }
     return kFileStreamOk;
@@ -269,17 +263,17 @@ void AddDirectoryFile(u32 index, u32 path, u32 image, bool front) {
   const std::string pathText = Text(path);
   if (console::crt::strstr(path, ArchiveExtensionText.address()) == 0 &&
       console::crt::strstr(path, ArchiveExtensionLowerText.address()) == 0) {
-    Log().debug("Archive directory: \"{}\" is not an archive file name", pathText);
+    zix::SystemLog().debug("Archive directory: \"{}\" is not an archive file name", pathText);
     return;
   }
   if (pathText.size() >= kDirectoryNameSize) {
-    Log().error("Archive directory: \"{}\" is not added: its path has {} characters or more", pathText,
-                kDirectoryNameSize);
+    zix::SystemLog().error("Archive directory: \"{}\" is not added: its path has {} characters or more", pathText,
+                           kDirectoryNameSize);
     return;
   }
-  const u32 list = Index(index)->directoryList;
+  const u32 list = ArchiveIndexAt(index)->directoryList;
   if (list == 0) return;
-  const u16 sectionId = static_cast<u16>(List(list)->count);
+  const u16 sectionId = static_cast<u16>(DirectoryListAt(list)->count);
 
   u32 buffer = 0;
   {
@@ -287,7 +281,7 @@ void AddDirectoryFile(u32 index, u32 path, u32 image, bool front) {
     buffer = AllocateHeapBlockAligned(kArchiveReadBufferSize, 64, 0);
   }
   if (buffer == 0) {
-    Log().error("Archive directory: \"{}\" is not added: no room to read its directory", pathText);
+    zix::SystemLog().error("Archive directory: \"{}\" is not added: no room to read its directory", pathText);
     return;
   }
   struct BufferRelease {
@@ -300,7 +294,7 @@ void AddDirectoryFile(u32 index, u32 path, u32 image, bool front) {
     image = (buffer + 63) & ~63u;
     const u32 file = FileOpen(path, kFileOpenRead, 511);
     if (file == 0) {
-      Log().warn("Archive directory: \"{}\" cannot be opened; it is skipped", pathText);
+      zix::SystemLog().warn("Archive directory: \"{}\" cannot be opened; it is skipped", pathText);
       return;
     }
     const u32 sectors = FileReadSectors(file, image, kArchiveHeaderSectors);
@@ -310,43 +304,45 @@ void AddDirectoryFile(u32 index, u32 path, u32 image, bool front) {
     const u64 fileSize = u64{FileGetSize(file, high)} | u64{guest::Load32(high)} << 32;
     FileClose(file);
     if (sectors == 0 && fileSize != 0) {
-      Log().error("Archive directory: \"{}\" cannot be read; it is skipped", pathText);
+      zix::SystemLog().error("Archive directory: \"{}\" cannot be read; it is skipped", pathText);
       return;
     }
     available = static_cast<u32>(std::min<u64>(fileSize, kArchiveHeaderBytes));
   }
   if (available < 8) {
-    Log().error("Archive directory: \"{}\" is refused: it has no header ({} bytes)", pathText, available);
+    zix::SystemLog().error("Archive directory: \"{}\" is refused: it has no header ({} bytes)", pathText, available);
     return;
   }
   const u32 size = LoadLE32(image + 4);
   if (size > kArchiveSectionLimit) {
-    Log().error("Archive directory: \"{}\" is refused: its directory section of {} bytes is larger than {}", pathText,
-                size, kArchiveSectionLimit);
+    zix::SystemLog().error("Archive directory: \"{}\" is refused: its directory section of {} bytes is larger than {}",
+                           pathText, size, kArchiveSectionLimit);
     return;
   }
   if (kArchiveSectionOffset + size > available) {
-    Log().error("Archive directory: \"{}\" is refused: its directory section of {} bytes passes the {} bytes read",
-                pathText, size, available);
+    zix::SystemLog().error(
+        "Archive directory: \"{}\" is refused: its directory section of {} bytes passes the {} bytes read", pathText,
+        size, available);
     return;
   }
   const u32 section = image + kArchiveSectionOffset;
   if (std::string fault = CheckFileSection(section, size); !fault.empty()) {
-    Log().error("Archive directory: \"{}\" is refused: {}", pathText, fault);
+    zix::SystemLog().error("Archive directory: \"{}\" is refused: {}", pathText, fault);
     return;
   }
-  ArchiveIndex* x = Index(index);
+  ArchiveIndex* x = ArchiveIndexAt(index);
   const u32 terminator = x->terminator;
   if (x->regionEnd - terminator < size + 8) {
-    Log().error("Archive directory: \"{}\" is refused: its directory section of {} bytes does not fit the {} bytes "
-                "left in the directory region",
-                pathText, size, x->regionEnd - terminator);
+    zix::SystemLog().error(
+        "Archive directory: \"{}\" is refused: its directory section of {} bytes does not fit the {} bytes "
+        "left in the directory region",
+        pathText, size, x->regionEnd - terminator);
     return;
   }
   const u32 copy = terminator + 4;
   const u32 node = front ? DirectoryList::InsertFront(list, copy, size) : DirectoryList::InsertBack(list, copy, size);
   if (node == 0) {
-    Log().error("Archive directory: \"{}\" is not added: no directory node is left", pathText);
+    zix::SystemLog().error("Archive directory: \"{}\" is not added: no directory node is left", pathText);
     return;
   }
   ConvertCheckedSection(section, size);
@@ -354,7 +350,7 @@ void AddDirectoryFile(u32 index, u32 path, u32 image, bool front) {
   guest::Store8(terminator, kSectionEndByte);
   guest::Store16(terminator + 2, sectionId);
   std::memmove(guest::HostAddress(copy), guest::HostAddress(section), size);
-  x = Index(index);
+  x = ArchiveIndexAt(index);
   x->terminator = copy + size;
   x->usedBytes = x->usedBytes + size;
   guest::Store32(copy + size, kDirectoryEndWord);
@@ -369,8 +365,8 @@ u32 DirectoryList::InsertFront(u32 list, u32 data, u32 size) {
   const u32 allocator = SmallBlockAllocatorInstance->get();
   const u32 node = allocator != 0 ? SmallBlockAllocator::AllocRecord80(allocator) : 0;
   if (node == 0) return 0;
-  DirectoryList* l = List(list);
-  DirectoryNode* n = Node(node);
+  DirectoryList* l = DirectoryListAt(list);
+  DirectoryNode* n = DirectoryNodeAt(node);
   n->sectionData = data;
   n->sectionSize = size;
   const u32 first = l->first;
@@ -378,9 +374,9 @@ u32 DirectoryList::InsertFront(u32 list, u32 data, u32 size) {
     n->previous = node;
     n->next = 0;
   } else {
-    n->previous = Node(first)->previous;
+    n->previous = DirectoryNodeAt(first)->previous;
     n->next = first;
-    Node(first)->previous = node;
+    DirectoryNodeAt(first)->previous = node;
   }
   l->first = node;
   l->lastAdded = node;
@@ -391,8 +387,8 @@ u32 DirectoryList::InsertBack(u32 list, u32 data, u32 size) {
   const u32 allocator = SmallBlockAllocatorInstance->get();
   const u32 node = allocator != 0 ? SmallBlockAllocator::AllocRecord80(allocator) : 0;
   if (node == 0) return 0;
-  DirectoryList* l = List(list);
-  DirectoryNode* n = Node(node);
+  DirectoryList* l = DirectoryListAt(list);
+  DirectoryNode* n = DirectoryNodeAt(node);
   n->sectionData = data;
   n->sectionSize = size;
   n->next = 0;
@@ -401,20 +397,20 @@ u32 DirectoryList::InsertBack(u32 list, u32 data, u32 size) {
     n->previous = node;
     l->first = node;
   } else {
-    const u32 last = Node(first)->previous;
-    Node(last)->next = node;
+    const u32 last = DirectoryNodeAt(first)->previous;
+    DirectoryNodeAt(last)->next = node;
     n->previous = last;
-    Node(first)->previous = node;
+    DirectoryNodeAt(first)->previous = node;
   }
   l->lastAdded = node;
   return node;
 }
 
 void DirectoryList::SetLastName(u32 list, u32 name) {
-  DirectoryList* l = List(list);
+  DirectoryList* l = DirectoryListAt(list);
   const u32 node = l->lastAdded;
   if (node == 0) return;
-  DirectoryNode* n = Node(node);
+  DirectoryNode* n = DirectoryNodeAt(node);
   const std::string text = Text(name, kDirectoryNameSize - 1);
   std::memset(n->name, 0, sizeof(n->name));
   std::memcpy(n->name, text.data(), text.size());
@@ -423,23 +419,23 @@ void DirectoryList::SetLastName(u32 list, u32 name) {
 }
 
 void DirectoryList::RemoveRange(u32 list, u32 first, u32 last) {
-  DirectoryList* l = List(list);
-  const u32 before = Node(first)->previous;
-  const u32 after = Node(last)->next;
+  DirectoryList* l = DirectoryListAt(list);
+  const u32 before = DirectoryNodeAt(first)->previous;
+  const u32 after = DirectoryNodeAt(last)->next;
   if (l->first == first) {
     l->first = after;
   } else {
-    Node(before)->next = after;
+    DirectoryNodeAt(before)->next = after;
   }
   if (after != 0) {
-    Node(after)->previous = before;
+    DirectoryNodeAt(after)->previous = before;
   } else if (l->first != 0) {
-    Node(l->first)->previous = before;
+    DirectoryNodeAt(l->first)->previous = before;
   }
   const u32 allocator = SmallBlockAllocatorInstance->get();
   u32 node = first;
   while (node != 0) {
-    const u32 next = Node(node)->next;
+    const u32 next = DirectoryNodeAt(node)->next;
     if (l->lastAdded == node) l->lastAdded = 0;
     SmallBlockAllocator::FreeRecord80(allocator, node);
     l->count = l->count - 1;
@@ -457,21 +453,22 @@ s32 ArchiveIndex::LoadMainDirectory(u32 index, u32 path) {
   u64 size = 0;
   if (const s32 status = stream.Size(&size); status != kFileStreamOk) return status;
   ArchiveIndexLock lock(index);
-  ArchiveIndex* x = Index(index);
+  ArchiveIndex* x = ArchiveIndexAt(index);
   const u32 capacity = x->regionEnd - x->dataStart;
   if (size > capacity) {
-    Log().error("Archive directory: main directory \"{}\" is refused: its {} bytes are more than the {} of the "
-                "directory region",
-                pathText, size, capacity);
+    zix::SystemLog().error(
+        "Archive directory: main directory \"{}\" is refused: its {} bytes are more than the {} of the "
+        "directory region",
+        pathText, size, capacity);
     return kFileStreamFailed;
   }
   const u32 bytes = static_cast<u32>(size);
   const u32 count = std::min(RoundToSectors(bytes), capacity);
   const std::string what = fmt::format("main directory \"{}\"", pathText);
   if (const s32 status = stream.ReadWhole(x->dataStart, count, bytes, what); status != kFileStreamOk) return status;
-  x = Index(index);
+  x = ArchiveIndexAt(index);
   if (std::string fault = CheckMainDirectory(x->dataStart, bytes); !fault.empty()) {
-    Log().error("Archive directory: main directory \"{}\" is refused: {}", pathText, fault);
+    zix::SystemLog().error("Archive directory: main directory \"{}\" is refused: {}", pathText, fault);
     return kFileStreamFailed;
   }
   x->usedBytes = bytes;
@@ -480,7 +477,7 @@ s32 ArchiveIndex::LoadMainDirectory(u32 index, u32 path) {
 
 void ArchiveIndex::MarkLoadedEnd(u32 index) {
   ArchiveIndexLock lock(index);
-  ArchiveIndex* x = Index(index);
+  ArchiveIndex* x = ArchiveIndexAt(index);
   // Without a loaded main directory the terminator stays at the data start.
   if (x->usedBytes >= 4) x->terminator = x->dataStart + x->usedBytes - 4;
 }
@@ -494,11 +491,11 @@ s32 ArchiveIndex::LoadNameList(u32 index, u32 path) {
   if (table != 0) std::memset(guest::HostAddress(table), 0, sizeof(NameTable));
   {
     ArchiveIndexLock lock(index);
-    FreeHeapBlock(Index(index)->nameTable, kHeapBlockObject);
-    Index(index)->nameTable = table;
+    FreeHeapBlock(ArchiveIndexAt(index)->nameTable, kHeapBlockObject);
+    ArchiveIndexAt(index)->nameTable = table;
   }
   if (table == 0) {
-    Log().error("Archive directory: name list \"{}\" is not read: no room for its table", Text(path));
+    zix::SystemLog().error("Archive directory: name list \"{}\" is not read: no room for its table", Text(path));
     return kFileStreamFailed;
   }
   return ReadNameList(table, path);
@@ -508,7 +505,7 @@ s32 ReadNameList(u32 table, u32 path) {
   const std::string pathText = Text(path);
   const u32 buffer = AllocateHeapBlockAligned(kNameListBufferSize, 64, 0);
   if (buffer == 0) {
-    Log().error("Archive directory: name list \"{}\" is not read: no room for its buffer", pathText);
+    zix::SystemLog().error("Archive directory: name list \"{}\" is not read: no room for its buffer", pathText);
     return kFileStreamFailed;
   }
   struct BufferRelease {
@@ -521,8 +518,8 @@ s32 ReadNameList(u32 table, u32 path) {
   u64 size = 0;
   if (const s32 status = stream.Size(&size); status != kFileStreamOk) return status;
   if (size >= kNameListBufferSize) {
-    Log().error("Archive directory: name list \"{}\" is refused: its {} bytes are {} or more", pathText, size,
-                kNameListBufferSize);
+    zix::SystemLog().error("Archive directory: name list \"{}\" is refused: its {} bytes are {} or more", pathText,
+                           size, kNameListBufferSize);
     return kFileStreamFailed;
   }
   const u32 bytes = static_cast<u32>(size);
@@ -533,7 +530,7 @@ s32 ReadNameList(u32 table, u32 path) {
   guest::Store8(buffer + bytes, 0);
   if (std::string fault = ParseNameList(table, buffer, bytes); !fault.empty()) {
     Names(table)->count = 0;
-    Log().error("Archive directory: name list \"{}\" is refused: {}", pathText, fault);
+    zix::SystemLog().error("Archive directory: name list \"{}\" is refused: {}", pathText, fault);
     return kFileStreamFailed;
   }
   return kFileStreamOk;
@@ -541,15 +538,15 @@ s32 ReadNameList(u32 table, u32 path) {
 
 void ArchiveIndex::FreeNameList(u32 index) {
   ArchiveIndexLock lock(index);
-  FreeHeapBlock(Index(index)->nameTable, kHeapBlockObject);
-  Index(index)->nameTable = 0;
+  FreeHeapBlock(ArchiveIndexAt(index)->nameTable, kHeapBlockObject);
+  ArchiveIndexAt(index)->nameTable = 0;
 }
 
 void ArchiveIndex::RegisterMainSections(u32 index, u32 prefix) {
   guest::StackFrame frame;
   const u32 path = frame.Alloc(kSectionPathBufferSize);
   ArchiveIndexLock lock(index);
-  const ArchiveIndex* x = Index(index);
+  const ArchiveIndex* x = ArchiveIndexAt(index);
   const u32 list = x->directoryList;
   const u32 table = x->nameTable;
   const u32 names = table != 0 ? static_cast<u32>(Names(table)->count) : 0;
@@ -574,12 +571,14 @@ void ArchiveIndex::RegisterMainSections(u32 index, u32 prefix) {
         fault = FormatListedPath(path, prefix, NameSlot(table, section));
       }
       if (!fault.empty()) {
-        Log().error("Archive directory: main section {} at byte {} is not registered: {}", section, start - dataStart,
-                    section < names ? fmt::format("its name \"{}\" {}", name, fault) : fault);
+        zix::SystemLog().error("Archive directory: main section {} at byte {} is not registered: {}", section,
+                               start - dataStart,
+                               section < names ? fmt::format("its name \"{}\" {}", name, fault) : fault);
       } else if (list != 0 && DirectoryList::InsertBack(list, start, pos - start) != 0) {
         DirectoryList::SetLastName(list, path);
       } else {
-        Log().error("Archive directory: main section {} is not registered: no directory node is left", section);
+        zix::SystemLog().error("Archive directory: main section {} is not registered: no directory node is left",
+                               section);
       }
       ++section;
     }
@@ -596,13 +595,13 @@ void ArchiveIndex::LoadListedDirectoryFiles(u32 index, u32 prefix) {
     guest::StackFrame frame;
     const u32 path = frame.Alloc(kSectionPathBufferSize);
     ArchiveIndexLock lock(index);
-    const u32 table = Index(index)->nameTable;
+    const u32 table = ArchiveIndexAt(index)->nameTable;
     const u32 names = table != 0 ? static_cast<u32>(Names(table)->count) : 0;
     for (u32 i = 0; i < names; ++i) {
       if (!Contains(NameSlot(table, i), ArchiveExtensionText.address())) continue;
       if (std::string fault = FormatListedPath(path, prefix, NameSlot(table, i)); !fault.empty()) {
-        Log().error("Archive directory: listed archive \"{}\" is not loaded: it {}",
-                    Text(NameSlot(table, i), kDirectoryNameSize), fault);
+        zix::SystemLog().error("Archive directory: listed archive \"{}\" is not loaded: it {}",
+                               Text(NameSlot(table, i), kDirectoryNameSize), fault);
         continue;
       }
       paths.push_back(Text(path));
@@ -636,15 +635,15 @@ u32 ConvertDirectorySection(u32 /*index*/, u32 start, u32 size) {
 u32 ArchiveIndex::AddDirectoryFront(u32 index, u32 data, u32 size, u32 name) {
   const std::string nameText = Text(name);
   if (nameText.size() >= kDirectoryNameSize) {
-    Log().error("Archive directory: section \"{}\" is not registered: its name has {} characters or more", nameText,
-                kDirectoryNameSize);
+    zix::SystemLog().error("Archive directory: section \"{}\" is not registered: its name has {} characters or more",
+                           nameText, kDirectoryNameSize);
     return 0;
   }
   ArchiveIndexLock lock(index);
-  const u32 list = Index(index)->directoryList;
+  const u32 list = ArchiveIndexAt(index)->directoryList;
   const u32 node = list != 0 ? DirectoryList::InsertFront(list, data, size) : 0;
   if (node == 0) {
-    Log().error("Archive directory: section \"{}\" is not registered: no directory node is left", nameText);
+    zix::SystemLog().error("Archive directory: section \"{}\" is not registered: no directory node is left", nameText);
     return 0;
   }
   DirectoryList::SetLastName(list, name);
@@ -653,15 +652,15 @@ u32 ArchiveIndex::AddDirectoryFront(u32 index, u32 data, u32 size, u32 name) {
 
 void ArchiveIndex::RemoveDirectories(u32 index, u32 first, u32 last) {
   ArchiveIndexLock lock(index);
-  const u32 list = Index(index)->directoryList;
+  const u32 list = ArchiveIndexAt(index)->directoryList;
   if (list == 0 || first == 0 || last == 0) return;
   // Only a run of this list, in order, is unlinked: anything else would tear the list.
-  u32 node = List(list)->first;
-  while (node != 0 && node != first) node = Node(node)->next;
-  while (node != 0 && node != last) node = Node(node)->next;
+  u32 node = DirectoryListAt(list)->first;
+  while (node != 0 && node != first) node = DirectoryNodeAt(node)->next;
+  while (node != 0 && node != last) node = DirectoryNodeAt(node)->next;
   if (node == 0) {
-    Log().error("Archive directory: sections {:#x} to {:#x} are not a run of the directory; nothing is removed", first,
-                last);
+    zix::SystemLog().error(
+        "Archive directory: sections {:#x} to {:#x} are not a run of the directory; nothing is removed", first, last);
     return;
   }
   DirectoryList::RemoveRange(list, first, last);

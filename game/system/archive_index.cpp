@@ -24,11 +24,7 @@ GUEST_DATA(char[3], ArchiveIdFormatText, guest::kDataSegment, "%X");
 namespace {
 
 constexpr u8 kSpace = 0x20;
-
-ArchiveIndex* Index(u32 index) { return guest::View<ArchiveIndex>(index); }
-DirectoryList* List(u32 list) { return guest::View<DirectoryList>(list); }
-DirectoryNode* Node(u32 node) { return guest::View<DirectoryNode>(node); }
-u32 LockOf(u32 index) { return index + offsetof(ArchiveIndex, lock); }
+u32 IndexLockOf(u32 index) { return index + offsetof(ArchiveIndex, lock); }
 
 // The three component words of a path: the root tag (bytes 0-3) and the leaf (bytes 4-11).
 struct PathComponents {
@@ -120,10 +116,10 @@ bool SearchChildren(u32 entry, u32 flags, u32 table, u32 tableEnd, const u8* lea
 }
 
 u32 FindLocked(u32 index, const PathComponents& parsed, ArchiveEntryInfo* info) {
-  const ArchiveIndex* x = Index(index);
+  const ArchiveIndex* x = ArchiveIndexAt(index);
   const u32 list = x->directoryList;
   if (list == 0) return 0;
-  u32 node = List(list)->first;
+  u32 node = DirectoryListAt(list)->first;
   if (node == 0) return 0;
   info->node = node;
   const u32 targetDepth = parsed.count - 2;
@@ -131,8 +127,8 @@ u32 FindLocked(u32 index, const PathComponents& parsed, ArchiveEntryInfo* info) 
   const u8* leaf = parsed.scratch + 4;
   const u32 regionStart = x->dataStart;
   const u32 regionEnd = x->regionEnd;
-  u32 pos = Node(node)->sectionData;
-  u32 end = pos + Node(node)->sectionSize;
+  u32 pos = DirectoryNodeAt(node)->sectionData;
+  u32 end = pos + DirectoryNodeAt(node)->sectionSize;
   u32 depth = 0;
   while (true) {
     const bool inside = pos < end && end - pos >= 4;
@@ -146,11 +142,11 @@ u32 FindLocked(u32 index, const PathComponents& parsed, ArchiveEntryInfo* info) 
       if (endWord || (pos == end && regionWord && guest::Load8(pos) == kSectionEndByte)) {
         info->sectionId = static_cast<u16>(guest::Load32(pos));
       }
-      node = Node(node)->next;
+      node = DirectoryNodeAt(node)->next;
       info->node = node;
       if (node == 0) return 0;
-      pos = Node(node)->sectionData;
-      end = pos + Node(node)->sectionSize;
+      pos = DirectoryNodeAt(node)->sectionData;
+      end = pos + DirectoryNodeAt(node)->sectionSize;
       depth = 0;
       continue;
     }
@@ -201,15 +197,15 @@ bool ChildFound(const std::string& tag, const std::string& key) {
 
 }  // namespace
 
-ArchiveIndexLock::ArchiveIndexLock(u32 index) : lock_(LockOf(index)) { Mutex::Lock(lock_); }
+ArchiveIndexLock::ArchiveIndexLock(u32 index) : lock_(IndexLockOf(index)) { Mutex::Lock(lock_); }
 ArchiveIndexLock::~ArchiveIndexLock() { Mutex::Unlock(lock_); }
 
 u32 ArchiveIndex::Construct(u32 index, u32 config) {
-  ArchiveIndex* x = Index(index);
+  ArchiveIndex* x = ArchiveIndexAt(index);
   x->classTable = ArchiveIndexTable.address();
   x->lock.held = 0;
   x->lock.initialised = 0;
-  Mutex::Init(LockOf(index));
+  Mutex::Init(IndexLockOf(index));
   x->config = *guest::View<ArchiveIndexConfig>(config);
   x->dataStart = x->config.regionStart;
   x->terminator = x->config.regionStart;
@@ -218,7 +214,7 @@ u32 ArchiveIndex::Construct(u32 index, u32 config) {
   CreateSmallBlockAllocator(x->config.heapIndex);
   const u32 list = OperatorNew(sizeof(DirectoryList));
   if (list != 0) std::memset(guest::HostAddress(list), 0, sizeof(DirectoryList));
-  x = Index(index);
+  x = ArchiveIndexAt(index);
   x->directoryList = list;
   x->nameTable = 0;
   std::memset(x->componentScratch, kSpace, sizeof(x->componentScratch));
@@ -226,7 +222,7 @@ u32 ArchiveIndex::Construct(u32 index, u32 config) {
 }
 
 void ArchiveIndex::Destruct(u32 index) {
-  ArchiveIndex* x = Index(index);
+  ArchiveIndex* x = ArchiveIndexAt(index);
   x->classTable = ArchiveIndexTable.address();
   FreeHeapBlock(x->directoryList, kHeapBlockObject);
   x->directoryList = 0;
@@ -234,7 +230,7 @@ void ArchiveIndex::Destruct(u32 index) {
   FreeHeapBlock(x->nameTable, kHeapBlockObject);
   x->nameTable = 0;
   DestroySmallBlockAllocator();
-  Mutex::Release(LockOf(index));
+  Mutex::Release(IndexLockOf(index));
 }
 
 void ArchiveIndex::DeletingDestructor(u32 index, u32 flags) {
@@ -246,7 +242,7 @@ u32 ArchiveIndex::FindByPath(u32 index, u32 path, u32 out) {
   std::memset(guest::HostAddress(out), 0, sizeof(ArchiveEntryInfo));
   if (index == 0 || path == 0) return 0;
   ArchiveIndexLock lock(index);
-  if (Index(index)->usedBytes == 0) return 0;
+  if (ArchiveIndexAt(index)->usedBytes == 0) return 0;
   StringCopy(out + offsetof(ArchiveEntryInfo, path), kArchivePathCopySize, path);
   const PathComponents parsed = ParsePath(path);
   if (parsed.count < 2) return 0;

@@ -19,6 +19,7 @@
 #include "runtime/cpu/class_table.h"
 #include "runtime/image/image_data.h"
 #include "runtime/memory/be.h"
+#include "runtime/memory/guest_memory.h"
 
 namespace game {
 
@@ -164,5 +165,10 @@ class ArchiveIndexLock {
  private:
   u32 lock_;
 };
+
+// Views of console memory as these objects.
+inline ArchiveIndex* ArchiveIndexAt(u32 address) { return guest::View<ArchiveIndex>(address); }
+inline DirectoryList* DirectoryListAt(u32 address) { return guest::View<DirectoryList>(address); }
+inline DirectoryNode* DirectoryNodeAt(u32 address) { return guest::View<DirectoryNode>(address); }
 
 }  // namespace game

@@ -15,7 +15,7 @@
 namespace game {
 namespace {
 
-AsyncRequest* View(u32 object) { return guest::View<AsyncRequest>(object); }
+AsyncRequest* AsyncRequestAt(u32 object) { return guest::View<AsyncRequest>(object); }
 u32 HandleOf(u32 object) { return object + offsetof(AsyncRequest, handle); }
 
 // The object whose delivery runs on this thread, so that its destructor, called from its own
@@ -89,7 +89,7 @@ class RecordBarrier {
 }  // namespace
 
 u32 AsyncRequest::Construct(u32 object) {
-  AsyncRequest* a = View(object);
+  AsyncRequest* a = AsyncRequestAt(object);
   a->classTable = AsyncRequestTable.address();
   a->reserved = 0;
   a->handle.key = 0;
@@ -115,10 +115,10 @@ void AsyncRequest::Destruct(u32 object) {
   // object. The object's words are written after the wait, not under a running delivery.
   if (!ownDelivery || IsIoRequestInState9(HandleOf(object)) == 0) {
     WaitAndEndIoRequest(HandleOf(object));
-    View(object)->done = 0;
+    AsyncRequestAt(object)->done = 0;
   }
   EndRequestsCalling(object, ownDelivery);
-  View(object)->classTable = AsyncRequestTable.address();
+  AsyncRequestAt(object)->classTable = AsyncRequestTable.address();
 }
 
 void AsyncRequest::DeletingDestructor(u32 object, u32 flags) {
@@ -150,8 +150,8 @@ void AsyncRequest::Start(u32 object, u32 name, u32 buffer) {
     // set before the submission, as the new request may be delivered before the submission returns.
     RecordBarrier barrier(FindIoRequest(handle));
     StringCopy(object + offsetof(AsyncRequest, name), kName16Size, name);
-    View(object)->done = 0;
-    View(object)->ownsData = IsIoResultCacheEnabled() == 0 ? 1 : 0;
+    AsyncRequestAt(object)->done = 0;
+    AsyncRequestAt(object)->ownsData = IsIoResultCacheEnabled() == 0 ? 1 : 0;
   }
   if (buffer != 0) {
     SubmitReadInto(handle, name, buffer, completion);
@@ -164,7 +164,7 @@ void AsyncRequest::OnRequestComplete(u32 data, u32 size, u32 context) {
   DeliveringScope scope(context);
   const s32 result = guest::CallVirtual<s32>(context, kOnDataSlot, data, size);
   if (result == 1) return;
-  View(context)->done = 1;
+  AsyncRequestAt(context)->done = 1;
   guest::CallVirtual<void>(context, kOnDoneSlot);
 }
 

@@ -10,14 +10,12 @@
 #include "game/system/utf8.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/cpu/stack_frame.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/memory/guest_memory.h"
 
 namespace game {
 
 namespace {
-
-spdlog::logger& Log() { return zix::Logger("system"); }
 
 // File header.
 constexpr u32 kFileVersion = 0;
@@ -186,26 +184,28 @@ void ByteSwapGlyphRect(u32 rect) {
 void ConvertFontFileByteOrder(u32 data, u32 size) {
   if (data == 0) return;
   if (size < kFilePageOffsets) {
-    Log().error("Font file at {:08X}: {} bytes cannot hold its header; not converted", data, size);
+    zix::SystemLog().error("Font file at {:08X}: {} bytes cannot hold its header; not converted", data, size);
     return;
   }
   ByteSwapFontFileHeader(data);
   const u32 pageCount = guest::Load32(data + kFilePageCount);
   if (!Inside(kFilePageOffsets, u64{pageCount} * 4, size)) {
-    Log().error("Font file at {:08X}: {} page offsets leave its {} bytes; pages not converted", data, pageCount, size);
+    zix::SystemLog().error("Font file at {:08X}: {} page offsets leave its {} bytes; pages not converted", data,
+                           pageCount, size);
     return;
   }
   for (u32 k = 0; k < pageCount; ++k) Swap32(data + kFilePageOffsets + 4 * k);
   for (u32 k = 0; k < pageCount; ++k) {
     const u32 offset = guest::Load32(data + kFilePageOffsets + 4 * k);
     if (!Inside(offset, kPageHeaderSize, size)) {
-      Log().error("Font file at {:08X}: page {} at {} leaves its {} bytes; conversion ends", data, k, offset, size);
+      zix::SystemLog().error("Font file at {:08X}: page {} at {} leaves its {} bytes; conversion ends", data, k, offset,
+                             size);
       return;
     }
     ByteSwapFontPageHeader(data + offset);
     FilePage page;
     if (const char* problem = CheckFilePage(data, size, offset, &page)) {
-      Log().error("Font file at {:08X}: page {}: {}; conversion ends", data, k, problem);
+      zix::SystemLog().error("Font file at {:08X}: page {}: {}; conversion ends", data, k, problem);
       return;
     }
     for (u32 i = 0; i < page.glyphCount; ++i) {
@@ -241,30 +241,31 @@ u32 FontPage::DeleteArray(u32 page, u32 flags) {
 
 u32 BitmapFont::Build(u32 font, u32 file, u32 size, s32 xOffset, s32 yOffset) {
   if (file == 0 || size < kFilePageOffsets) {
-    Log().error("Font file at {:08X}: {} bytes cannot hold its header; no font built", file, size);
+    zix::SystemLog().error("Font file at {:08X}: {} bytes cannot hold its header; no font built", file, size);
     return 0;
   }
   const u32 version = guest::Load32(file + kFileVersion);
   if (version != kFontFileVersion) {
-    Log().error("Font file at {:08X}: version {}, not {}; no font built", file, version, kFontFileVersion);
+    zix::SystemLog().error("Font file at {:08X}: version {}, not {}; no font built", file, version, kFontFileVersion);
     return 0;
   }
   const u32 pageCount = guest::Load32(file + kFilePageCount);
   if (!Inside(kFilePageOffsets, u64{pageCount} * 4, size)) {
-    Log().error("Font file at {:08X}: {} page offsets leave its {} bytes; no font built", file, pageCount, size);
+    zix::SystemLog().error("Font file at {:08X}: {} page offsets leave its {} bytes; no font built", file, pageCount,
+                           size);
     return 0;
   }
   for (u32 k = 0; k < pageCount; ++k) {
     FilePage page;
     if (const char* problem = CheckFilePage(file, size, guest::Load32(file + kFilePageOffsets + 4 * k), &page)) {
-      Log().error("Font file at {:08X}: page {}: {}; no font built", file, k, problem);
+      zix::SystemLog().error("Font file at {:08X}: page {}: {}; no font built", file, k, problem);
       return 0;
     }
   }
 
   const u32 block = AllocateArray(pageCount, sizeof(FontPage), kMaxPages, 4);
   if (block == 0) {
-    Log().error("Font file at {:08X}: no room for {} pages; no font built", file, pageCount);
+    zix::SystemLog().error("Font file at {:08X}: no room for {} pages; no font built", file, pageCount);
     return 0;
   }
   guest::Store32(block, pageCount);
@@ -290,8 +291,8 @@ u32 BitmapFont::Build(u32 font, u32 file, u32 size, s32 xOffset, s32 yOffset) {
     page->glyphs = glyphs;
     page->kerning = kerning;
     if ((source.glyphCount != 0 && glyphs == 0) || (source.kerningCount != 0 && kerning == 0)) {
-      Log().error("Font file at {:08X}: no room for page {}'s {} glyphs and {} kerning pairs; no font built", file, k,
-                  source.glyphCount, source.kerningCount);
+      zix::SystemLog().error("Font file at {:08X}: no room for page {}'s {} glyphs and {} kerning pairs; no font built",
+                             file, k, source.glyphCount, source.kerningCount);
       FontPage::DeleteArray(pages, 3);
       return 0;
     }

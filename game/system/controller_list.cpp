@@ -20,7 +20,7 @@ namespace {
 
 std::atomic<bool> g_entry_warned{false};
 
-ControllerList* View(u32 list) { return guest::View<ControllerList>(list); }
+ControllerList* ControllerListAt(u32 list) { return guest::View<ControllerList>(list); }
 
 enum class EntryProblem { kNoList, kNoEntries, kOutside };
 
@@ -54,7 +54,7 @@ u32 CreateControllerList() {
   if (list == 0) return 0;
   const u32 device = CreatePadDevice();
   RegistryListener::Construct(list);
-  ControllerList* l = View(list);
+  ControllerList* l = ControllerListAt(list);
   l->padDevice = device;
   l->entries = 0;
   l->base.classTable = ControllerListTable.address();
@@ -63,7 +63,7 @@ u32 CreateControllerList() {
     const u32 defaults = frame.Alloc(sizeof(ControllerSettings));
     InitControllerSettings(defaults);
     const ControllerSettings* s = guest::View<ControllerSettings>(defaults);
-    l = View(list);
+    l = ControllerListAt(list);
     l->entryCount = s->entryCount;
     l->repeatDelay = s->repeatDelay;
     l->repeatInterval = s->repeatInterval;
@@ -79,7 +79,7 @@ u32 CreateControllerList() {
 void ControllerList::Configure(u32 list, u32 settings) {
   DestroyEntries(list);
   const ControllerSettings s = *guest::View<ControllerSettings>(settings);
-  ControllerList* l = View(list);
+  ControllerList* l = ControllerListAt(list);
   l->entryCount = s.entryCount;
   l->repeatDelay = s.repeatDelay;
   l->repeatInterval = s.repeatInterval;
@@ -89,20 +89,20 @@ void ControllerList::Configure(u32 list, u32 settings) {
   const u32 entries = count != 0 && count <= 0x3FFFFFFF ? OperatorNewArray(count * 4) : 0;
   if (entries == 0 && count != 0) {
     zix::Logger("system").error("Controller list: no room for {} entries; it keeps none", count);
-    View(list)->entryCount = 0;
+    ControllerListAt(list)->entryCount = 0;
   }
-  View(list)->entries = entries;
+  ControllerListAt(list)->entries = entries;
   for (u32 i = 0; i < count && entries != 0; ++i) {
     const u32 entry = CreatePlayerInput();
     guest::Store32(entries + 4 * i, entry);
     // An entry whose creation failed stays a 0 slot: nothing to initialise.
     if (entry != 0) guest::CallVirtual<void>(entry, player_input_slots::kSetOwner, list);
   }
-  if (const u32 device = View(list)->padDevice) guest::CallVirtual<void>(device, InputDevice::kInitSlot);
+  if (const u32 device = ControllerListAt(list)->padDevice) guest::CallVirtual<void>(device, InputDevice::kInitSlot);
 }
 
 void ControllerList::DestroyEntries(u32 list) {
-  ControllerList* l = View(list);
+  ControllerList* l = ControllerListAt(list);
   const u32 entries = l->entries;
   const u32 count = l->entryCount;
   if (entries != 0) {
@@ -114,11 +114,11 @@ void ControllerList::DestroyEntries(u32 list) {
     }
     FreeHeapBlock(entries, kHeapBlockArray);
   }
-  View(list)->entries = 0;
+  ControllerListAt(list)->entries = 0;
 }
 
 u32 ControllerList::GetEntry(u32 list, u32 index) {
-  const ControllerList* l = View(list);
+  const ControllerList* l = ControllerListAt(list);
   if (l->entries == 0 || index >= l->entryCount) {
     WarnEntryOnce(index, l->entryCount, l->entries == 0 ? EntryProblem::kNoEntries : EntryProblem::kOutside);
     return 0;
@@ -136,15 +136,15 @@ u32 GetEngineListEntry(u32 index) {
 }
 
 void ControllerList::Update(u32 list) {
-  if (const u32 device = View(list)->padDevice) guest::CallVirtual<void>(device, InputDevice::kUpdateSlot);
+  if (const u32 device = ControllerListAt(list)->padDevice) guest::CallVirtual<void>(device, InputDevice::kUpdateSlot);
 }
 
 void ControllerList::Destruct(u32 list) {
-  View(list)->base.classTable = ControllerListTable.address();
+  ControllerListAt(list)->base.classTable = ControllerListTable.address();
   // The device goes first: its destructor marks every player disconnected.
-  if (const u32 device = View(list)->padDevice) {
+  if (const u32 device = ControllerListAt(list)->padDevice) {
     guest::CallVirtual<void>(device, InputDevice::kDeletingDestructorSlot, 1u);
-    View(list)->padDevice = 0;
+    ControllerListAt(list)->padDevice = 0;
   }
   DestroyEntries(list);
   if (*ControllerListInstance == list) *ControllerListInstance = 0;

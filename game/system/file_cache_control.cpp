@@ -20,7 +20,7 @@ GUEST_DATA(FileCacheSettings, DefaultFileCacheSettings, guest::kDataSegment,
 namespace {
 
 FileCacheControl* Control(u32 control) { return guest::View<FileCacheControl>(control); }
-u32 LockOf(u32 control) { return control + offsetof(FileCacheControl, lock); }
+u32 ControlLockOf(u32 control) { return control + offsetof(FileCacheControl, lock); }
 
 // One read of a whole file through a stream: the buffer (kind 0, 16-byte aligned, rounded up to
 // whole sectors) and the file's size; false when any step fails.
@@ -57,7 +57,7 @@ u32 FileCacheControl::Construct(u32 control, u32 settings) {
   c->classTable = FileCacheControlTable.address();
   c->lock.held = 0;
   c->lock.initialised = 0;
-  Mutex::Init(LockOf(control));
+  Mutex::Init(ControlLockOf(control));
   *FileCacheControlInstance = control;
   Control(control)->active = 0;
   Control(control)->mode = 0;
@@ -72,7 +72,7 @@ void FileCacheControl::Destruct(u32 control) {
     console::sysapi::FileCacheRelease();
   }
   if (*FileCacheControlInstance == control) *FileCacheControlInstance = 0;
-  Mutex::Release(LockOf(control));
+  Mutex::Release(ControlLockOf(control));
 }
 
 void FileCacheControl::DeletingDestructor(u32 control, u32 flags) {
@@ -81,7 +81,7 @@ void FileCacheControl::DeletingDestructor(u32 control, u32 flags) {
 }
 
 s32 FileCacheControl::Start(u32 control, u32 settings) {
-  Mutex::Lock(LockOf(control));
+  Mutex::Lock(ControlLockOf(control));
   if (Control(control)->active != 0) {
     console::sysapi::FileCacheShutdown();
     Control(control)->active = 0;
@@ -96,17 +96,17 @@ s32 FileCacheControl::Start(u32 control, u32 settings) {
     Control(control)->mode = 0;
   }
   console::sysapi::FileCacheRegisterVeto(guest::FunctionAddress(&FileCacheVeto), control);
-  Mutex::Unlock(LockOf(control));
+  Mutex::Unlock(ControlLockOf(control));
   return 0;
 }
 
 s32 FileCacheControl::Stop(u32 control) {
-  Mutex::Lock(LockOf(control));
+  Mutex::Lock(ControlLockOf(control));
   if (Control(control)->active != 0) {
     console::sysapi::FileCacheShutdown();
     Control(control)->active = 0;
   }
-  Mutex::Unlock(LockOf(control));
+  Mutex::Unlock(ControlLockOf(control));
   return 0;
 }
 

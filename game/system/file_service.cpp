@@ -72,14 +72,14 @@ class ServiceThreadDescriptor final : public guest::ImageDatum {
 };
 ServiceThreadDescriptor g_serviceThreadDescriptor;
 
-FileRequest* Request(u32 request) { return guest::View<FileRequest>(request); }
+FileRequest* FileRequestAt(u32 request) { return guest::View<FileRequest>(request); }
 FileService* Service(u32 service) { return guest::View<FileService>(service); }
-u32 LockOf(u32 request) { return request + offsetof(FileRequest, lock); }
+u32 RequestLockOf(u32 request) { return request + offsetof(FileRequest, lock); }
 u32 RequestAt(u32 service, u32 index) { return guest::Load32(Service(service)->requests + 4 * index); }
 
 class RequestLock {
  public:
-  explicit RequestLock(u32 request) : lock_(LockOf(request)) { Mutex::Lock(lock_); }
+  explicit RequestLock(u32 request) : lock_(RequestLockOf(request)) { Mutex::Lock(lock_); }
   ~RequestLock() { Mutex::Unlock(lock_); }
   RequestLock(const RequestLock&) = delete;
   RequestLock& operator=(const RequestLock&) = delete;
@@ -89,7 +89,7 @@ class RequestLock {
 };
 
 bool HasFile(u32 request) {
-  const u32 handle = Request(request)->handle;
+  const u32 handle = FileRequestAt(request)->handle;
   return handle != 0 && handle != kInvalidHandleValue;
 }
 
@@ -121,10 +121,10 @@ guest::ImageDatum& FileServiceThreadDescriptor = g_serviceThreadDescriptor;
 // ---- Requests ----
 
 u32 FileRequest::Construct(u32 request) {
-  Request(request)->lock.held = 0;
-  Request(request)->lock.initialised = 0;
-  Mutex::Init(LockOf(request));
-  Request(request)->classTable = FileRequestTable.address();
+  FileRequestAt(request)->lock.held = 0;
+  FileRequestAt(request)->lock.initialised = 0;
+  Mutex::Init(RequestLockOf(request));
+  FileRequestAt(request)->classTable = FileRequestTable.address();
   Reset(request);
   return request;
 }
@@ -132,25 +132,25 @@ u32 FileRequest::Construct(u32 request) {
 void FileRequest::DeletingDestructor(u32 request, u32 flags) {
   // A file still open when the service goes away is closed rather than left to the end of the process.
   if (HasFile(request)) CloseNow(request);
-  Mutex::Release(LockOf(request));
+  Mutex::Release(RequestLockOf(request));
   if ((flags & 1) != 0) FreeHeapBlock(request, 1);
 }
 
 void FileRequest::Reset(u32 request) {
   RequestLock lock(request);
-  FileRequest* r = Request(request);
+  FileRequest* r = FileRequestAt(request);
   u8* const first = reinterpret_cast<u8*>(&r->handle);
   std::memset(first, 0, sizeof(FileRequest) - offsetof(FileRequest, handle));
 }
 
 u32 FileRequest::IsFree(u32 request) {
   RequestLock lock(request);
-  return Request(request)->inUse == 0 ? 1 : 0;
+  return FileRequestAt(request)->inUse == 0 ? 1 : 0;
 }
 
 void FileRequest::SetOpenParams(u32 request, u32 path, u32 access, u32 shareMode, u32 disposition, u32 attributes) {
   RequestLock lock(request);
-  FileRequest* r = Request(request);
+  FileRequest* r = FileRequestAt(request);
   // The caller has checked that the path fits, terminator included.
   const u32 length = std::min(PathLength(path), kFilePathCapacity - 1);
   std::memcpy(r->path, guest::HostAddress(path), length);
@@ -162,7 +162,7 @@ void FileRequest::SetOpenParams(u32 request, u32 path, u32 access, u32 shareMode
 }
 
 void FileRequest::Queue(u32 request, u32 operation) {
-  FileRequest* r = Request(request);
+  FileRequest* r = FileRequestAt(request);
   r->operation = operation;
   r->state = kFileStateQueued;
   r->result = 0;
@@ -171,17 +171,17 @@ void FileRequest::Queue(u32 request, u32 operation) {
 u32 FileRequest::OpenNow(u32 request) {
   RequestLock lock(request);
   const u32 path = request + offsetof(FileRequest, path);
-  const FileRequest* r = Request(request);
+  const FileRequest* r = FileRequestAt(request);
   const u32 handle = console::sysapi::CreateFile(path, r->access, r->shareMode, 0, r->disposition, r->attributes, 0);
-  Request(request)->handle = handle;
+  FileRequestAt(request)->handle = handle;
   if (handle == kInvalidHandleValue) return 0;
-  Request(request)->sizeLow = console::sysapi::GetFileSize(handle, request + offsetof(FileRequest, sizeHigh));
+  FileRequestAt(request)->sizeLow = console::sysapi::GetFileSize(handle, request + offsetof(FileRequest, sizeHigh));
   return 1;
 }
 
 void FileRequest::SetReadParams(u32 request, u32 buffer, u32 bytes, u32 chunkSize) {
   RequestLock lock(request);
-  FileRequest* r = Request(request);
+  FileRequest* r = FileRequestAt(request);
   r->buffer = buffer;
   r->byteCount = bytes;
   r->chunkSize = chunkSize;
@@ -192,7 +192,7 @@ void FileRequest::SetReadParams(u32 request, u32 buffer, u32 bytes, u32 chunkSiz
 
 u32 FileRequest::ReadNow(u32 request) {
   RequestLock lock(request);
-  FileRequest* r = Request(request);
+  FileRequest* r = FileRequestAt(request);
   r->phase = kFilePhaseInFlight;
   r->overlapped.event = request + offsetof(FileRequest, transferred);
   const u32 issued = console::sysapi::ReadFileEx(r->handle, r->buffer, r->byteCount,
@@ -208,7 +208,7 @@ u32 FileRequest::ReadNow(u32 request) {
   }
   while (console::sysapi::SleepExResult(console::sysapi::kInfinite, 1) != console::sysapi::kWaitIoCompletion) {
   }
-  Request(request)->phase = kFilePhaseDone;
+  FileRequestAt(request)->phase = kFilePhaseDone;
   return 1;
 }
 
@@ -218,7 +218,7 @@ void FileRequest::ReadDone(u32 /*error*/, u32 bytes, u32 overlapped) {
 
 u32 FileRequest::IssueChunk(u32 request) {
   RequestLock lock(request);
-  FileRequest* r = Request(request);
+  FileRequest* r = FileRequestAt(request);
   // Buffered files are read in chunks too, so that a queued read of one completes.
   const u32 chunk = std::min<u32>(r->remaining, r->chunkSize);
   r->remaining = r->remaining - chunk;
@@ -243,7 +243,7 @@ u32 FileRequest::IssueChunk(u32 request) {
 void FileRequest::ChunkDone(u32 error, u32 bytes, u32 overlapped) {
   const u32 request = guest::Load32(overlapped + offsetof(console::sysapi::Overlapped, event));
   RequestLock lock(request);
-  FileRequest* r = Request(request);
+  FileRequest* r = FileRequestAt(request);
   if (r->cancel != 0) {
     r->phase = kFilePhaseNone;
     r->result = -1;
@@ -277,7 +277,7 @@ void FileRequest::ChunkDone(u32 error, u32 bytes, u32 overlapped) {
 
 u32 FileRequest::RequestCancel(u32 request) {
   RequestLock lock(request);
-  FileRequest* r = Request(request);
+  FileRequest* r = FileRequestAt(request);
   if (r->operation == kFileOperationRead && (r->state == kFileStateQueued || r->state == kFileStateTaken)) {
     r->cancel = 1;
     return 1;
@@ -287,8 +287,8 @@ u32 FileRequest::RequestCancel(u32 request) {
 
 void FileRequest::CloseNow(u32 request) {
   RequestLock lock(request);
-  console::sysapi::CloseHandle(Request(request)->handle);
-  Request(request)->handle = 0;
+  console::sysapi::CloseHandle(FileRequestAt(request)->handle);
+  FileRequestAt(request)->handle = 0;
 }
 
 // ---- The service ----
@@ -374,16 +374,16 @@ u32 FileService::ServeQueuedRequest(u32 service) {
   const u32 request = TakeQueuedRequest(service);
   if (request == 0) return 0;
   RequestLock held(request);
-  FileRequest* r = Request(request);
+  FileRequest* r = FileRequestAt(request);
   switch (static_cast<u32>(r->operation)) {
     case kFileOperationOpen:
       if (r->cancel != 0) {
         r->result = -1;
       } else {
         const u32 opened = FileRequest::OpenNow(request);
-        Request(request)->result = opened != 0 ? 1 : -1;
+        FileRequestAt(request)->result = opened != 0 ? 1 : -1;
       }
-      Request(request)->state = kFileStateComplete;
+      FileRequestAt(request)->state = kFileStateComplete;
       break;
     case kFileOperationRead:
       if (r->cancel != 0) {
@@ -397,8 +397,8 @@ u32 FileService::ServeQueuedRequest(u32 service) {
       break;
     case kFileOperationClose:
       if (HasFile(request)) FileRequest::CloseNow(request);
-      Request(request)->result = 1;
-      Request(request)->state = kFileStateComplete;
+      FileRequestAt(request)->result = 1;
+      FileRequestAt(request)->state = kFileStateComplete;
       break;
     default:
       break;
@@ -411,8 +411,8 @@ u32 FileService::AcquireRequest(u32 service) {
     const u32 request = RequestAt(service, i);
     if (request == 0) continue;
     RequestLock lock(request);
-    if (Request(request)->inUse == 0) {
-      Request(request)->inUse = 1;
+    if (FileRequestAt(request)->inUse == 0) {
+      FileRequestAt(request)->inUse = 1;
       return request;
     }
   }
@@ -424,8 +424,8 @@ u32 FileService::TakeQueuedRequest(u32 service) {
     const u32 request = RequestAt(service, i);
     if (request == 0) continue;
     RequestLock lock(request);
-    if (Request(request)->state == kFileStateQueued) {
-      Request(request)->state = kFileStateTaken;
+    if (FileRequestAt(request)->state == kFileStateQueued) {
+      FileRequestAt(request)->state = kFileStateTaken;
       return request;
     }
   }
@@ -482,9 +482,9 @@ void FileService::Close(u32 /*service*/, u32 request, u32 queued) {
 }
 
 u32 FileService::Cancel(u32 /*service*/, u32 request, u32 noWait) {
-  const u32 lock = LockOf(request);
+  const u32 lock = RequestLockOf(request);
   Mutex::Lock(lock);
-  const u32 phase = Request(request)->phase;
+  const u32 phase = FileRequestAt(request)->phase;
   if (phase == kFilePhaseDone) {
     Mutex::Unlock(lock);
     return 1;
@@ -494,7 +494,7 @@ u32 FileService::Cancel(u32 /*service*/, u32 request, u32 noWait) {
     return 0;
   }
   if (noWait != 0) {
-    Request(request)->cancel = 1;
+    FileRequestAt(request)->cancel = 1;
     Mutex::Unlock(lock);
     return 1;
   }
@@ -504,7 +504,7 @@ u32 FileService::Cancel(u32 /*service*/, u32 request, u32 noWait) {
   for (;;) {
     console::sysapi::SleepExResult(kCancelPollMs, 1);
     Mutex::Lock(lock);
-    const u32 now = Request(request)->phase;
+    const u32 now = FileRequestAt(request)->phase;
     Mutex::Unlock(lock);
     if (now == kFilePhaseNone || now == kFilePhaseDone) return 1;
   }
@@ -513,7 +513,7 @@ u32 FileService::Cancel(u32 /*service*/, u32 request, u32 noWait) {
 u32 FileService::Seek(u32 /*service*/, u32 request, u32 offsetLow, u32 offsetHigh, u32 /*method*/, u32 queued) {
   RequestLock lock(request);
   if (!HasFile(request)) return 0;
-  FileRequest* r = Request(request);
+  FileRequest* r = FileRequestAt(request);
   r->overlapped.offset = offsetLow;
   r->overlapped.offsetHigh = offsetHigh;
   if (queued != 0) {
@@ -526,20 +526,20 @@ u32 FileService::Seek(u32 /*service*/, u32 request, u32 offsetLow, u32 offsetHig
 u32 FileService::ClearTransferred(u32 /*service*/, u32 request) {
   RequestLock lock(request);
   if (!HasFile(request)) return 0;
-  Request(request)->transferred = 0;
+  FileRequestAt(request)->transferred = 0;
   return 1;
 }
 
 u32 FileService::GetSize(u32 /*service*/, u32 request, u32 highOut) {
   RequestLock lock(request);
   if (!HasFile(request)) return 0;
-  if (highOut != 0) guest::Store32(highOut, Request(request)->sizeHigh);
-  return Request(request)->sizeLow;
+  if (highOut != 0) guest::Store32(highOut, FileRequestAt(request)->sizeHigh);
+  return FileRequestAt(request)->sizeLow;
 }
 
 u32 FileService::Poll(u32 /*service*/, u32 request, u32 resultOut) {
   RequestLock lock(request);
-  FileRequest* r = Request(request);
+  FileRequest* r = FileRequestAt(request);
   if (r->state != kFileStateComplete || resultOut == 0) return 0;
   const s32 result = r->result;
   guest::Store32(resultOut, static_cast<u32>(result));
@@ -552,7 +552,7 @@ u32 FileService::Poll(u32 /*service*/, u32 request, u32 resultOut) {
 u32 FileService::GetPhase(u32 /*service*/, u32 request) {
   RequestLock lock(request);
   if (!HasFile(request)) return kFilePhaseNoFile;
-  return std::min<u32>(Request(request)->phase, kFilePhaseNoFile);
+  return std::min<u32>(FileRequestAt(request)->phase, kFilePhaseNoFile);
 }
 
 // ---- The file API ----

@@ -7,21 +7,21 @@ namespace game {
 
 namespace {
 
-FixedSizePool* Pool(u32 pool) { return guest::View<FixedSizePool>(pool); }
+FixedSizePool* FixedSizePoolAt(u32 pool) { return guest::View<FixedSizePool>(pool); }
 u32 ArenaOf(u32 pool) { return pool + offsetof(FixedSizePool, arena); }
 
 }  // namespace
 
 u32 FixedSizePool::Construct(u32 pool, u32 elementSize, u32 elementsPerBlock, u32 heapIndex, u32 preallocate) {
-  Pool(pool)->classTable = FixedSizePoolTable.address();
-  Pool(pool)->freeElements = 0;
+  FixedSizePoolAt(pool)->classTable = FixedSizePoolTable.address();
+  FixedSizePoolAt(pool)->freeElements = 0;
   PoolArena::Construct(ArenaOf(pool), elementSize, elementsPerBlock, heapIndex, preallocate);
   return pool;
 }
 
 void FixedSizePool::Destruct(u32 pool) {
-  Pool(pool)->classTable = FixedSizePoolTable.address();
-  Pool(pool)->freeElements = 0;
+  FixedSizePoolAt(pool)->classTable = FixedSizePoolTable.address();
+  FixedSizePoolAt(pool)->freeElements = 0;
   // Reset rather than FreeAll, so that the arena's own destructor finds no block to free again.
   PoolArena::Reset(ArenaOf(pool));
   PoolArena::Destruct(ArenaOf(pool));
@@ -33,7 +33,7 @@ void FixedSizePool::DeletingDestructor(u32 pool, u32 flags) {
 }
 
 u32 FixedSizePool::Alloc(u32 pool) {
-  FixedSizePool* p = Pool(pool);
+  FixedSizePool* p = FixedSizePoolAt(pool);
   const u32 element = p->freeElements;
   if (element == 0) return PoolArena::Alloc(ArenaOf(pool));
   p->freeElements = guest::Load32(element);
@@ -42,8 +42,8 @@ u32 FixedSizePool::Alloc(u32 pool) {
 
 u32 FixedSizePool::Free(u32 pool, u32 element) {
   if (element == 0) return 0;
-  guest::Store32(element, Pool(pool)->freeElements);
-  Pool(pool)->freeElements = element;
+  guest::Store32(element, FixedSizePoolAt(pool)->freeElements);
+  FixedSizePoolAt(pool)->freeElements = element;
   return element;
 }
 

@@ -12,7 +12,7 @@
 namespace game {
 namespace {
 
-IoRecordPool* Pool(u32 pool) { return guest::View<IoRecordPool>(pool); }
+IoRecordPool* IoRecordPoolAt(u32 pool) { return guest::View<IoRecordPool>(pool); }
 
 u32 NodeOf(u32 pool, u32 record) { return NodeList::Find(pool, record, 0); }
 
@@ -43,7 +43,7 @@ u32 IoRequest::SectorCount(u32 request) { return (Request(request)->entry.sizeWo
 
 u32 IoRecordPool::Construct(u32 pool, u32 recordCount, u32 heap) {
   NodeList::Construct(pool, heap, recordCount);
-  IoRecordPool* p = Pool(pool);
+  IoRecordPool* p = IoRecordPoolAt(pool);
   p->list.classTable = IoRecordPoolTable.address();
   p->records = 0;
   const u64 bytes = static_cast<u64>(recordCount) * sizeof(IoRequest);
@@ -67,7 +67,7 @@ u32 IoRecordPool::Construct(u32 pool, u32 recordCount, u32 heap) {
 }
 
 void IoRecordPool::Destruct(u32 pool) {
-  IoRecordPool* p = Pool(pool);
+  IoRecordPool* p = IoRecordPoolAt(pool);
   p->list.classTable = IoRecordPoolTable.address();
   if (p->records != 0) {
     FindIfFromBack(pool, [](u32 record) {
@@ -105,7 +105,7 @@ u32 IoRecordPool::FindByHandle(u32 pool, u32 handle) {
 void IoRecordPool::MoveToBack(u32 pool, u32 record) {
   const u32 node = NodeOf(pool, record);
   if (node == 0) return;
-  NodeList& l = Pool(pool)->list;
+  NodeList& l = IoRecordPoolAt(pool)->list;
   if (l.last == node) return;
   Unlink(l, node);
   NodeListNode* n = guest::View<NodeListNode>(node);
@@ -119,7 +119,7 @@ void IoRecordPool::MoveToBack(u32 pool, u32 record) {
 void IoRecordPool::MoveToFront(u32 pool, u32 record) {
   const u32 node = NodeOf(pool, record);
   if (node == 0) return;
-  NodeList& l = Pool(pool)->list;
+  NodeList& l = IoRecordPoolAt(pool)->list;
   if (l.first == node) return;
   Unlink(l, node);
   NodeListNode* n = guest::View<NodeListNode>(node);
@@ -131,7 +131,7 @@ void IoRecordPool::MoveToFront(u32 pool, u32 record) {
 }
 
 u32 IoRecordPool::Oldest(u32 pool) {
-  const u32 last = Pool(pool)->list.last;
+  const u32 last = IoRecordPoolAt(pool)->list.last;
   return last == 0 ? 0 : static_cast<u32>(guest::View<NodeListNode>(last)->value);
 }
 

@@ -12,7 +12,7 @@
 namespace game {
 namespace {
 
-IoRequestQueue* Queue(u32 queue) { return guest::View<IoRequestQueue>(queue); }
+IoRequestQueue* IoRequestQueueAt(u32 queue) { return guest::View<IoRequestQueue>(queue); }
 
 u32 CountWhere(u32 queue, bool (*test)(u32 state)) {
   u32 count = 0;
@@ -57,10 +57,10 @@ void StopFile(IoRequest& r) {
 
 u32 IoRequestQueue::Construct(u32 queue, u32 recordCount, u32 heap) {
   IoRecordPool::Construct(queue, recordCount, heap);
-  Queue(queue)->pool.list.classTable = IoRequestQueueTable.address();
+  IoRequestQueueAt(queue)->pool.list.classTable = IoRequestQueueTable.address();
   std::memset(guest::HostAddress(QueueLock(queue)), 0, sizeof(Mutex));
   Mutex::Init(QueueLock(queue));
-  Queue(queue)->nextSerial = 0;
+  IoRequestQueueAt(queue)->nextSerial = 0;
   return queue;
 }
 
@@ -73,7 +73,7 @@ u32 IoRequestQueue::Allocate(u32 queue) {
   MutexHold hold(QueueLock(queue));
   const u32 record = IoRecordPool::TakeFreeRecord(queue);
   if (record == 0) return 0;
-  IoRequestQueue* q = Queue(queue);
+  IoRequestQueue* q = IoRequestQueueAt(queue);
   Request(record)->serial = q->nextSerial;
   q->nextSerial = static_cast<u16>(q->nextSerial + 1);
   Request(record)->state = kIoQueued;

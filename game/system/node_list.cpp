@@ -9,13 +9,13 @@ namespace game {
 
 namespace {
 
-NodeList* List(u32 list) { return guest::View<NodeList>(list); }
-NodeListNode* Node(u32 node) { return guest::View<NodeListNode>(node); }
+NodeList* NodeListAt(u32 list) { return guest::View<NodeList>(list); }
+NodeListNode* NodeListNodeAt(u32 node) { return guest::View<NodeListNode>(node); }
 
 }  // namespace
 
 u32 NodeList::Construct(u32 list, u32 heapIndex, u32 nodesPerBlock) {
-  NodeList* l = List(list);
+  NodeList* l = NodeListAt(list);
   l->classTable = NodeListTable.address();
   l->first = 0;
   l->last = 0;
@@ -28,7 +28,7 @@ u32 NodeList::Construct(u32 list, u32 heapIndex, u32 nodesPerBlock) {
 }
 
 void NodeList::Destruct(u32 list) {
-  List(list)->classTable = NodeListTable.address();
+  NodeListAt(list)->classTable = NodeListTable.address();
   Clear(list);
 }
 
@@ -48,7 +48,7 @@ u32 NodeList::AllocNodeBlock(u32 chain, u32 count, u32 nodeSize) {
 }
 
 u32 NodeList::NewNode(u32 list, u32 previous, u32 next) {
-  NodeList* l = List(list);
+  NodeList* l = NodeListAt(list);
   if (l->freeNodes == 0) {
     const u32 perBlock = l->nodesPerBlock;
     // A block without nodes would leave the free list empty.
@@ -62,12 +62,12 @@ u32 NodeList::NewNode(u32 list, u32 previous, u32 next) {
     // Pushed from the last to the first, so that they are taken in address order.
     for (u32 i = perBlock; i-- > 0;) {
       const u32 node = block + offsetof(NodeListBlock, nodes) + i * sizeof(NodeListNode);
-      Node(node)->next = l->freeNodes.get();
+      NodeListNodeAt(node)->next = l->freeNodes.get();
       l->freeNodes = node;
     }
   }
   const u32 node = l->freeNodes;
-  NodeListNode* n = Node(node);
+  NodeListNode* n = NodeListNodeAt(node);
   l->freeNodes = n->next.get();
   n->previous = previous;
   n->next = next;
@@ -77,12 +77,12 @@ u32 NodeList::NewNode(u32 list, u32 previous, u32 next) {
 }
 
 u32 NodeList::PushBack(u32 list, u32 value) {
-  const u32 node = NewNode(list, List(list)->last, 0);
+  const u32 node = NewNode(list, NodeListAt(list)->last, 0);
   if (node == 0) return 0;
-  NodeList* l = List(list);
-  Node(node)->value = value;
+  NodeList* l = NodeListAt(list);
+  NodeListNodeAt(node)->value = value;
   if (l->last != 0) {
-    Node(l->last)->next = node;
+    NodeListNodeAt(l->last)->next = node;
   } else {
     l->first = node;
   }
@@ -91,12 +91,12 @@ u32 NodeList::PushBack(u32 list, u32 value) {
 }
 
 u32 NodeList::PushFront(u32 list, u32 value) {
-  const u32 node = NewNode(list, 0, List(list)->first);
+  const u32 node = NewNode(list, 0, NodeListAt(list)->first);
   if (node == 0) return 0;
-  NodeList* l = List(list);
-  Node(node)->value = value;
+  NodeList* l = NodeListAt(list);
+  NodeListNodeAt(node)->value = value;
   if (l->first != 0) {
-    Node(l->first)->previous = node;
+    NodeListNodeAt(l->first)->previous = node;
   } else {
     l->last = node;
   }
@@ -105,26 +105,26 @@ u32 NodeList::PushFront(u32 list, u32 value) {
 }
 
 u32 NodeList::Find(u32 list, u32 value, u32 after) {
-  for (u32 node = after != 0 ? Node(after)->next.get() : List(list)->first.get(); node != 0;
-       node = Node(node)->next) {
-    if (Node(node)->value == value) return node;
+  for (u32 node = after != 0 ? NodeListNodeAt(after)->next.get() : NodeListAt(list)->first.get(); node != 0;
+       node = NodeListNodeAt(node)->next) {
+    if (NodeListNodeAt(node)->value == value) return node;
   }
   return 0;
 }
 
 void NodeList::Remove(u32 list, u32 node) {
   if (node == 0) return;
-  NodeList* l = List(list);
-  NodeListNode* n = Node(node);
+  NodeList* l = NodeListAt(list);
+  NodeListNode* n = NodeListNodeAt(node);
   if (l->first == node) {
     l->first = n->next.get();
   } else {
-    Node(n->previous)->next = n->next.get();
+    NodeListNodeAt(n->previous)->next = n->next.get();
   }
   if (l->last == node) {
     l->last = n->previous.get();
   } else {
-    Node(n->next)->previous = n->previous.get();
+    NodeListNodeAt(n->next)->previous = n->previous.get();
   }
   n->next = l->freeNodes.get();
   l->freeNodes = node;
@@ -133,7 +133,7 @@ void NodeList::Remove(u32 list, u32 node) {
 }
 
 void NodeList::Clear(u32 list) {
-  NodeList* l = List(list);
+  NodeList* l = NodeListAt(list);
   l->first = 0;
   l->last = 0;
   l->count = 0;

@@ -10,7 +10,7 @@ namespace game {
 namespace {
 
 PoolArena* Arena(u32 arena) { return guest::View<PoolArena>(arena); }
-PoolArenaBlock* Block(u32 block) { return guest::View<PoolArenaBlock>(block); }
+PoolArenaBlock* PoolArenaBlockAt(u32 block) { return guest::View<PoolArenaBlock>(block); }
 
 }  // namespace
 
@@ -50,13 +50,13 @@ u32 PoolArena::AddBlock(u32 arena) {
   }
   if (block == 0) return 0;
   const u32 current = a->currentBlock;
-  PoolArenaBlock* b = Block(block);
+  PoolArenaBlock* b = PoolArenaBlockAt(block);
   b->next = 0;
   b->previous = current;
   b->firstElement = block + sizeof(PoolArenaBlock);
   b->nextFree = b->firstElement.get();
   b->end = b->firstElement + payload;
-  if (current != 0) Block(current)->next = block;
+  if (current != 0) PoolArenaBlockAt(current)->next = block;
   if (a->firstBlock == 0) a->firstBlock = block;
   a->currentBlock = block;
   return block;
@@ -66,11 +66,11 @@ u32 PoolArena::Alloc(u32 arena) {
   PoolArena* a = Arena(arena);
   const u32 elementSize = a->elementSize;
   u32 block = a->currentBlock;
-  if (block == 0 || static_cast<u64>(Block(block)->nextFree) + elementSize > Block(block)->end) {
+  if (block == 0 || static_cast<u64>(PoolArenaBlockAt(block)->nextFree) + elementSize > PoolArenaBlockAt(block)->end) {
     block = AddBlock(arena);
     if (block == 0) return 0;
   }
-  PoolArenaBlock* b = Block(block);
+  PoolArenaBlock* b = PoolArenaBlockAt(block);
   const u32 element = b->nextFree;
   b->nextFree = element + elementSize;
   return element;
@@ -79,7 +79,7 @@ u32 PoolArena::Alloc(u32 arena) {
 void PoolArena::FreeAll(u32 arena) {
   u32 block = Arena(arena)->firstBlock;
   while (block != 0) {
-    const u32 next = Block(block)->next;
+    const u32 next = PoolArenaBlockAt(block)->next;
     FreeHeapBlock(block, kHeapBlockArray);
     block = next;
   }

@@ -11,7 +11,7 @@
 namespace game {
 namespace {
 
-RegistrySlotObject* View(u32 object) { return guest::View<RegistrySlotObject>(object); }
+RegistrySlotObject* RegistrySlotObjectAt(u32 object) { return guest::View<RegistrySlotObject>(object); }
 
 // The registry when it has a handler word for `slot`, else 0: a slot outside the draw categories
 // would write past the handler array.
@@ -26,7 +26,7 @@ u32 RegistryWithSlot(u32 slot) {
 }  // namespace
 
 u32 RegistrySlotObject::Construct(u32 object, u32 slot, u32 install) {
-  RegistrySlotObject* o = View(object);
+  RegistrySlotObject* o = RegistrySlotObjectAt(object);
   o->classTable = RegistrySlotObjectTable.address();
   o->slot = slot;
   o->active = 1;
@@ -44,7 +44,7 @@ u32 RegistrySlotObject::Construct(u32 object, u32 slot, u32 install) {
 }
 
 void RegistrySlotObject::Destruct(u32 object) {
-  RegistrySlotObject* o = View(object);
+  RegistrySlotObject* o = RegistrySlotObjectAt(object);
   o->classTable = RegistrySlotObjectTable.address();
   if (o->install == 0) return;
   if (const u32 registry = RegistryWithSlot(o->slot); registry != 0) ObjectRegistry::ClearDrawCategoryHandler(registry, o->slot);

@@ -9,7 +9,7 @@
 #include "game/system/little_endian.h"
 #include "game/system/zlib_block.h"
 #include "runtime/cpu/function_registry.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/memory/guest_memory.h"
 
 namespace game {
@@ -22,8 +22,6 @@ constexpr u32 kRefusedPackSize = 4;
 // Bytes before the unpacked size in both coding headers, and the headers' length.
 constexpr u32 kUnpackedSizeOffset = 12;
 constexpr u32 kCodingHeaderSize = 16;
-
-spdlog::logger& Log() { return zix::Logger("system"); }
 
 ResourcePack& ViewOf(u32 pack) { return *guest::View<ResourcePack>(pack); }
 
@@ -67,24 +65,25 @@ bool EntryFitsPayload(const PackEntry& entry, const PackShape& shape) {
 // Checks a "PACH" table against its block; logs the first fault.
 bool CheckPackTable(u32 data, u32 size) {
   if (size < kPackHeaderSize) {
-    Log().error("pack at {:08X}: {} bytes cannot hold the \"PACH\" header", data, size);
+    zix::SystemLog().error("pack at {:08X}: {} bytes cannot hold the \"PACH\" header", data, size);
     return false;
   }
   const u32 count = ReadLE32(guest::HostAddress(data + 4));
   const PackShape shape = ShapeOf(data, size);
   if (shape.count != count) {
-    Log().error("pack at {:08X}: a table of {} entries runs past the {}-byte block", data, count, size);
+    zix::SystemLog().error("pack at {:08X}: a table of {} entries runs past the {}-byte block", data, count, size);
     return false;
   }
   for (u32 i = 0; i < count; ++i) {
     const PackEntry entry = ReadEntry(data, i);
     if (!EntryFitsPayload(entry, shape)) {
-      Log().error("pack at {:08X}: entry {} (key {}) at payload offset {} with {} bytes runs past the {}-byte payload",
-                  data, i, entry.key, entry.offset, entry.storedSize, shape.payloadSize);
+      zix::SystemLog().error(
+          "pack at {:08X}: entry {} (key {}) at payload offset {} with {} bytes runs past the {}-byte payload", data, i,
+          entry.key, entry.offset, entry.storedSize, shape.payloadSize);
       return false;
     }
     if (i > 0 && entry.key < ReadEntry(data, i - 1).key) {
-      Log().error("pack at {:08X}: entry {} (key {}) is out of key order", data, i, entry.key);
+      zix::SystemLog().error("pack at {:08X}: entry {} (key {}) is out of key order", data, i, entry.key);
       return false;
     }
   }
@@ -114,7 +113,7 @@ bool LocateEntry(u32 pack, u32 index, EntryData& out) {
     const PackEntry entry = ReadEntry(data, index);
     // Checked on attaching; checked again because every access goes by what the block says now.
     if (!EntryFitsPayload(entry, shape)) {
-      Log().error("pack at {:08X}: entry {} (key {}) runs past the payload", data, index, entry.key);
+      zix::SystemLog().error("pack at {:08X}: entry {} (key {}) runs past the payload", data, index, entry.key);
       return false;
     }
     out.address = data + shape.payloadOffset + entry.offset;
@@ -134,8 +133,8 @@ bool UnpackedSizeOf(const EntryData& entry, u32& size) {
     return true;
   }
   if (entry.storedSize < kCodingHeaderSize) {
-    Log().error("pack entry at {:08X} (key {}): {} bytes cannot hold its coding header", entry.address, entry.key,
-                entry.storedSize);
+    zix::SystemLog().error("pack entry at {:08X} (key {}): {} bytes cannot hold its coding header", entry.address,
+                           entry.key, entry.storedSize);
     return false;
   }
   size = ReadLE32(guest::HostAddress(entry.address + kUnpackedSizeOffset));
@@ -148,7 +147,7 @@ void ResourcePack::Attach(u32 pack, u32 data, u32 size) {
   ResourcePack& view = ViewOf(pack);
   view.data = data;
   if (data != 0 && !guest::RangeFits(data, size)) {
-    Log().error("pack at {:08X}: a size of {} bytes runs past console memory", data, size);
+    zix::SystemLog().error("pack at {:08X}: a size of {} bytes runs past console memory", data, size);
     size = 0;
   } else if (data != 0 && HasMagic(data, size, "PACH") && !CheckPackTable(data, size)) {
     size = kRefusedPackSize;
@@ -221,8 +220,9 @@ u32 ResourcePack::ExtractEntry(u32 pack, u32 destination, u32 index, s32 capacit
   u32 unpackedSize = 0;
   if (!LocateEntry(pack, index, entry) || !UnpackedSizeOf(entry, unpackedSize)) return 0;
   if (capacity > 0 && static_cast<u32>(capacity) < unpackedSize) {
-    Log().error("pack at {:08X}: entry {} (key {}) unpacks to {} bytes, more than the {} the destination holds",
-                ViewOf(pack).data.get(), index, entry.key, unpackedSize, capacity);
+    zix::SystemLog().error(
+        "pack at {:08X}: entry {} (key {}) unpacks to {} bytes, more than the {} the destination holds",
+        ViewOf(pack).data.get(), index, entry.key, unpackedSize, capacity);
     return 0;
   }
   u32 done = 0;
@@ -241,8 +241,8 @@ u32 ResourcePack::ExtractEntry(u32 pack, u32 destination, u32 index, s32 capacit
       break;
   }
   if (done == 0) {
-    Log().error("pack at {:08X}: entry {} (key {}) could not be unpacked", ViewOf(pack).data.get(), index,
-                entry.key);
+    zix::SystemLog().error("pack at {:08X}: entry {} (key {}) could not be unpacked", ViewOf(pack).data.get(), index,
+                           entry.key);
   }
   return done;
 }
@@ -253,8 +253,8 @@ u32 ResourcePack::LoadEntry(u32 pack, u32 index) {
   if (!LocateEntry(pack, index, entry) || !UnpackedSizeOf(entry, size) || size == 0) return 0;
   const u32 buffer = AllocateDataBlock(size);
   if (buffer == 0) {
-    Log().warn("pack at {:08X}: no room for the {} bytes of entry {} (key {})", ViewOf(pack).data.get(), size,
-               index, entry.key);
+    zix::SystemLog().warn("pack at {:08X}: no room for the {} bytes of entry {} (key {})", ViewOf(pack).data.get(),
+                          size, index, entry.key);
     return 0;
   }
   if (ExtractEntry(pack, buffer, index, -1) == 0) {

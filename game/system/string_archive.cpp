@@ -14,7 +14,7 @@
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/cpu/stack_frame.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/memory/guest_memory.h"
 
 namespace game {
@@ -26,8 +26,6 @@ GUEST_DATA(char[sizeof(string_document::kTextSizeAttribute)], StringDocumentText
            string_document::kTextSizeAttribute);
 
 namespace {
-
-spdlog::logger& Log() { return zix::Logger("system"); }
 
 constexpr u32 kTableAlignment = 64;
 // Record arrays of more records ask for an impossible block.
@@ -86,20 +84,21 @@ void LoadTable(u32 archive, u32 pack) {
   const u32 base = size < kImpossibleSize ? AllocateHeapBlockAligned(size + 1, kTableAlignment, 0) : 0;
   a = Archive(archive);
   if (base == 0) {
-    Log().error("String archive {}: no room for entry {} of {} bytes; loaded as empty", a->bankId.get(), key, size);
+    zix::SystemLog().error("String archive {}: no room for entry {} of {} bytes; loaded as empty", a->bankId.get(), key,
+                           size);
     a->loaded = 1;
     return;
   }
   guest::Store8(base + size, 0);
   if (ResourcePack::ExtractEntry(pack, base, static_cast<u32>(index), 0) == 0) {
-    Log().error("String archive {}: entry {} does not decode; loaded as empty", a->bankId.get(), key);
+    zix::SystemLog().error("String archive {}: entry {} does not decode; loaded as empty", a->bankId.get(), key);
     FreeHeapBlock(base, 0);
     Archive(archive)->loaded = 1;
     return;
   }
   if (size < kStringArchiveHeaderSize) {
-    Log().error("String archive {}: entry {} of {} bytes cannot hold its header; loaded as empty", a->bankId.get(),
-                key, size);
+    zix::SystemLog().error("String archive {}: entry {} of {} bytes cannot hold its header; loaded as empty",
+                           a->bankId.get(), key, size);
     FreeHeapBlock(base, 0);
     a->loaded = 1;
     return;
@@ -114,8 +113,8 @@ void LoadTable(u32 archive, u32 pack) {
   }
   u32 badRecord = 0;
   if (const char* problem = CheckTable(base, size, &badRecord)) {
-    Log().error("String archive {}: entry {} of {} bytes with {} records: {} (record {}); loaded as empty",
-                a->bankId.get(), key, size, count, problem, badRecord);
+    zix::SystemLog().error("String archive {}: entry {} of {} bytes with {} records: {} (record {}); loaded as empty",
+                           a->bankId.get(), key, size, count, problem, badRecord);
     FreeHeapBlock(base, 0);
     a->loaded = 1;
     return;
@@ -139,7 +138,7 @@ void LoadDocument(u32 archive, u32 pack) {
   const u32 bank = Archive(archive)->bankId;
   const s32 index = ResourcePack::FindKey(pack, key);
   if (index < 0) {
-    Log().error("String archive {}: the request's pack has no entry {}; nothing loaded", bank, key);
+    zix::SystemLog().error("String archive {}: the request's pack has no entry {}; nothing loaded", bank, key);
     return;
   }
 
@@ -148,7 +147,8 @@ void LoadDocument(u32 archive, u32 pack) {
   const u32 size = ResourcePack::GetUnpackedSize(pack, static_cast<u32>(index));
   const u32 copy = size != 0 ? ResourcePack::LoadEntry(pack, static_cast<u32>(index)) : 0;
   if (copy == 0) {
-    Log().error("String archive {}: document entry {} of {} bytes cannot be loaded; loaded as empty", bank, key, size);
+    zix::SystemLog().error("String archive {}: document entry {} of {} bytes cannot be loaded; loaded as empty", bank,
+                           key, size);
     SetThreadAllocationDirection(kAllocateBottomUp);
     Archive(archive)->loaded = 1;
     return;
@@ -178,10 +178,11 @@ void LoadDocument(u32 archive, u32 pack) {
   const u32 pool = poolSize == 0 ? 0 : OperatorNewArray(poolSize > kImpossibleSize ? kImpossibleSize : static_cast<u32>(poolSize));
   if (!haveHeader || header == 0 || (count != 0 && records == 0) || (poolSize != 0 && pool == 0)) {
     if (!haveHeader) {
-      Log().error("String archive {}: document entry {} has no element; loaded as empty", bank, key);
+      zix::SystemLog().error("String archive {}: document entry {} has no element; loaded as empty", bank, key);
     } else {
-      Log().error("String archive {}: no room for a document of {} records and {} text bytes; loaded as empty", bank,
-                  count, textSize);
+      zix::SystemLog().error(
+          "String archive {}: no room for a document of {} records and {} text bytes; loaded as empty", bank, count,
+          textSize);
     }
     FreeIfSet(header, kHeapBlockObject);
     FreeIfSet(records, kHeapBlockArray);
@@ -386,19 +387,19 @@ void StringArchiveSet::DeletingDestructor(u32 set, u32 flags) {
 u32 StringArchiveSet::AddArchive(u32 set, u32 pack, u32 heap, u32 key) {
   const u32 list = guest::View<StringArchiveSet>(set)->list;
   if (list == 0) {
-    Log().error("String archives: the set at {:08X} has no list; archive {} not added", set, key);
+    zix::SystemLog().error("String archives: the set at {:08X} has no list; archive {} not added", set, key);
     return kNoStringBank;
   }
   ThreadHeapScope scope(heap);
   const u32 archive = OperatorNew(sizeof(StringArchive));
   if (archive == 0) {
-    Log().error("String archives: no room in heap {} for archive {}", heap, key);
+    zix::SystemLog().error("String archives: no room in heap {} for archive {}", heap, key);
     return kNoStringBank;
   }
   StringArchive::Construct(archive, pack, heap, key, 0);
   const u32 bank = Archive(archive)->bankId;
   if (NodeList::PushBack(list, archive) == 0) {
-    Log().error("String archives: no room in the set's list for archive {}", key);
+    zix::SystemLog().error("String archives: no room in the set's list for archive {}", key);
     guest::CallVirtual<void>(archive, 0, 1u);
     return kNoStringBank;
   }

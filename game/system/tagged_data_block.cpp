@@ -5,7 +5,7 @@
 #include "game/core/heap.h"
 #include "game/system/data_block_allocation.h"
 #include "runtime/cpu/call.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/memory/guest_memory.h"
 
 namespace game {
@@ -22,8 +22,6 @@ GUEST_GLOBAL(be<u32>, TaggedBlockFreeHook, guest::kDataSegment);
 
 namespace {
 
-spdlog::logger& Log() { return zix::Logger("system"); }
-
 u32 AllocateTaggedBlock(u32 size, u32 alignment) {
   const u32 hook = TaggedBlockAllocHook.value();
   if (hook != 0) return guest::Call<u32>(hook, size, alignment);
@@ -38,15 +36,15 @@ struct Chunk {
 
 bool ReadChunk(u32 stream, u32 streamSize, u32 offset, Chunk& chunk) {
   if (offset > streamSize || streamSize - offset < kChunkHeaderSize) {
-    Log().error("tagged stream at {:08X}: a chunk header at offset {} runs past the {}-byte stream", stream, offset,
-                streamSize);
+    zix::SystemLog().error("tagged stream at {:08X}: a chunk header at offset {} runs past the {}-byte stream", stream,
+                           offset, streamSize);
     return false;
   }
   chunk.kind = FindTagKind(stream + offset);
   chunk.size = guest::Load32(stream + offset + 4);
   if (chunk.size > streamSize - offset - kChunkHeaderSize) {
-    Log().error("tagged stream at {:08X}: the {}-byte chunk at offset {} runs past the {}-byte stream", stream,
-                chunk.size, offset, streamSize);
+    zix::SystemLog().error("tagged stream at {:08X}: the {}-byte chunk at offset {} runs past the {}-byte stream",
+                           stream, chunk.size, offset, streamSize);
     return false;
   }
   return true;
@@ -65,7 +63,7 @@ s32 FindTagKind(u32 tag) {
 u32 LoadTaggedDataBlock(u32 stream, u32 streamSize, u32 outKind, u32 outRelocationSize, u32 inoutOffset,
                         u32 alignment) {
   if (!guest::RangeFits(stream, streamSize)) {
-    Log().error("tagged stream at {:08X}: a size of {} bytes runs past console memory", stream, streamSize);
+    zix::SystemLog().error("tagged stream at {:08X}: a size of {} bytes runs past console memory", stream, streamSize);
     return 0;
   }
   u32 dataAt = inoutOffset != 0 ? guest::Load32(inoutOffset) : 0;
@@ -79,14 +77,15 @@ u32 LoadTaggedDataBlock(u32 stream, u32 streamSize, u32 outKind, u32 outRelocati
   Chunk relocation{};
   if (!ReadChunk(stream, streamSize, relocationAt, relocation)) return 0;
   if (relocation.kind != kTagKindRelocation) {
-    Log().error("tagged stream at {:08X}: the data chunk at offset {} is not followed by a relocation chunk", stream,
-                dataAt);
+    zix::SystemLog().error("tagged stream at {:08X}: the data chunk at offset {} is not followed by a relocation chunk",
+                           stream, dataAt);
     return 0;
   }
 
   const u32 block = AllocateTaggedBlock(data.size, alignment);
   if (block == 0) {
-    Log().warn("tagged stream at {:08X}: no room for the {}-byte block at offset {}", stream, data.size, dataAt);
+    zix::SystemLog().warn("tagged stream at {:08X}: no room for the {}-byte block at offset {}", stream, data.size,
+                          dataAt);
     return 0;
   }
   std::memcpy(guest::HostAddress(block), guest::HostAddress(stream + dataAt + kChunkHeaderSize), data.size);
@@ -117,7 +116,8 @@ u32 ApplyRelocations(u32 code, u32 length, u32 block, u32 blockSize) {
       continue;
     }
     if (length - i < opLength) {
-      Log().error("relocations at {:08X}: the operation at byte {} is cut off by the end of the code", code, i);
+      zix::SystemLog().error("relocations at {:08X}: the operation at byte {} is cut off by the end of the code", code,
+                             i);
       return 0;
     }
     u32 advance = op & 0x3F;
@@ -125,8 +125,8 @@ u32 ApplyRelocations(u32 code, u32 length, u32 block, u32 blockSize) {
     i += opLength;
     cursor += advance;
     if (cursor * 4 + 4 > blockSize) {
-      Log().error("relocations at {:08X}: the operation at byte {} moves to word {}, past the {}-byte block", code,
-                  i - opLength, cursor, blockSize);
+      zix::SystemLog().error("relocations at {:08X}: the operation at byte {} moves to word {}, past the {}-byte block",
+                             code, i - opLength, cursor, blockSize);
       return 0;
     }
     const u32 word = block + static_cast<u32>(cursor * 4);

@@ -15,7 +15,7 @@
 namespace game {
 
 namespace {
-Thread* View(u32 thread) { return guest::View<Thread>(thread); }
+Thread* ThreadAt(u32 thread) { return guest::View<Thread>(thread); }
 
 // Stop code of an engine thread that did not end within its join bound.
 constexpr u32 kEngineThreadStuckStopCode = 0x000000E6;
@@ -44,7 +44,7 @@ void JoinEngineThread(u32 handle, const char* name) {
 }
 
 u32 Thread::Construct(u32 thread, u32 descriptor) {
-  Thread* t = View(thread);
+  Thread* t = ThreadAt(thread);
   t->classTable = ThreadTable.address();
   t->handle = 0;
   t->threadId = 0;
@@ -57,17 +57,17 @@ void Thread::Create(u32 thread, u32 descriptor) {
   const ThreadDescriptor d = *guest::View<ThreadDescriptor>(descriptor);
   const u32 handle = console::sysapi::CreateThread(0, d.stackSize, d.startRoutine, thread, console::sysapi::kCreateSuspended,
                                                  thread + offsetof(Thread, threadId));
-  View(thread)->handle = handle;
+  ThreadAt(thread)->handle = handle;
   console::sysapi::SetThreadPriority(handle, d.priority);
   console::sysapi::SetThreadProcessor(handle, d.hardwareThread);
-  View(thread)->eventHandle = console::sysapi::CreateEvent(0, 0, 0, d.eventName);
+  ThreadAt(thread)->eventHandle = console::sysapi::CreateEvent(0, 0, 0, d.eventName);
 }
 
-s32 Thread::Resume(u32 thread) { return static_cast<s32>(console::sysapi::ResumeThread(View(thread)->handle)); }
+s32 Thread::Resume(u32 thread) { return static_cast<s32>(console::sysapi::ResumeThread(ThreadAt(thread)->handle)); }
 
 void Thread::Destruct(u32 thread) {
-  View(thread)->classTable = ThreadTable.address();
-  console::sysapi::CloseHandle(View(thread)->eventHandle);
+  ThreadAt(thread)->classTable = ThreadTable.address();
+  console::sysapi::CloseHandle(ThreadAt(thread)->eventHandle);
 }
 
 void Thread::DeletingDestructor(u32 thread, u32 flags) {

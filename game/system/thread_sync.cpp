@@ -22,9 +22,9 @@ GUEST_GLOBAL(be<u32>, ThreadSyncInstance, guest::kDataSegment);
 namespace {
 
 ThreadSync* Sync(u32 sync) { return guest::View<ThreadSync>(sync); }
-u32 LockOf(u32 sync) { return sync + offsetof(ThreadSync, lock); }
+u32 SyncLockOf(u32 sync) { return sync + offsetof(ThreadSync, lock); }
 u32 EntryAt(u32 sync, u32 index) { return sync + offsetof(ThreadSync, entries) + index * sizeof(ThreadSyncEntry); }
-ThreadSyncEntry* Entry(u32 entry) { return guest::View<ThreadSyncEntry>(entry); }
+ThreadSyncEntry* ThreadSyncEntryAt(u32 entry) { return guest::View<ThreadSyncEntry>(entry); }
 
 // The two event names of an entry, made from its registration name (the console image's formats
 // are not available; these say which event is which).
@@ -41,7 +41,7 @@ u32 ThreadSync::Construct(u32 sync) {
   ThreadSync* s = Sync(sync);
   std::memset(guest::HostAddress(sync), 0, sizeof(ThreadSync));
   s->classTable = ThreadSyncTable.address();
-  zix::kernel::RtlInitializeCriticalSection(LockOf(sync));
+  zix::kernel::RtlInitializeCriticalSection(SyncLockOf(sync));
   *ThreadSyncInstance = sync;
   return sync;
 }
@@ -52,40 +52,40 @@ void ThreadSync::DeletingDestructor(u32 sync, u32 flags) {
 }
 
 void ThreadSync::RegisterThread(u32 sync, u32 threadId, u32 name) {
-  zix::kernel::RtlEnterCriticalSection(LockOf(sync));
+  zix::kernel::RtlEnterCriticalSection(SyncLockOf(sync));
   const u32 index = Sync(sync)->entryCount;
   if (index >= kMaxEntries) {
-    zix::kernel::RtlLeaveCriticalSection(LockOf(sync));
+    zix::kernel::RtlLeaveCriticalSection(SyncLockOf(sync));
     zix::Logger("system").error("Thread sync: cannot register thread {:08X}, all {} entries are taken", threadId,
                                 kMaxEntries);
     return;
   }
   const u32 entry = EntryAt(sync, index);
   std::memset(guest::HostAddress(entry), 0, sizeof(ThreadSyncEntry));
-  FormatEventName(Entry(entry)->arrivalEventName, "{}_arrive", name);
-  Entry(entry)->threadId = threadId;
-  Entry(entry)->arrivalEvent =
+  FormatEventName(ThreadSyncEntryAt(entry)->arrivalEventName, "{}_arrive", name);
+  ThreadSyncEntryAt(entry)->threadId = threadId;
+  ThreadSyncEntryAt(entry)->arrivalEvent =
       console::sysapi::CreateEvent(0, 0, 0, entry + offsetof(ThreadSyncEntry, arrivalEventName));
-  Entry(entry)->waiting = 0;
-  FormatEventName(Entry(entry)->releaseEventName, "{}_release", name);
-  Entry(entry)->releaseEvent =
+  ThreadSyncEntryAt(entry)->waiting = 0;
+  FormatEventName(ThreadSyncEntryAt(entry)->releaseEventName, "{}_release", name);
+  ThreadSyncEntryAt(entry)->releaseEvent =
       console::sysapi::CreateEvent(0, 0, 0, entry + offsetof(ThreadSyncEntry, releaseEventName));
-  Entry(entry)->active = 1;
+  ThreadSyncEntryAt(entry)->active = 1;
   Sync(sync)->entryCount = index + 1;
-  zix::kernel::RtlLeaveCriticalSection(LockOf(sync));
+  zix::kernel::RtlLeaveCriticalSection(SyncLockOf(sync));
 }
 
 u32 ThreadSync::FindEntry(u32 sync, u64 threadId) {
-  zix::kernel::RtlEnterCriticalSection(LockOf(sync));
+  zix::kernel::RtlEnterCriticalSection(SyncLockOf(sync));
   u32 found = 0;
   for (u32 i = 0; i < kMaxEntries; ++i) {
     const u32 entry = EntryAt(sync, i);
-    if (Entry(entry)->threadId == threadId) {
+    if (ThreadSyncEntryAt(entry)->threadId == threadId) {
       found = entry;
       break;
     }
   }
-  zix::kernel::RtlLeaveCriticalSection(LockOf(sync));
+  zix::kernel::RtlLeaveCriticalSection(SyncLockOf(sync));
   return found;
 }
 
@@ -93,23 +93,23 @@ void ThreadSync::SignalAndWait(u32 sync) {
   if (sync == 0) return;
   const u32 entry = FindEntry(sync, console::sysapi::GetCurrentThreadId());
   if (entry == 0) return;
-  Entry(entry)->waiting = 1;
-  console::sysapi::SetEvent(Entry(entry)->arrivalEvent);
-  console::sysapi::WaitForSingleObject(Entry(entry)->releaseEvent, console::sysapi::kInfinite);
-  Entry(entry)->waiting = 0;
+  ThreadSyncEntryAt(entry)->waiting = 1;
+  console::sysapi::SetEvent(ThreadSyncEntryAt(entry)->arrivalEvent);
+  console::sysapi::WaitForSingleObject(ThreadSyncEntryAt(entry)->releaseEvent, console::sysapi::kInfinite);
+  ThreadSyncEntryAt(entry)->waiting = 0;
 }
 
 void ThreadSync::LeaveThread(u32 sync) {
   if (sync == 0) return;
   const u32 entry = FindEntry(sync, console::sysapi::GetCurrentThreadId());
   if (entry == 0) return;
-  zix::kernel::RtlEnterCriticalSection(LockOf(sync));
-  ThreadSyncEntry* e = Entry(entry);
+  zix::kernel::RtlEnterCriticalSection(SyncLockOf(sync));
+  ThreadSyncEntry* e = ThreadSyncEntryAt(entry);
   e->active = 0;
   e->threadId = 0;
   e->waiting = 0;
   const u32 arrival = e->arrivalEvent;
-  zix::kernel::RtlLeaveCriticalSection(LockOf(sync));
+  zix::kernel::RtlLeaveCriticalSection(SyncLockOf(sync));
   // A render thread already waiting for this entry must not wait for ever.
   console::sysapi::SetEvent(arrival);
 }
@@ -118,16 +118,16 @@ void ThreadSync::WaitForAll(u32 sync) {
   for (u32 i = 0; i < kMaxEntries; ++i) {
     const u32 entry = EntryAt(sync, i);
     // Entries change under the lock while a thread leaves; read them there.
-    zix::kernel::RtlEnterCriticalSection(LockOf(sync));
-    const bool active = Entry(entry)->active != 0;
-    const u32 arrival = Entry(entry)->arrivalEvent;
-    zix::kernel::RtlLeaveCriticalSection(LockOf(sync));
+    zix::kernel::RtlEnterCriticalSection(SyncLockOf(sync));
+    const bool active = ThreadSyncEntryAt(entry)->active != 0;
+    const u32 arrival = ThreadSyncEntryAt(entry)->arrivalEvent;
+    zix::kernel::RtlLeaveCriticalSection(SyncLockOf(sync));
     if (!active) continue;
     console::sysapi::WaitForSingleObject(arrival, console::sysapi::kInfinite);
-    zix::kernel::RtlEnterCriticalSection(LockOf(sync));
-    const bool stillActive = Entry(entry)->active != 0;
-    const bool waiting = Entry(entry)->waiting != 0;
-    zix::kernel::RtlLeaveCriticalSection(LockOf(sync));
+    zix::kernel::RtlEnterCriticalSection(SyncLockOf(sync));
+    const bool stillActive = ThreadSyncEntryAt(entry)->active != 0;
+    const bool waiting = ThreadSyncEntryAt(entry)->waiting != 0;
+    zix::kernel::RtlLeaveCriticalSection(SyncLockOf(sync));
     // Diagnostic only: the thread found its release already signalled and went on.
     if (stillActive && !waiting) zix::kernel::DbgBreakPoint();
   }
@@ -135,11 +135,11 @@ void ThreadSync::WaitForAll(u32 sync) {
 
 void ThreadSync::ReleaseAll(u32 sync) {
   for (u32 i = 0; i < kMaxEntries; ++i) {
-    zix::kernel::RtlEnterCriticalSection(LockOf(sync));
-    const ThreadSyncEntry* e = Entry(EntryAt(sync, i));
+    zix::kernel::RtlEnterCriticalSection(SyncLockOf(sync));
+    const ThreadSyncEntry* e = ThreadSyncEntryAt(EntryAt(sync, i));
     const bool active = e->active != 0;
     const u32 release = e->releaseEvent;
-    zix::kernel::RtlLeaveCriticalSection(LockOf(sync));
+    zix::kernel::RtlLeaveCriticalSection(SyncLockOf(sync));
     if (active) console::sysapi::SetEvent(release);
   }
 }

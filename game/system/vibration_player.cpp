@@ -12,7 +12,7 @@
 #include "game/system/resource_pack.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/cpu/stack_frame.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/memory/guest_memory.h"
 
 namespace game {
@@ -21,8 +21,6 @@ GUEST_GLOBAL(VibrationState, Vibration, guest::kDataSegment);
 GUEST_GLOBAL(be<u32>, VibrationPlayerInstance, guest::kDataSegment);
 
 namespace {
-
-spdlog::logger& Log() { return zix::Logger("system"); }
 
 constexpr u32 kPatternsOffset = sizeof(VibrationBankHeader);
 constexpr u32 kStepSize = 2;
@@ -39,7 +37,7 @@ s16 BankHalf(const u8* p, bool consoleOrder) {
 // Whether the header, the patterns and every pattern's steps lie inside the `size` bytes at `data`.
 bool CheckBank(u32 data, u32 size) {
   if (data == 0 || size < kPatternsOffset) {
-    Log().error("Vibration bank at {:08X}: {} bytes cannot hold its header; refused", data, size);
+    zix::SystemLog().error("Vibration bank at {:08X}: {} bytes cannot hold its header; refused", data, size);
     return false;
   }
   const u8* bank = guest::HostAddress(data);
@@ -48,7 +46,7 @@ bool CheckBank(u32 data, u32 size) {
   const u64 patterns = static_cast<u64>(std::max(count, 0));
   u64 needed = kPatternsOffset + patterns * sizeof(VibrationPattern);
   if (needed > size) {
-    Log().error("Vibration bank at {:08X}: {} patterns leave its {} bytes; refused", data, count, size);
+    zix::SystemLog().error("Vibration bank at {:08X}: {} patterns leave its {} bytes; refused", data, count, size);
     return false;
   }
   for (u64 i = 0; i < patterns; ++i) {
@@ -57,7 +55,8 @@ bool CheckBank(u32 data, u32 size) {
     needed += u64{kStepSize} * static_cast<u64>(std::max<s32>(steps, 0));
   }
   if (needed > size) {
-    Log().error("Vibration bank at {:08X}: its patterns' steps need {} bytes, it has {}; refused", data, needed, size);
+    zix::SystemLog().error("Vibration bank at {:08X}: its patterns' steps need {} bytes, it has {}; refused", data,
+                           needed, size);
     return false;
   }
   return true;
@@ -91,7 +90,7 @@ void LoadCheckedBank(u32 data, u32 size) {
 
   const u32 bank = OperatorNewArray(size);
   if (bank == 0) {
-    Log().error("Vibration bank: no room for its {} bytes; no bank loaded", size);
+    zix::SystemLog().error("Vibration bank: no room for its {} bytes; no bank loaded", size);
     state.header = 0;
     state.patternTable = 0;
     return;
@@ -125,7 +124,7 @@ void LoadCheckedBank(u32 data, u32 size) {
 
 bool SlotInRange(u32 slot, const char* operation) {
   if (slot < kVibrationSlots) return true;
-  Log().error("{}: slot {} is outside 0 to {}; refused", operation, slot, kVibrationSlots - 1);
+  zix::SystemLog().error("{}: slot {} is outside 0 to {}; refused", operation, slot, kVibrationSlots - 1);
   return false;
 }
 
@@ -206,7 +205,7 @@ u32 StartVibrationPattern(u32 slot, s32 index) {
   if (state.loaded == 0 || slot >= kVibrationSlots || state.enabled[slot] == 0) return 0;
   const s32 count = guest::View<VibrationBankHeader>(state.header)->patternCount;
   if (index < 0 || index >= count) {
-    Log().error("StartVibrationPattern: pattern {} is outside the bank's {}; refused", index, count);
+    zix::SystemLog().error("StartVibrationPattern: pattern {} is outside the bank's {}; refused", index, count);
     return 0;
   }
   const u32 pattern = state.patternTable + static_cast<u32>(index) * sizeof(VibrationPattern);
@@ -241,9 +240,9 @@ void LoadVibrationBankFromPack(u32 data, u32 size) {
   ResourcePack::Init(pack, data, size, 0);
   const s32 index = ResourcePack::FindKey(pack, 0);
   if (index < 0) {
-    Log().error("Vibration bank pack at {:08X}: no entry 0; nothing loaded", data);
+    zix::SystemLog().error("Vibration bank pack at {:08X}: no entry 0; nothing loaded", data);
   } else if (const u32 entry = ResourcePack::LoadEntry(pack, static_cast<u32>(index)); entry == 0) {
-    Log().error("Vibration bank pack at {:08X}: entry 0 cannot be loaded; nothing loaded", data);
+    zix::SystemLog().error("Vibration bank pack at {:08X}: entry 0 cannot be loaded; nothing loaded", data);
   } else {
     // The unpacked size: a coded entry's stored size is not what LoadEntry gave.
     ResetVibrationChannels(entry, ResourcePack::GetUnpackedSize(pack, static_cast<u32>(index)));

@@ -15,13 +15,13 @@ namespace game {
 GUEST_GLOBAL(be<u32>, WorkQueueInstance, guest::kDataSegment);
 
 namespace {
-WorkQueue* Queue(u32 queue) { return guest::View<WorkQueue>(queue); }
+WorkQueue* WorkQueueAt(u32 queue) { return guest::View<WorkQueue>(queue); }
 WorkItem* Item(u32 item) { return guest::View<WorkItem>(item); }
-u32 LockOf(u32 queue) { return queue + offsetof(WorkQueue, lock); }
+u32 QueueLockOf(u32 queue) { return queue + offsetof(WorkQueue, lock); }
 
 // Unlinks the item; the caller holds the lock.
 bool Unlink(u32 queue, u32 item) {
-  WorkQueue* q = Queue(queue);
+  WorkQueue* q = WorkQueueAt(queue);
   if (q->first == item) {
     q->first = Item(item)->next.get();
     return true;
@@ -37,11 +37,11 @@ bool Unlink(u32 queue, u32 item) {
 }  // namespace
 
 u32 WorkQueue::Construct(u32 queue, u32 heapIndex) {
-  WorkQueue* q = Queue(queue);
+  WorkQueue* q = WorkQueueAt(queue);
   q->lock.held = 0;
   q->lock.initialised = 0;
-  Mutex::Init(LockOf(queue));
-  q = Queue(queue);
+  Mutex::Init(QueueLockOf(queue));
+  q = WorkQueueAt(queue);
   q->first = 0;
   q->cursor = 0;
   q->heapIndex = heapIndex;
@@ -51,12 +51,12 @@ u32 WorkQueue::Construct(u32 queue, u32 heapIndex) {
 
 void WorkQueue::Destruct(u32 queue) {
   *WorkQueueInstance = 0;
-  Mutex::Release(LockOf(queue));
+  Mutex::Release(QueueLockOf(queue));
 }
 
 u32 PostWorkItem(u32 queue, u32 routine, u32 argument, u32 itemOut) {
   const u32 savedHeap = GetThreadHeapIndex();
-  SetThreadHeapIndex(Queue(queue)->heapIndex);
+  SetThreadHeapIndex(WorkQueueAt(queue)->heapIndex);
   const u32 item = OperatorNew(sizeof(WorkItem));
   SetThreadHeapIndex(savedHeap);
   if (item == 0) {
@@ -78,8 +78,8 @@ u32 PostWorkItem(u32 queue, u32 routine, u32 argument, u32 itemOut) {
 }
 
 void WorkQueue::Append(u32 queue, u32 item) {
-  Mutex::Lock(LockOf(queue));
-  WorkQueue* q = Queue(queue);
+  Mutex::Lock(QueueLockOf(queue));
+  WorkQueue* q = WorkQueueAt(queue);
   if (q->first == 0) {
     q->first = item;
     q->cursor = item;
@@ -91,32 +91,32 @@ void WorkQueue::Append(u32 queue, u32 item) {
     // passed them all is the next to run.
     if (q->cursor == 0) q->cursor = item;
   }
-  Mutex::Unlock(LockOf(queue));
+  Mutex::Unlock(QueueLockOf(queue));
 }
 
 void WorkQueue::RunNext(u32 queue) {
-  const u32 item = Queue(queue)->cursor;
+  const u32 item = WorkQueueAt(queue)->cursor;
   if (item == 0) return;
   // Outside the lock, so that the routine may post further items.
   const u32 result = guest::Call<u32>(Item(item)->routine, static_cast<u32>(Item(item)->argument));
-  Mutex::Lock(LockOf(queue));
+  Mutex::Lock(QueueLockOf(queue));
   WorkItem* i = Item(item);
   const u32 next = i->next;
   i->result = result;
   i->done = 1;
-  Queue(queue)->cursor = next;
+  WorkQueueAt(queue)->cursor = next;
   if (i->autoFree != 0) {
     Unlink(queue, item);
     FreeHeapBlock(item, 1);
   }
-  Mutex::Unlock(LockOf(queue));
+  Mutex::Unlock(QueueLockOf(queue));
 }
 
 u32 WorkQueue::Remove(u32 queue, u32 item) {
-  Mutex::Lock(LockOf(queue));
+  Mutex::Lock(QueueLockOf(queue));
   const bool found = Unlink(queue, item);
-  if (found && Queue(queue)->cursor == item) Queue(queue)->cursor = Item(item)->next.get();
-  Mutex::Unlock(LockOf(queue));
+  if (found && WorkQueueAt(queue)->cursor == item) WorkQueueAt(queue)->cursor = Item(item)->next.get();
+  Mutex::Unlock(QueueLockOf(queue));
   return found ? 1 : 0;
 }
 

@@ -2,14 +2,12 @@
 
 #include <algorithm>
 
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/ui/sdl_input_source.h"
 
 namespace zix::input {
 
 namespace {
-
-spdlog::logger& Log() { return Logger("input"); }
 
 // Every control a port's controller reports, at its full value.
 constexpr system::PadControls kFullControls = {0xF3FF, 255, 255, 32767, 32767, 32767, 32767};
@@ -81,7 +79,7 @@ void DefaultInputSystem::AttachWindow(ui::Window* window) {
   }
   old.reset();  // the old source detaches its controllers before the new one attaches any
   std::shared_ptr<void> source = window != nullptr && factory ? factory(window, *this) : nullptr;
-  if (source && keyboard_.AnyMapped()) Log().info("Keyboard on port 0");
+  if (source && keyboard_.AnyMapped()) InputLog().info("Keyboard on port 0");
   std::lock_guard lock(mutex_);
   source_ = std::move(source);
 }
@@ -130,9 +128,9 @@ int DefaultInputSystem::AttachController(u64 id, const std::string& name, Rumble
   }
   controllers_.push_back({id, name, std::move(rumble), {}, port});
   if (port >= 0) {
-    Log().info("Controller \"{}\" on port {}", name, port);
+    InputLog().info("Controller \"{}\" on port {}", name, port);
   } else {
-    Log().info("Controller \"{}\" waits for a free port: ports 0 to {} are taken", name, kPorts - 1);
+    InputLog().info("Controller \"{}\" waits for a free port: ports 0 to {} are taken", name, kPorts - 1);
   }
   return port;
 }
@@ -142,13 +140,13 @@ void DefaultInputSystem::DetachController(u64 id) {
   auto it = std::find_if(controllers_.begin(), controllers_.end(), [id](const Controller& c) { return c.id == id; });
   if (it == controllers_.end()) return;
   const int port = it->port;
-  Log().info("Controller \"{}\" left{}", it->name, port >= 0 ? fmt::format(" port {}", port) : std::string());
+  InputLog().info("Controller \"{}\" left{}", it->name, port >= 0 ? fmt::format(" port {}", port) : std::string());
   controllers_.erase(it);
   if (port < 0) return;
   for (Controller& c : controllers_) {
     if (c.port < 0) {
       c.port = port;
-      Log().info("Controller \"{}\" on port {}", c.name, port);
+      InputLog().info("Controller \"{}\" on port {}", c.name, port);
       break;
     }
   }

@@ -34,10 +34,9 @@ TEST(DefaultInputSystemTest, InputIsActiveUntilTheCallbackSaysOtherwise) {
 #include "testing/log_capture.h"
 #include "testing/temp_folder.h"
 
+namespace zix::input {
 namespace {
 
-using namespace zix::input;
-using namespace zix::system;
 using namespace std::chrono_literals;
 
 KeyboardMap DefaultKeys() {
@@ -58,9 +57,9 @@ class InputHubTest : public ::testing::Test {
  protected:
   InputHubTest() : input_(DefaultKeys(), [this] { return now_; }) {}
 
-  PadControls Read(u32 port, u32* status = nullptr) {
-    PadState state;
-    const u32 s = input_.GetState(port, kInputFlagPad, &state);
+  system::PadControls Read(u32 port, u32* status = nullptr) {
+    system::PadState state;
+    const u32 s = input_.GetState(port, system::kInputFlagPad, &state);
     if (status != nullptr) *status = s;
     return state.controls;
   }
@@ -69,10 +68,10 @@ class InputHubTest : public ::testing::Test {
     Read(port, &status);
     return status;
   }
-  std::vector<Keystroke> Keystrokes() {
-    std::vector<Keystroke> out;
-    Keystroke k;
-    while (input_.GetKeystroke(0, kInputFlagKeyboard, &k) == kInputSuccess) out.push_back(k);
+  std::vector<system::Keystroke> Keystrokes() {
+    std::vector<system::Keystroke> out;
+    system::Keystroke k;
+    while (input_.GetKeystroke(0, system::kInputFlagKeyboard, &k) == system::kInputSuccess) out.push_back(k);
     return out;
   }
 
@@ -87,15 +86,15 @@ TEST_F(InputHubTest, ControllersTakeTheLowestFreePortAndAFifthWaits) {
   EXPECT_EQ(input_.PortOf(14), -1);
   EXPECT_TRUE(log_.Has(spdlog::level::info, "input", "Controller \"pad 12\" on port 2"));
   EXPECT_TRUE(log_.Has(spdlog::level::info, "input", "Controller \"pad 14\" waits for a free port: ports 0 to 3 are taken"));
-  input_.SetControllerControls(14, {kPadA});
+  input_.SetControllerControls(14, {system::kPadA});
   input_.DetachController(11);
   EXPECT_EQ(input_.PortOf(14), 1);
-  EXPECT_EQ(Read(1).buttons, kPadA) << "the waiting controller's state came along";
+  EXPECT_EQ(Read(1).buttons, system::kPadA) << "the waiting controller's state came along";
   input_.DetachController(10);
-  EXPECT_EQ(StatusOf(0), kInputSuccess) << "the keys hold port 0";
+  EXPECT_EQ(StatusOf(0), system::kInputSuccess) << "the keys hold port 0";
   input_.AttachController(20, "late", nullptr);
   EXPECT_EQ(input_.PortOf(20), 0);
-  EXPECT_EQ(StatusOf(4), kInputNotConnected);
+  EXPECT_EQ(StatusOf(4), system::kInputNotConnected);
 }
 
 TEST_F(InputHubTest, KeysWorkPortZerosControlsAndMergeWithItsController) {
@@ -111,44 +110,44 @@ TEST_F(InputHubTest, KeysWorkPortZerosControlsAndMergeWithItsController) {
   input_.KeyUp(SDL_SCANCODE_Z);
 
   input_.AttachController(1, "pad", nullptr);
-  input_.SetControllerControls(1, {kPadB, 0, 0, 0, 100});
+  input_.SetControllerControls(1, {system::kPadB, 0, 0, 0, 100});
   input_.KeyDown(SDL_SCANCODE_RETURN, false);
   input_.KeyDown(SDL_SCANCODE_D, false);
-  const PadControls merged = Read(0);
+  const system::PadControls merged = Read(0);
   EXPECT_EQ(merged.buttons, 0x3000);
   EXPECT_EQ(merged.left_x, 32767) << "clamped";
   EXPECT_EQ(merged.left_y, 100);
   EXPECT_EQ(Read(1, nullptr).buttons, 0) << "keys are port 0's only";
-  EXPECT_EQ(StatusOf(1), kInputNotConnected);
+  EXPECT_EQ(StatusOf(1), system::kInputNotConnected);
 
   // Focus loss releases every key.
   input_.ReleaseAllKeys();
-  EXPECT_EQ(Read(0).buttons, kPadB);
+  EXPECT_EQ(Read(0).buttons, system::kPadB);
   input_.DetachController(1);
-  EXPECT_EQ(StatusOf(0), kInputSuccess);
-  EXPECT_EQ(Read(0), PadControls{}) << "connected and neutral";
+  EXPECT_EQ(StatusOf(0), system::kInputSuccess);
+  EXPECT_EQ(Read(0), system::PadControls{}) << "connected and neutral";
 }
 
 TEST_F(InputHubTest, WithoutKeysPortZeroNeedsAController) {
   DefaultInputSystem bare(KeyboardMap{});
-  PadState state;
-  EXPECT_EQ(bare.GetState(0, kInputFlagPad, &state), kInputNotConnected);
-  InputCapabilities caps;
-  EXPECT_EQ(bare.GetCapabilities(0, kInputFlagPad, &caps), kInputNotConnected);
+  system::PadState state;
+  EXPECT_EQ(bare.GetState(0, system::kInputFlagPad, &state), system::kInputNotConnected);
+  system::InputCapabilities caps;
+  EXPECT_EQ(bare.GetCapabilities(0, system::kInputFlagPad, &caps), system::kInputNotConnected);
   bare.AttachController(5, "pad", [](u16, u16) {});
-  EXPECT_EQ(bare.GetState(0, kInputFlagPad, &state), kInputSuccess);
-  ASSERT_EQ(bare.GetCapabilities(0, kInputFlagPad, &caps), kInputSuccess);
-  EXPECT_EQ(caps.type, kInputDevicePad);
+  EXPECT_EQ(bare.GetState(0, system::kInputFlagPad, &state), system::kInputSuccess);
+  ASSERT_EQ(bare.GetCapabilities(0, system::kInputFlagPad, &caps), system::kInputSuccess);
+  EXPECT_EQ(caps.type, system::kInputDevicePad);
   EXPECT_EQ(caps.left_motor, 0xFFFF);
 }
 
 TEST_F(InputHubTest, ThePacketNumberChangesWithTheControls) {
   input_.AttachController(1, "pad", nullptr);
-  PadState a, b, c;
+  system::PadState a, b, c;
   input_.GetState(0, 1, &a);
   input_.GetState(0, 1, &b);
   EXPECT_EQ(a.packet_number, b.packet_number);
-  input_.SetControllerControls(1, {kPadA});
+  input_.SetControllerControls(1, {system::kPadA});
   input_.GetState(0, 1, &c);
   EXPECT_NE(c.packet_number, b.packet_number);
 }
@@ -164,18 +163,18 @@ TEST_F(InputHubTest, KeysBecomeKeystrokesWithTheirCharacters) {
   input_.KeyDown(SDL_SCANCODE_7, false);
   input_.KeyText("\xC3\xA9");  // the text of the key before
   input_.KeyText("x");         // text without a key of its own
-  const std::vector<Keystroke> expected = {
-      {0x41, 'a', kKeystrokeDown, 0, SDL_SCANCODE_A},
-      {0x41, 0, kKeystrokeUp, 0, SDL_SCANCODE_A},
-      {0x41, 'a', kKeystrokeRepeat, 0, SDL_SCANCODE_A},
-      {0x0D, 0, kKeystrokeDown, 0, SDL_SCANCODE_RETURN},
-      {'7', 0xE9, kKeystrokeDown, 0, SDL_SCANCODE_7},
-      {0, 'x', kKeystrokeDown, 0, 0},
+  const std::vector<system::Keystroke> expected = {
+      {0x41, 'a', system::kKeystrokeDown, 0, SDL_SCANCODE_A},
+      {0x41, 0, system::kKeystrokeUp, 0, SDL_SCANCODE_A},
+      {0x41, 'a', system::kKeystrokeRepeat, 0, SDL_SCANCODE_A},
+      {0x0D, 0, system::kKeystrokeDown, 0, SDL_SCANCODE_RETURN},
+      {'7', 0xE9, system::kKeystrokeDown, 0, SDL_SCANCODE_7},
+      {0, 'x', system::kKeystrokeDown, 0, 0},
   };
   EXPECT_EQ(Keystrokes(), expected);
-  Keystroke k;
-  EXPECT_EQ(input_.GetKeystroke(0, kInputFlagKeyboard, &k), kInputEmpty);
-  EXPECT_EQ(input_.GetKeystroke(1, kInputFlagKeyboard, &k), kInputNotConnected);
+  system::Keystroke k;
+  EXPECT_EQ(input_.GetKeystroke(0, system::kInputFlagKeyboard, &k), system::kInputEmpty);
+  EXPECT_EQ(input_.GetKeystroke(1, system::kInputFlagKeyboard, &k), system::kInputNotConnected);
 
   struct VirtualKey {
     SDL_Scancode code;
@@ -193,35 +192,36 @@ TEST_F(InputHubTest, KeysBecomeKeystrokesWithTheirCharacters) {
 TEST_F(InputHubTest, TheQueueKeepsTheNewestSixtyFourKeystrokes) {
   const SDL_Scancode letters[] = {SDL_SCANCODE_A, SDL_SCANCODE_B, SDL_SCANCODE_C};
   for (int i = 0; i < 65; ++i) input_.KeyDown(letters[i % 3], false);
-  const std::vector<Keystroke> got = Keystrokes();
+  const std::vector<system::Keystroke> got = Keystrokes();
   ASSERT_EQ(got.size(), 64u);
   EXPECT_EQ(got.front().virtual_key, 'B') << "the first one gave way";
   EXPECT_EQ(got.back().virtual_key, static_cast<u16>('A' + 64 % 3));
 }
 
 TEST_F(InputHubTest, TheKeyboardCapabilitiesAreOnPortZeroOnly) {
-  InputCapabilities caps;
-  ASSERT_EQ(input_.GetCapabilities(0, kInputFlagKeyboard, &caps), kInputSuccess);
-  EXPECT_EQ(caps.type, kInputDeviceKeyboard);
-  for (u32 port : {1u, 2u, 3u, 4u}) EXPECT_EQ(input_.GetCapabilities(port, kInputFlagKeyboard, &caps), kInputNotConnected);
-  ASSERT_EQ(input_.GetCapabilities(0, kInputFlagPad, &caps), kInputSuccess) << "the keys are a pad too";
-  EXPECT_EQ(caps.type, kInputDevicePad);
+  system::InputCapabilities caps;
+  ASSERT_EQ(input_.GetCapabilities(0, system::kInputFlagKeyboard, &caps), system::kInputSuccess);
+  EXPECT_EQ(caps.type, system::kInputDeviceKeyboard);
+  for (u32 port : {1u, 2u, 3u, 4u})
+    EXPECT_EQ(input_.GetCapabilities(port, system::kInputFlagKeyboard, &caps), system::kInputNotConnected);
+  ASSERT_EQ(input_.GetCapabilities(0, system::kInputFlagPad, &caps), system::kInputSuccess) << "the keys are a pad too";
+  EXPECT_EQ(caps.type, system::kInputDevicePad);
   EXPECT_EQ(caps.left_motor, 0) << "keys do not vibrate";
 }
 
 TEST_F(InputHubTest, WhileTheTitleReadsKeystrokesKeysPressNoControl) {
   input_.KeyDown(SDL_SCANCODE_RETURN, false);
-  EXPECT_EQ(Read(0).buttons, kPadA);
-  Keystroke k;
-  input_.GetKeystroke(0, kInputFlagKeyboard, &k);
+  EXPECT_EQ(Read(0).buttons, system::kPadA);
+  system::Keystroke k;
+  input_.GetKeystroke(0, system::kInputFlagKeyboard, &k);
   EXPECT_EQ(Read(0).buttons, 0);
   now_ += 99ms;
   EXPECT_EQ(Read(0).buttons, 0);
-  input_.GetKeystroke(0, kInputFlagKeyboard, &k);  // an empty read counts too
+  input_.GetKeystroke(0, system::kInputFlagKeyboard, &k);  // an empty read counts too
   now_ += 99ms;
   EXPECT_EQ(Read(0).buttons, 0);
   now_ += 101ms;
-  EXPECT_EQ(Read(0).buttons, kPadA) << "200 ms after the last read";
+  EXPECT_EQ(Read(0).buttons, system::kPadA) << "200 ms after the last read";
 }
 
 TEST_F(InputHubTest, WhileInputGoesElsewhereEveryPortIsNeutralAndNothingIsQueued) {
@@ -229,18 +229,18 @@ TEST_F(InputHubTest, WhileInputGoesElsewhereEveryPortIsNeutralAndNothingIsQueued
   input_.SetActiveCallback([&] { return active; });
   input_.AttachController(1, "pad", nullptr);
   input_.AttachController(2, "pad", nullptr);
-  input_.SetControllerControls(2, {kPadX, 255});
+  input_.SetControllerControls(2, {system::kPadX, 255});
   input_.KeyDown(SDL_SCANCODE_RETURN, false);
   input_.KeyText("\r");
-  EXPECT_EQ(StatusOf(0), kInputSuccess);
-  EXPECT_EQ(StatusOf(1), kInputSuccess);
-  EXPECT_EQ(Read(0), PadControls{});
-  EXPECT_EQ(Read(1), PadControls{});
+  EXPECT_EQ(StatusOf(0), system::kInputSuccess);
+  EXPECT_EQ(StatusOf(1), system::kInputSuccess);
+  EXPECT_EQ(Read(0), system::PadControls{});
+  EXPECT_EQ(Read(1), system::PadControls{});
   EXPECT_TRUE(Keystrokes().empty());
   active = true;
   now_ += 200ms;  // past the keystroke reads
-  EXPECT_EQ(Read(0).buttons, kPadA) << "the key is still down";
-  EXPECT_EQ(Read(1).buttons, kPadX);
+  EXPECT_EQ(Read(0).buttons, system::kPadA) << "the key is still down";
+  EXPECT_EQ(Read(1).buttons, system::kPadX);
 }
 
 TEST_F(InputHubTest, VibrationReachesTheControllerOnThePort) {
@@ -311,7 +311,7 @@ TEST(InputHubThreadsTest, ReportsAndReadsOnTwoThreads) {
   std::thread ui([&] {
     for (int i = 0; i < 2000; ++i) {
       input.AttachController(1, "pad", [](u16, u16) {});
-      input.SetControllerControls(1, {kPadA, 0, 0, 0, 0, 0, 0});
+      input.SetControllerControls(1, {system::kPadA, 0, 0, 0, 0, 0, 0});
       input.KeyDown(SDL_SCANCODE_RETURN, false);
       input.KeyText("\r");
       input.KeyUp(SDL_SCANCODE_RETURN);
@@ -322,11 +322,11 @@ TEST(InputHubThreadsTest, ReportsAndReadsOnTwoThreads) {
   });
   u32 reads = 0;
   while (!done) {
-    PadState state;
-    Keystroke k;
-    ASSERT_EQ(input.GetState(0, kInputFlagPad, &state), kInputSuccess);
-    ASSERT_TRUE(state.controls.buttons == 0 || state.controls.buttons == kPadA);
-    input.GetKeystroke(0, kInputFlagKeyboard, &k);
+    system::PadState state;
+    system::Keystroke k;
+    ASSERT_EQ(input.GetState(0, system::kInputFlagPad, &state), system::kInputSuccess);
+    ASSERT_TRUE(state.controls.buttons == 0 || state.controls.buttons == system::kPadA);
+    input.GetKeystroke(0, system::kInputFlagKeyboard, &k);
     input.SetVibration(0, 1, 1);
     ++reads;
   }
@@ -335,3 +335,4 @@ TEST(InputHubThreadsTest, ReportsAndReadsOnTwoThreads) {
 }
 
 }  // namespace
+}  // namespace zix::input

@@ -19,9 +19,8 @@
 #include "testing/console_memory_fixture.h"
 #include "testing/temp_folder.h"
 
+namespace zix::kernel {
 namespace {
-
-using namespace zix::kernel;
 
 constexpr u32 kBuffer = 0x00200000;
 
@@ -265,3 +264,4 @@ TEST_F(FileTest, AKeptDescriptorServesOnlyWhileTheNameStillNamesTheUnchangedFile
 }
 
 }  // namespace
+}  // namespace zix::kernel

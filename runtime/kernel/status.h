@@ -13,6 +13,7 @@ inline constexpr u32 kStatusInvalidParameter = 0xC000000D;
 inline constexpr u32 kStatusSemaphoreLimitExceeded = 0xC0000047;
 inline constexpr u32 kStatusUnsuccessful = 0xC0000001;
 inline constexpr u32 kStatusInvalidImageFormat = 0xC000007B;
+inline constexpr u32 kStatusNotSupported = 0xC00000BB;
 inline constexpr u32 kStatusNotFound = 0xC0000225;
 
 inline constexpr bool IsFailure(u32 status) { return status >= 0x40000000; }

@@ -7,11 +7,10 @@
 
 #include "testing/temp_folder.h"
 
+namespace zix::kernel {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace zix::kernel;
-
 class VirtualFileSystemTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -238,3 +237,4 @@ TEST_F(KeptListingTest, RecentlyChangedFoldersAreListedOnEveryLookUp) {
 }
 
 }  // namespace
+}  // namespace zix::kernel

@@ -8,9 +8,8 @@
 #include "runtime/memory/memory_map.h"
 #include "testing/console_memory_fixture.h"
 
+namespace zix::kernel {
 namespace {
-
-using namespace zix::kernel;
 
 // The in/out words live in the image range, away from the virtual range under test.
 constexpr u32 kBaseWord = 0x82500000;
@@ -112,3 +111,4 @@ TEST_F(VirtualMemoryTest, MemoryResetForgetsEveryRegion) {
 }
 
 }  // namespace
+}  // namespace zix::kernel

@@ -4,6 +4,7 @@
 #include <spdlog/logger.h>
 
 #include "runtime/logging/fmt_instantiations.h"
+#include "runtime/logging/logging.h"
 
 namespace zix::log {
 
@@ -16,5 +17,18 @@ namespace zix {
 
 // The logger of "core", where the shell and the runtime write.
 spdlog::logger& CoreLog();
+
+// The loggers of the other categories, one accessor each: every file of a category writes through it.
+inline spdlog::logger& AppLog() { return Logger("app"); }
+inline spdlog::logger& CrtLog() { return Logger("crt"); }
+inline spdlog::logger& CtrpLog() { return Logger("ctrp"); }
+inline spdlog::logger& EntityLog() { return Logger("entity"); }
+inline spdlog::logger& FrameworkLog() { return Logger("framework"); }
+inline spdlog::logger& GfxLog() { return Logger("gfx"); }
+inline spdlog::logger& InputLog() { return Logger("input"); }
+inline spdlog::logger& KernelLog() { return Logger("kernel"); }
+inline spdlog::logger& RenderLog() { return Logger("render"); }
+inline spdlog::logger& SysapiLog() { return Logger("sysapi"); }
+inline spdlog::logger& SystemLog() { return Logger("system"); }
 
 }  // namespace zix

@@ -7,12 +7,10 @@
 #include <map>
 #include <utility>
 
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 
 namespace zix::system {
 namespace {
-
-spdlog::logger& Log() { return Logger("gfx"); }
 
 // Constant registers the host programs read; the effects the game draws with use no more.
 constexpr int kProgramConstants = 16;
@@ -170,7 +168,7 @@ GLenum Address(uint32_t v) {
 
 void CheckErrors(const char* operation) {
   for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError()) {
-    Log().error("OpenGL error {:#x} in {}", e, operation);
+    GfxLog().error("OpenGL error {:#x} in {}", e, operation);
   }
 }
 
@@ -184,7 +182,7 @@ GLuint Compile(GLenum kind, const std::string& text, const char* name) {
   if (!ok) {
     char log[1024] = {};
     glGetShaderInfoLog(shader, sizeof(log), nullptr, log);
-    Log().error("host program '{}' did not compile: {}", name, log);
+    GfxLog().error("host program '{}' did not compile: {}", name, log);
     glDeleteShader(shader);
     return 0;
   }
@@ -269,8 +267,8 @@ bool GlGraphicsBackend::MakeContext(std::string* error) {
     return false;
   }
   SDL_GL_MakeCurrent(window_, s.context);
-  Log().info("OpenGL: {} {}", reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
-             reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+  GfxLog().info("OpenGL: {} {}", reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
+                reinterpret_cast<const char*>(glGetString(GL_VERSION)));
   for (const ProgramSource& source : kPrograms) {
     Program program;
     GLuint vs = Compile(GL_VERTEX_SHADER, std::string(kVertexHeader) + source.vertex, source.name);
@@ -283,7 +281,7 @@ bool GlGraphicsBackend::MakeContext(std::string* error) {
       GLint linked = 0;
       glGetProgramiv(program.id, GL_LINK_STATUS, &linked);
       if (!linked) {
-        Log().error("host program '{}' did not link", source.name);
+        GfxLog().error("host program '{}' did not link", source.name);
         glDeleteProgram(program.id);
         program.id = 0;
       }
@@ -358,7 +356,7 @@ void GlGraphicsBackend::Submit(const GraphicsEvent& event) {
   if (event.work == nullptr) return;
   std::string error;
   if (!MakeContext(&error)) {
-    if (!state_->failed || state_->frames++ == 0) Log().error("GPU backend: {}", error);
+    if (!state_->failed || state_->frames++ == 0) GfxLog().error("GPU backend: {}", error);
     return;
   }
   State& s = *state_;
@@ -375,8 +373,8 @@ void GlGraphicsBackend::Submit(const GraphicsEvent& event) {
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, depth, 0);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-      Log().error("GPU backend: target {:#010x} with depth {:#010x} cannot be drawn to", targets.colour.id,
-                  targets.depth.id);
+      GfxLog().error("GPU backend: target {:#010x} with depth {:#010x} cannot be drawn to", targets.colour.id,
+                     targets.depth.id);
       return false;
     }
     return true;

@@ -13,11 +13,6 @@
 
 namespace zix::system {
 
-namespace {
-constexpr uint32_t kStatusNotSupported = 0xC00000BB;
-constexpr uint32_t kStatusUnsuccessful = 0xC0000001;
-}  // namespace
-
 GpuGraphicsSystem::GpuGraphicsSystem() = default;
 
 GpuGraphicsSystem::~GpuGraphicsSystem() {
@@ -30,7 +25,7 @@ uint32_t GpuGraphicsSystem::SetupPresentation(ui::WindowedAppContext& app_contex
   auto& log = *GetLoggerRaw(log::core());
   if (dynamic_cast<ui::SDLWindowedAppContext*>(&app_context) == nullptr) {
     log.error("The gpu GPU plug-in presents only through SDL");
-    return kStatusNotSupported;
+    return kernel::kStatusNotSupported;
   }
   std::string error;
   SDL_Window* window = GlGraphicsBackend::CreateHiddenWindow(&error);
@@ -46,7 +41,7 @@ uint32_t GpuGraphicsSystem::SetupPresentation(ui::WindowedAppContext& app_contex
         error);
     log.error("{}", message);
     ui::ShowSimpleMessageBox(ui::MessageBoxType::kError, message);
-    return kStatusUnsuccessful;
+    return kernel::kStatusUnsuccessful;
   }
   backend_ = std::make_shared<GlGraphicsBackend>(window, /*owns_window=*/true);
   previous_backend_ = SetActiveGraphicsBackend(backend_);

@@ -9,17 +9,13 @@
 
 namespace zix::system {
 
-namespace {
-constexpr uint32_t kStatusNotSupported = 0xC00000BB;
-}
-
 NullGraphicsSystem::NullGraphicsSystem() = default;
 NullGraphicsSystem::~NullGraphicsSystem() = default;
 
 uint32_t NullGraphicsSystem::SetupPresentation(ui::WindowedAppContext& app_context) {
   if (dynamic_cast<ui::SDLWindowedAppContext*>(&app_context) == nullptr) {
     GetLoggerRaw(log::core())->error("The null GPU plug-in presents only through SDL");
-    return kStatusNotSupported;
+    return kernel::kStatusNotSupported;
   }
   presenter_ = std::make_unique<ui::SDLPresenter>();
   return kernel::kStatusSuccess;

@@ -4,15 +4,13 @@
 
 #include <algorithm>
 
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/ui/sdl_window.h"
 #include "runtime/ui/sdl_windowed_app_context.h"
 
 namespace zix::ui {
 
 namespace {
-
-spdlog::logger& Log() { return Logger("input"); }
 
 struct ButtonBit {
   SDL_GameControllerButton button;
@@ -51,7 +49,7 @@ SDLInputSource::SDLInputSource(SDLWindowedAppContext& context, Window& window, i
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
     controllers_started_ = true;
   } else {
-    Log().warn("Controllers are not available: {}; the keyboard still works", SDL_GetError());
+    InputLog().warn("Controllers are not available: {}; the keyboard still works", SDL_GetError());
   }
   event_handler_id_ = context_.AddEventHandler([this](const SDL_Event& event) { HandleEvent(event); });
   window_.AddInputListener(this, kInputOrder);
@@ -79,7 +77,8 @@ void SDLInputSource::HandleEvent(const SDL_Event& event) {
         SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(event.jdevice.which), guid, sizeof(guid));
         const char* name = SDL_JoystickNameForIndex(event.jdevice.which);
         if (unmapped_logged_.insert(guid).second) {
-          Log().warn("Joystick \"{}\" (GUID {}) has no controller mapping; it is not used", name ? name : "", guid);
+          InputLog().warn("Joystick \"{}\" (GUID {}) has no controller mapping; it is not used", name ? name : "",
+                          guid);
         }
       }
       break;
@@ -104,7 +103,7 @@ void SDLInputSource::HandleEvent(const SDL_Event& event) {
 void SDLInputSource::Open(int device_index) {
   SDL_GameController* controller = SDL_GameControllerOpen(device_index);
   if (controller == nullptr) {
-    Log().warn("Controller {} cannot be opened: {}", device_index, SDL_GetError());
+    InputLog().warn("Controller {} cannot be opened: {}", device_index, SDL_GetError());
     return;
   }
   const s32 id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));

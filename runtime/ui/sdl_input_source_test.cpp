@@ -14,18 +14,14 @@
 #include "runtime/ui/sdl_windowed_app_context.h"
 #include "testing/log_capture.h"
 
+namespace zix::ui {
 namespace {
 
-using namespace zix::system;
-using zix::input::DefaultInputSystem;
-using zix::input::KeyboardMap;
-using zix::input::PadControl;
-
-KeyboardMap Keys() {
-  KeyboardMap map;
-  map.scancodes[static_cast<int>(PadControl::kLeftStickUp)] = SDL_SCANCODE_W;
-  map.scancodes[static_cast<int>(PadControl::kLeftStickDown)] = SDL_SCANCODE_S;
-  map.scancodes[static_cast<int>(PadControl::kA)] = SDL_SCANCODE_RETURN;
+input::KeyboardMap Keys() {
+  input::KeyboardMap map;
+  map.scancodes[static_cast<int>(input::PadControl::kLeftStickUp)] = SDL_SCANCODE_W;
+  map.scancodes[static_cast<int>(input::PadControl::kLeftStickDown)] = SDL_SCANCODE_S;
+  map.scancodes[static_cast<int>(input::PadControl::kA)] = SDL_SCANCODE_RETURN;
   return map;
 }
 
@@ -98,9 +94,9 @@ class SDLInputSourceTest : public ::testing::Test {
     }
     Pump();
   }
-  PadState Read(u32 port, u32* status = nullptr) {
-    PadState state;
-    const u32 s = input_.GetState(port, kInputFlagPad, &state);
+  system::PadState Read(u32 port, u32* status = nullptr) {
+    system::PadState state;
+    const u32 s = input_.GetState(port, system::kInputFlagPad, &state);
     if (status != nullptr) *status = s;
     return state;
   }
@@ -120,7 +116,7 @@ class SDLInputSourceTest : public ::testing::Test {
   testing_support::LogCapture log_;
   zix::ui::SDLWindowedAppContext context_;
   std::unique_ptr<zix::ui::SDLWindow> window_;
-  DefaultInputSystem input_{Keys()};
+  input::DefaultInputSystem input_{Keys()};
   std::unique_ptr<zix::ui::SDLInputSource> source_;
   std::vector<SDL_Joystick*> opened_;
   std::vector<int> attached_;
@@ -131,14 +127,14 @@ TEST_F(SDLInputSourceTest, AVirtualControllerLandsOnPortZeroWithTheConsolesContr
   SDL_Joystick* pad = AttachController(&rumble);
   EXPECT_TRUE(log_.Has(spdlog::level::info, "input", "Controller \"virtual pad\" on port 0"));
   u32 status = 1;
-  const PadState idle = Read(0, &status);
-  EXPECT_EQ(status, kInputSuccess);
-  EXPECT_EQ(idle.controls, PadControls{});
+  const system::PadState idle = Read(0, &status);
+  EXPECT_EQ(status, system::kInputSuccess);
+  EXPECT_EQ(idle.controls, system::PadControls{});
 
   SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 1);
   Pump();
-  const PadState a = Read(0);
-  EXPECT_EQ(a.controls.buttons, kPadA);
+  const system::PadState a = Read(0);
+  EXPECT_EQ(a.controls.buttons, system::kPadA);
   EXPECT_NE(a.packet_number, idle.packet_number);
 
   struct ButtonCase {
@@ -146,11 +142,12 @@ TEST_F(SDLInputSourceTest, AVirtualControllerLandsOnPortZeroWithTheConsolesContr
     u16 bit;
   };
   SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 0);
-  for (const ButtonCase c : {ButtonCase{SDL_CONTROLLER_BUTTON_Y, kPadY}, ButtonCase{SDL_CONTROLLER_BUTTON_BACK, kPadBack},
-                             ButtonCase{SDL_CONTROLLER_BUTTON_GUIDE, 0},
-                             ButtonCase{SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, kPadRightShoulder},
-                             ButtonCase{SDL_CONTROLLER_BUTTON_DPAD_LEFT, kPadDpadLeft},
-                             ButtonCase{SDL_CONTROLLER_BUTTON_LEFTSTICK, kPadLeftThumb}}) {
+  for (const ButtonCase c :
+       {ButtonCase{SDL_CONTROLLER_BUTTON_Y, system::kPadY}, ButtonCase{SDL_CONTROLLER_BUTTON_BACK, system::kPadBack},
+        ButtonCase{SDL_CONTROLLER_BUTTON_GUIDE, 0},
+        ButtonCase{SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, system::kPadRightShoulder},
+        ButtonCase{SDL_CONTROLLER_BUTTON_DPAD_LEFT, system::kPadDpadLeft},
+        ButtonCase{SDL_CONTROLLER_BUTTON_LEFTSTICK, system::kPadLeftThumb}}) {
     SDL_JoystickSetVirtualButton(pad, c.button, 1);
     Pump();
     EXPECT_EQ(Read(0).controls.buttons, c.bit) << c.button;
@@ -165,7 +162,7 @@ TEST_F(SDLInputSourceTest, AVirtualControllerLandsOnPortZeroWithTheConsolesContr
   // A virtual trigger axis runs -32768 to 32767: SDL maps it to 0 to 32767.
   SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0);
   Pump();
-  const PadControls moved = Read(0).controls;
+  const system::PadControls moved = Read(0).controls;
   EXPECT_EQ(moved.left_y, 32767) << "SDL's up is negative";
   EXPECT_EQ(moved.right_y, -32767);
   EXPECT_EQ(moved.left_x, -1000);
@@ -179,21 +176,21 @@ TEST_F(SDLInputSourceTest, AVirtualControllerLandsOnPortZeroWithTheConsolesContr
   }
 
   Detach(pad);
-  EXPECT_EQ(Read(0, &status).controls, PadControls{});
-  EXPECT_EQ(status, kInputSuccess) << "the keys keep port 0";
+  EXPECT_EQ(Read(0, &status).controls, system::PadControls{});
+  EXPECT_EQ(status, system::kInputSuccess) << "the keys keep port 0";
   EXPECT_FALSE(input_.SetVibration(0, 1, 1));
   EXPECT_EQ(Read(1, &status).packet_number, 0u);
-  EXPECT_EQ(status, kInputNotConnected);
+  EXPECT_EQ(status, system::kInputNotConnected);
 }
 
 TEST_F(SDLInputSourceTest, WithoutKeysADetachedControllersPortIsNotConnected) {
-  DefaultInputSystem bare{KeyboardMap{}};
+  input::DefaultInputSystem bare{input::KeyboardMap{}};
   source_ = std::make_unique<zix::ui::SDLInputSource>(context_, *window_, bare);
   SDL_Joystick* pad = AttachController();
-  PadState state;
-  EXPECT_EQ(bare.GetState(0, kInputFlagPad, &state), kInputSuccess);
+  system::PadState state;
+  EXPECT_EQ(bare.GetState(0, system::kInputFlagPad, &state), system::kInputSuccess);
   Detach(pad);
-  EXPECT_EQ(bare.GetState(0, kInputFlagPad, &state), kInputNotConnected);
+  EXPECT_EQ(bare.GetState(0, system::kInputFlagPad, &state), system::kInputNotConnected);
   source_.reset();
 }
 
@@ -210,8 +207,8 @@ TEST_F(SDLInputSourceTest, AJoystickWithoutAMappingIsLoggedOnce) {
     }
   }
   EXPECT_EQ(count, 1u);
-  PadState state;
-  EXPECT_EQ(input_.GetState(1, kInputFlagPad, &state), kInputNotConnected);
+  system::PadState state;
+  EXPECT_EQ(input_.GetState(1, system::kInputFlagPad, &state), system::kInputNotConnected);
 }
 
 TEST_F(SDLInputSourceTest, KeysAndTextArriveThroughTheWindow) {
@@ -238,20 +235,20 @@ TEST_F(SDLInputSourceTest, KeysAndTextArriveThroughTheWindow) {
   focus.window.windowID = SDL_GetWindowID(window_->sdl_window());
   SDL_PushEvent(&focus);
   Pump();
-  EXPECT_EQ(Read(0).controls.buttons, kPadB);
+  EXPECT_EQ(Read(0).controls.buttons, system::kPadB);
 
-  Keystroke k;
-  while (input_.GetKeystroke(0, kInputFlagKeyboard, &k) == kInputSuccess) {
+  system::Keystroke k;
+  while (input_.GetKeystroke(0, system::kInputFlagKeyboard, &k) == system::kInputSuccess) {
   }
   Key(SDL_KEYDOWN, SDL_SCANCODE_A);
   Text("a");
   Key(SDL_KEYUP, SDL_SCANCODE_A);
   Pump();
-  ASSERT_EQ(input_.GetKeystroke(0, kInputFlagKeyboard, &k), kInputSuccess);
-  EXPECT_EQ(k, (Keystroke{0x41, 'a', kKeystrokeDown, 0, SDL_SCANCODE_A}));
-  ASSERT_EQ(input_.GetKeystroke(0, kInputFlagKeyboard, &k), kInputSuccess);
-  EXPECT_EQ(k, (Keystroke{0x41, 0, kKeystrokeUp, 0, SDL_SCANCODE_A}));
-  EXPECT_EQ(input_.GetKeystroke(0, kInputFlagKeyboard, &k), kInputEmpty);
+  ASSERT_EQ(input_.GetKeystroke(0, system::kInputFlagKeyboard, &k), system::kInputSuccess);
+  EXPECT_EQ(k, (system::Keystroke{0x41, 'a', system::kKeystrokeDown, 0, SDL_SCANCODE_A}));
+  ASSERT_EQ(input_.GetKeystroke(0, system::kInputFlagKeyboard, &k), system::kInputSuccess);
+  EXPECT_EQ(k, (system::Keystroke{0x41, 0, system::kKeystrokeUp, 0, SDL_SCANCODE_A}));
+  EXPECT_EQ(input_.GetKeystroke(0, system::kInputFlagKeyboard, &k), system::kInputEmpty);
 }
 
 // The UI thread handles SDL's events while a title thread reads the ports and vibrates.
@@ -261,11 +258,11 @@ TEST_F(SDLInputSourceTest, EventsWhileAnotherThreadReads) {
   std::atomic<bool> done{false};
   std::thread title([&] {
     while (!done) {
-      PadState state;
-      input_.GetState(0, kInputFlagPad, &state);
+      system::PadState state;
+      input_.GetState(0, system::kInputFlagPad, &state);
       input_.SetVibration(0, 10, 20);
-      Keystroke k;
-      input_.GetKeystroke(0, kInputFlagKeyboard, &k);
+      system::Keystroke k;
+      input_.GetKeystroke(0, system::kInputFlagKeyboard, &k);
     }
   });
   for (int i = 0; i < 200; ++i) {
@@ -277,8 +274,9 @@ TEST_F(SDLInputSourceTest, EventsWhileAnotherThreadReads) {
   Detach(pad);
   done = true;
   title.join();
-  PadState state;
-  EXPECT_EQ(input_.GetState(0, kInputFlagPad, &state), kInputSuccess);
+  system::PadState state;
+  EXPECT_EQ(input_.GetState(0, system::kInputFlagPad, &state), system::kInputSuccess);
 }
 
 }  // namespace
+}  // namespace zix::ui

@@ -2,7 +2,7 @@
 
 #include "game/entity/tables/grid_table.h"
 #include "runtime/cpu/function_registry.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/memory/guest_memory.h"
 
 namespace game {
@@ -11,15 +11,13 @@ GUEST_GLOBAL(be<u32>, EntityAssemblerInstance, 0x824FE330);
 
 namespace {
 
-EntityAssembler* A(u32 assembler) { return guest::View<EntityAssembler>(assembler); }
+EntityAssembler* EntityAssemblerAt(u32 assembler) { return guest::View<EntityAssembler>(assembler); }
 
 // The assembler when it exists and is ready, else 0.
 u32 Live() {
   const u32 assembler = *EntityAssemblerInstance;
-  return assembler != 0 && A(assembler)->ready != 0 ? assembler : 0;
+  return assembler != 0 && EntityAssemblerAt(assembler)->ready != 0 ? assembler : 0;
 }
-
-spdlog::logger& Log() { return zix::Logger("entity"); }
 
 // The entity's component playback arrives with the assembler's entities; until then a planted
 // entity is reported once and left alone.
@@ -27,7 +25,7 @@ void ReportEntityOperation(const char* what, u32 entity) {
   static bool reported = false;
   if (reported) return;
   reported = true;
-  Log().warn("{} on entity {:08X}: entity components are not available, nothing is done", what, entity);
+  zix::EntityLog().warn("{} on entity {:08X}: entity components are not available, nothing is done", what, entity);
 }
 
 inline constexpr u32 kPartRecordSize = 100;
@@ -40,35 +38,35 @@ inline constexpr u32 kPartRecordIdOffset = 4;
 
 u32 EntityAssembler::IsReady() {
   const u32 assembler = *EntityAssemblerInstance;
-  return assembler != 0 ? static_cast<u32>(A(assembler)->ready) : 0;
+  return assembler != 0 ? static_cast<u32>(EntityAssemblerAt(assembler)->ready) : 0;
 }
 
 u32 EntityAssembler::GetPrimary() {
   const u32 assembler = Live();
-  return assembler != 0 ? static_cast<u32>(A(assembler)->primary) : 0;
+  return assembler != 0 ? static_cast<u32>(EntityAssemblerAt(assembler)->primary) : 0;
 }
 
 u32 EntityAssembler::GetSecondary() {
   const u32 assembler = Live();
-  return assembler != 0 ? static_cast<u32>(A(assembler)->secondary) : 0;
+  return assembler != 0 ? static_cast<u32>(EntityAssemblerAt(assembler)->secondary) : 0;
 }
 
 u32 EntityAssembler::GetWord20() {
   const u32 assembler = *EntityAssemblerInstance;
-  return assembler != 0 ? static_cast<u32>(A(assembler)->designWorkArea) : 0;
+  return assembler != 0 ? static_cast<u32>(EntityAssemblerAt(assembler)->designWorkArea) : 0;
 }
 
 u32 EntityAssembler::IsListedId(s32 id) {
   const u32 assembler = Live();
   if (assembler == 0) return 0;
-  return id == A(assembler)->listedIds[0] || id == A(assembler)->listedIds[1] ? 1 : 0;
+  return id == EntityAssemblerAt(assembler)->listedIds[0] || id == EntityAssemblerAt(assembler)->listedIds[1] ? 1 : 0;
 }
 
 void EntityAssembler::ClearListedIds() {
   const u32 assembler = Live();
   if (assembler == 0) return;
-  A(assembler)->listedIds[0] = -1;
-  A(assembler)->listedIds[1] = -1;
+  EntityAssemblerAt(assembler)->listedIds[0] = -1;
+  EntityAssemblerAt(assembler)->listedIds[1] = -1;
 }
 
 void EntityAssembler::UpdateListedEntity(s32 id, u32) {
@@ -81,9 +79,9 @@ u32 GetRecordTableIfAssemblyReady() { return Live() != 0 ? static_cast<u32>(*Gri
 u32 CheckAssemblyObjectsState() {
   const u32 assembler = Live();
   if (assembler == 0) return 0;
-  const u32 primary = A(assembler)->primary;
-  const u32 secondary = A(assembler)->secondary;
-  const u32 partBuffers = A(assembler)->partBuffers;
+  const u32 primary = EntityAssemblerAt(assembler)->primary;
+  const u32 secondary = EntityAssemblerAt(assembler)->secondary;
+  const u32 partBuffers = EntityAssemblerAt(assembler)->partBuffers;
   if (primary == 0 || secondary == 0 || partBuffers == 0) return 0;
   if (guest::Load32(secondary + kAssembledPartSetBusyOffset) != 0) return 0;
   if (guest::Load32(primary + kDoubleBufferReadyOffset) == 0) return 0;

@@ -13,7 +13,7 @@ GUEST_GLOBAL(be<u32>, GridTableInstance, guest::kDataSegment);
 
 namespace {
 
-GridTable* View(u32 table) { return guest::View<GridTable>(table); }
+GridTable* GridTableAt(u32 table) { return guest::View<GridTable>(table); }
 
 void ResetSelection(GridTable* t) {
   t->selectedColumn = 0;
@@ -31,7 +31,7 @@ u32 GetGridCell(u32 table, u32 row, u32 column) {
 
 void GridTable::SelectCell(u32 table, s32 row, s32 column, s32 mode, s32 tag) {
   if (table == 0) return;
-  GridTable* t = View(table);
+  GridTable* t = GridTableAt(table);
   if (t->selectedRow == row && t->selectedColumn == column && t->selectionMode == mode &&
       t->selectionTag == tag) {
     return;
@@ -57,11 +57,11 @@ void GridTable::SelectCell(u32 table, s32 row, s32 column, s32 mode, s32 tag) {
   t->selectionCount = listed;
 }
 
-u32 GridTable::GetSelectionCount(u32 table) { return table != 0 ? View(table)->selectionCount.get() : 0u; }
+u32 GridTable::GetSelectionCount(u32 table) { return table != 0 ? GridTableAt(table)->selectionCount.get() : 0u; }
 
 u32 GridTable::GetSelectedKey(u32 table, u32 i) {
   if (table == 0) return 0;
-  const GridTable* t = View(table);
+  const GridTable* t = GridTableAt(table);
   if (t->selectionCount == 0 || i >= t->selectionCount) return 0;
   return t->selection[i].key;
 }
@@ -96,7 +96,7 @@ u32 GridTable::FindItem(u32 table, u32 row, u32 column, u32 key) {
 
 u32 GridTable::FindSelectedColumnItem(u32 table, u32 row, u32 key) {
   if (table == 0) return 0;
-  return FindItem(table, row, static_cast<u32>(View(table)->selectedColumn), key);
+  return FindItem(table, row, static_cast<u32>(GridTableAt(table)->selectedColumn), key);
 }
 
 u32 GridTable::GetItemRecord(u32 table, u32 row, u32 column, u32 key) {
@@ -112,7 +112,7 @@ u32 GridTable::GetItemRecord(u32 table, u32 row, u32 column, u32 key) {
 
 u32 GridTable::GetSelectedColumnRecord(u32 table, u32 row, u32 key) {
   if (table == 0) return 0;
-  return GetItemRecord(table, row, static_cast<u32>(View(table)->selectedColumn), key);
+  return GetItemRecord(table, row, static_cast<u32>(GridTableAt(table)->selectedColumn), key);
 }
 
 }  // namespace game

@@ -13,7 +13,7 @@
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/cpu/stack_frame.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/memory/guest_memory.h"
 
 namespace game {
@@ -27,15 +27,13 @@ constexpr u32 kMaxBankCount = 0x40000000;
 constexpr u32 kImpossibleSize = 0xFFFFFFFF;
 constexpr s32 kEmptySlot = -1;
 
-spdlog::logger& Log() { return zix::Logger("entity"); }
+StringTableBase* StringTableBaseAt(u32 table) { return guest::View<StringTableBase>(table); }
 
-StringTableBase* View(u32 table) { return guest::View<StringTableBase>(table); }
-
-u32 SlotAddress(u32 table, u32 slot) { return View(table)->bankSlots + 4 * slot; }
+u32 SlotAddress(u32 table, u32 slot) { return StringTableBaseAt(table)->bankSlots + 4 * slot; }
 
 // Whether the table has what its banks need: the archive set, and the slots unless it has none.
 bool HasBanks(u32 table) {
-  const StringTableBase* t = View(table);
+  const StringTableBase* t = StringTableBaseAt(table);
   return t->archiveSet != 0 && (t->bankSlots != 0 || t->bankCount <= 0);
 }
 
@@ -49,7 +47,7 @@ u32 CurrentLanguage() {
 
 u32 StringTableBase::Construct(u32 table, u32 heapIndex, u32 nameFormat, s32 bankCount, u32 constructionWord) {
   AsyncRequest::Construct(table);
-  StringTableBase* t = View(table);
+  StringTableBase* t = StringTableBaseAt(table);
   t->base.classTable = StringTableBaseTable.address();
   t->heapIndex = heapIndex;
   std::memset(t->name, 0, sizeof(t->name));
@@ -62,36 +60,36 @@ u32 StringTableBase::Construct(u32 table, u32 heapIndex, u32 nameFormat, s32 ban
 
   const u32 set = OperatorNew(sizeof(StringArchiveSet));
   if (set != 0) StringArchiveSet::Construct(set, 0, static_cast<u32>(bankCount));
-  View(table)->archiveSet = set;
+  StringTableBaseAt(table)->archiveSet = set;
   const u32 count = static_cast<u32>(bankCount);
   const u32 slots = OperatorNewArray(count >= kMaxBankCount ? kImpossibleSize : count * 4);
-  View(table)->bankSlots = slots;
+  StringTableBaseAt(table)->bankSlots = slots;
   if (slots != 0) {
     for (u32 k = 0; k < count; ++k) guest::Store32(SlotAddress(table, k), static_cast<u32>(kEmptySlot));
   }
   if (!HasBanks(table)) {
-    Log().error("String table {}: no room for its {} of {} banks; every text is missing", View(table)->name,
-                set == 0 ? "archive set" : "slots", bankCount);
+    zix::EntityLog().error("String table {}: no room for its {} of {} banks; every text is missing",
+                           StringTableBaseAt(table)->name, set == 0 ? "archive set" : "slots", bankCount);
   }
-  View(table)->loadedSetId = kNoStringSet;
-  View(table)->loadedLanguage = kNoStringLanguage;
+  StringTableBaseAt(table)->loadedSetId = kNoStringSet;
+  StringTableBaseAt(table)->loadedLanguage = kNoStringLanguage;
   *LocalizedStringTablePtr = table;
   return table;
 }
 
 void StringTableBase::Destruct(u32 table) {
-  View(table)->base.classTable = StringTableBaseTable.address();
+  StringTableBaseAt(table)->base.classTable = StringTableBaseTable.address();
   if (*LocalizedStringTablePtr == table) *LocalizedStringTablePtr = 0;
   // The request goes first: a delivery in progress on the stepping thread fills the slots and the
   // set freed next.
   AsyncRequest::Destruct(table);
-  if (const u32 slots = View(table)->bankSlots) {
+  if (const u32 slots = StringTableBaseAt(table)->bankSlots) {
     FreeHeapBlock(slots, kHeapBlockArray);
-    View(table)->bankSlots = 0;
+    StringTableBaseAt(table)->bankSlots = 0;
   }
-  if (const u32 set = View(table)->archiveSet) {
+  if (const u32 set = StringTableBaseAt(table)->archiveSet) {
     guest::CallVirtual<void>(set, 0, 1u);
-    View(table)->archiveSet = 0;
+    StringTableBaseAt(table)->archiveSet = 0;
   }
 }
 
@@ -101,9 +99,9 @@ void StringTableBase::DeletingDestructor(u32 table, u32 flags) {
 }
 
 void StringTableBase::UnloadBanks(u32 table) {
-  const u32 set = View(table)->archiveSet;
-  if (View(table)->bankSlots != 0) {
-    const s32 count = View(table)->bankCount;
+  const u32 set = StringTableBaseAt(table)->archiveSet;
+  if (StringTableBaseAt(table)->bankSlots != 0) {
+    const s32 count = StringTableBaseAt(table)->bankCount;
     for (s32 k = 0; k < count; ++k) {
       const u32 slot = SlotAddress(table, static_cast<u32>(k));
       const u32 bank = guest::Load32(slot);
@@ -112,13 +110,13 @@ void StringTableBase::UnloadBanks(u32 table) {
       guest::Store32(slot, static_cast<u32>(kEmptySlot));
     }
   }
-  View(table)->loadedSetId = kNoStringSet;
+  StringTableBaseAt(table)->loadedSetId = kNoStringSet;
 }
 
 void StringTableBase::RequestStringSet(u32 table, s32 setId, s32 heap) {
-  StringTableBase* t = View(table);
+  StringTableBase* t = StringTableBaseAt(table);
   if (!HasBanks(table)) {
-    Log().error("String table {}: set {} not requested; the table has no banks", t->name, setId);
+    zix::EntityLog().error("String table {}: set {} not requested; the table has no banks", t->name, setId);
     return;
   }
   const u32 language = CurrentLanguage();
@@ -128,35 +126,36 @@ void StringTableBase::RequestStringSet(u32 table, s32 setId, s32 heap) {
   const u32 path = frame.Alloc(kStringPackPathSize);
   if (FormatString(path, kStringPackPathSize, StringPackPathFormat.address(), table + offsetof(StringTableBase, name),
                    setId, language) < 0) {
-    Log().error("String table {}: the pack path of set {} in language {} is too long; nothing requested",
-                View(table)->name, setId, language);
+    zix::EntityLog().error("String table {}: the pack path of set {} in language {} is too long; nothing requested",
+                           StringTableBaseAt(table)->name, setId, language);
     return;
   }
   // A delivery of the previous request would fill slots while they are emptied: it ends first.
   WaitAndEndIoRequest(table + offsetof(AsyncRequest, handle));
   UnloadBanks(table);
-  if (heap == kStringTableOwnHeap) heap = static_cast<s32>(static_cast<u32>(View(table)->heapIndex));
-  View(table)->pendingWord = 0;
+  if (heap == kStringTableOwnHeap) heap = static_cast<s32>(static_cast<u32>(StringTableBaseAt(table)->heapIndex));
+  StringTableBaseAt(table)->pendingWord = 0;
   AsyncRequest::Start(table, path, 0);
-  t = View(table);
+  t = StringTableBaseAt(table);
   t->loadedLanguage = static_cast<s32>(language);
   t->loadedSetId = setId;
   t->requestHeap = heap;
 }
 
 s32 StringTableBase::OnData(u32 table, u32 data, u32 size) {
-  const bool ownsData = View(table)->base.ownsData != 0;
-  const u32 set = View(table)->archiveSet;
+  const bool ownsData = StringTableBaseAt(table)->base.ownsData != 0;
+  const u32 set = StringTableBaseAt(table)->archiveSet;
   if (!HasBanks(table)) {
-    Log().error("String table {}: a pack of {} bytes arrived; the table has no banks to fill", View(table)->name, size);
+    zix::EntityLog().error("String table {}: a pack of {} bytes arrived; the table has no banks to fill",
+                           StringTableBaseAt(table)->name, size);
   } else if (data != 0) {
     guest::StackFrame frame;
     const u32 pack = frame.Alloc(sizeof(ResourcePack));
     // The archives copy what they keep: the view never frees the data.
     ResourcePack::Init(pack, data, size, 0);
-    const s32 banks = View(table)->bankCount;
+    const s32 banks = StringTableBaseAt(table)->bankCount;
     const u32 count = banks > 0 ? static_cast<u32>(banks) : 0;
-    const u32 heap = View(table)->heapIndex;
+    const u32 heap = StringTableBaseAt(table)->heapIndex;
     // The entries the pack really has: a refused table has none, data without "PACH" one (key 0).
     for (u32 i = 0; ResourcePack::GetEntryData(pack, i) != 0; ++i) {
       const u32 key = ResourcePack::GetEntryKey(pack, i);
@@ -175,13 +174,13 @@ s32 StringTableBase::OnData(u32 table, u32 data, u32 size) {
 }
 
 u32 StringTableBase::IsLoaded(u32 table) {
-  const StringTableBase* t = View(table);
+  const StringTableBase* t = StringTableBaseAt(table);
   if (t->base.done == 0 || t->archiveSet == 0) return 0;
   return StringArchiveSet::AreAllLoaded(t->archiveSet) != 0 ? 1 : 0;
 }
 
 s32 StringTableBase::GetSlotKey(u32 table, u32 slot) {
-  const StringTableBase* t = View(table);
+  const StringTableBase* t = StringTableBaseAt(table);
   if (t->bankSlots == 0 || t->bankCount <= 0 || slot >= static_cast<u32>(static_cast<s32>(t->bankCount))) {
     return kEmptySlot;
   }

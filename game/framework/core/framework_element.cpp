@@ -14,7 +14,7 @@ namespace game {
 
 namespace {
 
-FrameworkElement* E(u32 element) { return guest::View<FrameworkElement>(element); }
+FrameworkElement* FrameworkElementAt(u32 element) { return guest::View<FrameworkElement>(element); }
 
 // Only the low six bits of an index count as a shift; 32 to 63 give no bit.
 u32 BitOfIndex(s32 index) {
@@ -117,7 +117,7 @@ void StepCursor(u32 element, ElementCursor& cursor, bool back, u32 code) {
   cursor.position = position;
   if (accepted) {
     guest::CallVirtual<void>(element, FrameworkElement::kOnInputAcceptedSlot, code);
-    E(element)->moved = E(element)->moved | code;
+    FrameworkElementAt(element)->moved = FrameworkElementAt(element)->moved | code;
   } else {
     guest::CallVirtual<void>(element, FrameworkElement::kOnInputRefusedSlot, code);
   }
@@ -161,7 +161,7 @@ GUEST_GLOBAL(be<s32>, GlobalInputLayer, guest::kDataSegment);
 u32 GetElementPad(s32 player) { return GetEngineListEntry(static_cast<u32>(player)); }
 
 void FrameworkElement::Construct(u32 element, u32 tickerCategory, s32 playerIndex) {
-  E(element)->classTable = FrameworkElementTable.address();
+  FrameworkElementAt(element)->classTable = FrameworkElementTable.address();
   // The ticker comes first: it is registered before the element's own fields are set.
   const u32 ticker = OperatorNew(sizeof(ElementTicker));
   if (ticker != 0) {
@@ -169,7 +169,7 @@ void FrameworkElement::Construct(u32 element, u32 tickerCategory, s32 playerInde
     guest::View<ElementTicker>(ticker)->element = element;
     guest::View<ElementTicker>(ticker)->base.classTable = ElementTickerTable.address();
   }
-  FrameworkElement* e = E(element);
+  FrameworkElement* e = FrameworkElementAt(element);
   e->ticker = ticker;
   e->spareA = -1;
   e->spareB = -1;
@@ -190,9 +190,9 @@ void FrameworkElement::Construct(u32 element, u32 tickerCategory, s32 playerInde
 void FrameworkElement::ConstructDefault(u32 element) { Construct(element, 0, 0); }
 
 void FrameworkElement::Destruct(u32 element) {
-  E(element)->classTable = FrameworkElementTable.address();
-  if (const u32 ticker = E(element)->ticker) guest::CallVirtual<u32>(ticker, 0, 1u);
-  E(element)->ticker = 0;
+  FrameworkElementAt(element)->classTable = FrameworkElementTable.address();
+  if (const u32 ticker = FrameworkElementAt(element)->ticker) guest::CallVirtual<u32>(ticker, 0, 1u);
+  FrameworkElementAt(element)->ticker = 0;
 }
 
 u32 FrameworkElement::DeletingDestructor(u32 element, u32 flags) {
@@ -202,26 +202,27 @@ u32 FrameworkElement::DeletingDestructor(u32 element, u32 flags) {
 }
 
 void FrameworkElement::SetBitMaskFromIndex(u32 element, s32 index) {
-  E(element)->playerMask = index == -1 ? 0xFFFFFFFFu : BitOfIndex(index);
+  FrameworkElementAt(element)->playerMask = index == -1 ? 0xFFFFFFFFu : BitOfIndex(index);
 }
 
 void FrameworkElement::AddBitMaskFromIndex(u32 element, s32 index) {
-  E(element)->playerMask = index == -1 ? 0xFFFFFFFFu : (E(element)->playerMask | BitOfIndex(index));
+  FrameworkElementAt(element)->playerMask =
+      index == -1 ? 0xFFFFFFFFu : (FrameworkElementAt(element)->playerMask | BitOfIndex(index));
 }
 
 u32 FrameworkElement::TestBitMaskFromIndex(u32 element, s32 index) {
-  const u32 mask = E(element)->playerMask;
+  const u32 mask = FrameworkElementAt(element)->playerMask;
   if (index == -1) return (mask & 0xF) == 0xF ? 1 : 0;
   return (mask & BitOfIndex(index)) != 0 ? 1 : 0;
 }
 
 void FrameworkElement::NotifyInputBitCategory(u32 element, u32 input, u32 forced) {
-  if ((E(element)->cueMask & input) == 0) return;
+  if ((FrameworkElementAt(element)->cueMask & input) == 0) return;
   CallCategoryCallback(forced != 0 ? kCategorySpecial : CategoryOfInput(input), 0);
 }
 
 void FrameworkElement::PollInput(u32 element) {
-  FrameworkElement* e = E(element);
+  FrameworkElement* e = FrameworkElementAt(element);
   e->pressed = 0;
   for (auto& player : e->firstPlayer) player = -1;
   e->held = 0;
@@ -229,13 +230,13 @@ void FrameworkElement::PollInput(u32 element) {
   for (auto& axis : e->axes) axis = 0.0f;
 
   if (InvokeMemberHandler(*PlatformServicesInstance) != 0) return;
-  const u32 state = E(element)->inputState;
+  const u32 state = FrameworkElementAt(element)->inputState;
   if (state == 0) return;
   if (state == 1) {
-    E(element)->inputState = 2;
+    FrameworkElementAt(element)->inputState = 2;
     return;
   }
-  if (E(element)->inputLayer < static_cast<s32>(*GlobalInputLayer)) return;
+  if (FrameworkElementAt(element)->inputLayer < static_cast<s32>(*GlobalInputLayer)) return;
 
   for (s32 player = 0; player < 4; ++player) {
     if (TestBitMaskFromIndex(element, player) == 0) continue;
@@ -243,7 +244,7 @@ void FrameworkElement::PollInput(u32 element) {
     if (pad == 0) continue;  // a player without a device has nothing to read
     ScanButtons(element, pad, player);
     for (u32 axis = 0; axis < kElementAxisCount; ++axis) {
-      FoldAxis(pad, E(element)->axes[axis], kAxisPairs[axis][0], kAxisPairs[axis][1]);
+      FoldAxis(pad, FrameworkElementAt(element)->axes[axis], kAxisPairs[axis][0], kAxisPairs[axis][1]);
     }
   }
   guest::CallVirtual<void>(element, kDispatchInputSlot);
@@ -251,13 +252,14 @@ void FrameworkElement::PollInput(u32 element) {
 
 void FrameworkElement::ScanDirections(u32 element, u32 pad, s32 player) {
   using namespace player_input_slots;
-  const bool setA = E(element)->directionSet != 0;
+  const bool setA = FrameworkElementAt(element)->directionSet != 0;
   for (const PadControl& d : kDirections) {
     const u32 slot = setA ? IsControlPressedA(d.control) : IsControlPressedB(d.control);
-    if (Query(pad, slot) != 0) MarkPressed(E(element), d.bit, player);
+    if (Query(pad, slot) != 0) MarkPressed(FrameworkElementAt(element), d.bit, player);
   }
   for (const PadControl& d : kDirections) {
-    if (Query(pad, IsControlHeld(d.control)) != 0) E(element)->held = E(element)->held | d.bit;
+    if (Query(pad, IsControlHeld(d.control)) != 0)
+      FrameworkElementAt(element)->held = FrameworkElementAt(element)->held | d.bit;
   }
 }
 
@@ -265,21 +267,23 @@ void FrameworkElement::ScanButtons(u32 element, u32 pad, s32 player) {
   using namespace player_input_slots;
   ScanDirections(element, pad, player);
   for (const PadControl& b : kMenuControls) {
-    if (Query(pad, IsMenuControlPressed(b.control)) != 0) MarkPressed(E(element), b.bit, player);
+    if (Query(pad, IsMenuControlPressed(b.control)) != 0) MarkPressed(FrameworkElementAt(element), b.bit, player);
   }
   for (const PadControl& b : kButtons) {
-    if (Query(pad, IsControlPressedB(b.control)) != 0) MarkPressed(E(element), b.bit, player);
+    if (Query(pad, IsControlPressedB(b.control)) != 0) MarkPressed(FrameworkElementAt(element), b.bit, player);
   }
   for (const PadControl& b : kMenuControls) {
-    if (Query(pad, IsMenuControlHeld(b.control)) != 0) E(element)->held = E(element)->held | b.bit;
+    if (Query(pad, IsMenuControlHeld(b.control)) != 0)
+      FrameworkElementAt(element)->held = FrameworkElementAt(element)->held | b.bit;
   }
   for (const PadControl& b : kButtons) {
-    if (Query(pad, IsControlHeld(b.control)) != 0) E(element)->held = E(element)->held | b.bit;
+    if (Query(pad, IsControlHeld(b.control)) != 0)
+      FrameworkElementAt(element)->held = FrameworkElementAt(element)->held | b.bit;
   }
 }
 
 void FrameworkElement::DispatchInput(u32 element) {
-  const u32 pressed = E(element)->pressed;
+  const u32 pressed = FrameworkElementAt(element)->pressed;
   for (u32 i = 0; i < kInputHandlerCount; ++i) {
     if (((*InputHandlerTable)[i].mask & pressed) != 0) {
       RunInputHandler(element, i);
@@ -303,12 +307,12 @@ void FrameworkElement::RunInputHandler(u32 element, u32 index) {
 }
 
 void FrameworkElement::MatchMaskTable(u32 element) {
-  const u32 mode = E(element)->navigationMode;
+  const u32 mode = FrameworkElementAt(element)->navigationMode;
   if (mode >= kNavigationRowCount) return;  // no row: nothing moves
   const auto& row = (*NavigationTable)[mode];
-  const u32 pressed = E(element)->pressed;
+  const u32 pressed = FrameworkElementAt(element)->pressed;
   {
-    ElementCursor& a = E(element)->cursorA;
+    ElementCursor& a = FrameworkElementAt(element)->cursorA;
     if (a.enabled != 0 && a.count != 0) {
       if ((pressed & row[0]) != 0) {
         StepCursor(element, a, true, kInputUp);
@@ -318,7 +322,7 @@ void FrameworkElement::MatchMaskTable(u32 element) {
     }
   }
   {
-    ElementCursor& b = E(element)->cursorB;
+    ElementCursor& b = FrameworkElementAt(element)->cursorB;
     if (b.enabled != 0 && b.count != 0) {
       if ((pressed & row[3]) != 0) {
         StepCursor(element, b, true, kInputLeft);
@@ -327,7 +331,7 @@ void FrameworkElement::MatchMaskTable(u32 element) {
       }
     }
   }
-  if (E(element)->moved != 0) guest::CallVirtual<void>(element, kOnCursorMovedSlot);
+  if (FrameworkElementAt(element)->moved != 0) guest::CallVirtual<void>(element, kOnCursorMovedSlot);
 }
 
 void FrameworkElement::DoNothing(u32) {}

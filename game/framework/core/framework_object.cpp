@@ -10,7 +10,7 @@
 namespace game {
 
 namespace {
-StagedObject* S(u32 object) { return guest::View<StagedObject>(object); }
+StagedObject* StagedObjectAt(u32 object) { return guest::View<StagedObject>(object); }
 
 void NotifyStageChange(u32 object, u32 entry) {
   guest::CallVirtual<void>(object, StagedObject::kOnStageChangeSlot, static_cast<u32>((*FrameworkSoundTable)[entry]));
@@ -19,14 +19,14 @@ void NotifyStageChange(u32 object, u32 entry) {
 
 void StagedObject::Construct(u32 object, u32 category) {
   RegisteredObject::Construct(object, category, 1);
-  S(object)->base.classTable = StagedObjectTable.address();
-  S(object)->stage = 0;
-  S(object)->closeFlag = 0;
-  S(object)->reserved = 1;
+  StagedObjectAt(object)->base.classTable = StagedObjectTable.address();
+  StagedObjectAt(object)->stage = 0;
+  StagedObjectAt(object)->closeFlag = 0;
+  StagedObjectAt(object)->reserved = 1;
 }
 
 void StagedObject::Destruct(u32 object) {
-  S(object)->base.classTable = StagedObjectTable.address();
+  StagedObjectAt(object)->base.classTable = StagedObjectTable.address();
   RegisteredObject::Destruct(object);
 }
 
@@ -36,35 +36,35 @@ u32 StagedObject::DeletingDestructor(u32 object, u32 flags) {
   return object;
 }
 
-void StagedObject::SetStage0(u32 object) { S(object)->stage = 0; }
+void StagedObject::SetStage0(u32 object) { StagedObjectAt(object)->stage = 0; }
 
 void StagedObject::SetStage1(u32 object) {
-  S(object)->stage = 1;
+  StagedObjectAt(object)->stage = 1;
   NotifyStageChange(object, kOpeningSoundEntry);
 }
 
-void StagedObject::SetStage2(u32 object) { S(object)->stage = 2; }
+void StagedObject::SetStage2(u32 object) { StagedObjectAt(object)->stage = 2; }
 
 void StagedObject::SetStage3(u32 object) {
-  S(object)->stage = 3;
-  S(object)->closeFlag = 1;
+  StagedObjectAt(object)->stage = 3;
+  StagedObjectAt(object)->closeFlag = 1;
   NotifyStageChange(object, kClosingSoundEntry);
 }
 
 void StagedObject::SetStage4(u32 object) {
-  S(object)->stage = 4;
-  S(object)->closeFlag = 0;
+  StagedObjectAt(object)->stage = 4;
+  StagedObjectAt(object)->closeFlag = 0;
   NotifyStageChange(object, kClosingSoundEntry);
 }
 
-void StagedObject::SetStage5(u32 object) { S(object)->stage = 5; }
+void StagedObject::SetStage5(u32 object) { StagedObjectAt(object)->stage = 5; }
 
-u32 StagedObject::IsFinished(u32 object) { return S(object)->stage == 5 ? 1 : 0; }
+u32 StagedObject::IsFinished(u32 object) { return StagedObjectAt(object)->stage == 5 ? 1 : 0; }
 
-u32 StagedObject::IsCloseFlagClear(u32 object) { return S(object)->closeFlag == 0 ? 1 : 0; }
+u32 StagedObject::IsCloseFlagClear(u32 object) { return StagedObjectAt(object)->closeFlag == 0 ? 1 : 0; }
 
 void StagedObject::DispatchStateMethod(u32 object) {
-  const u32 stage = S(object)->stage;
+  const u32 stage = StagedObjectAt(object)->stage;
   if (stage >= kStageCount) return;
   guest::CallVirtual<void>(object, kFirstOnStageSlot + stage);
 }

@@ -13,9 +13,9 @@
 namespace game {
 
 namespace {
-Tween* T(u32 tween) { return guest::View<Tween>(tween); }
-TweenArray* A(u32 array) { return guest::View<TweenArray>(array); }
-OscillatorRecord& Record(u32 array, s32 index) { return A(array)->records[index]; }
+Tween* TweenAt(u32 tween) { return guest::View<Tween>(tween); }
+TweenArray* TweenArrayAt(u32 array) { return guest::View<TweenArray>(array); }
+OscillatorRecord& Record(u32 array, s32 index) { return TweenArrayAt(array)->records[index]; }
 }  // namespace
 
 // Opening: 0 to 1 over a quarter second; closing: 1 to 0 as fast.
@@ -31,14 +31,14 @@ f32 FrameTimeScale() { return RelaxedLoad(DisplayRecordData->frameFactor); }
 
 void Tween::Construct(u32 tween, u32 category) {
   RegisteredObject::Construct(tween, category, 1);
-  T(tween)->base.classTable = TweenClassTable.address();
-  T(tween)->parameters = TweenParameters{};
-  T(tween)->finished = 0;
-  T(tween)->running = 0;
+  TweenAt(tween)->base.classTable = TweenClassTable.address();
+  TweenAt(tween)->parameters = TweenParameters{};
+  TweenAt(tween)->finished = 0;
+  TweenAt(tween)->running = 0;
 }
 
 void Tween::Destruct(u32 tween) {
-  T(tween)->base.classTable = TweenClassTable.address();
+  TweenAt(tween)->base.classTable = TweenClassTable.address();
   RegisteredObject::Destruct(tween);
 }
 
@@ -53,7 +53,7 @@ u32 Tween::DeletingDestructor(u32 tween, u32 flags) {
 }
 
 void Tween::StartFromBlock(u32 tween, u32 parameters) {
-  Tween* t = T(tween);
+  Tween* t = TweenAt(tween);
   t->parameters = *guest::View<TweenParameters>(parameters);
   t->parameters.value = static_cast<f32>(t->parameters.from);
   t->finished = 0;
@@ -64,7 +64,7 @@ void Tween::InitPresetA(u32 tween) { StartFromBlock(tween, TweenPresetA.address(
 void Tween::InitPresetB(u32 tween) { StartFromBlock(tween, TweenPresetB.address()); }
 
 void Tween::Reset(u32 tween, u32 keepTarget) {
-  Tween* t = T(tween);
+  Tween* t = TweenAt(tween);
   const f32 target = t->parameters.to;
   t->parameters = TweenParameters{};
   if (keepTarget != 0) t->parameters.value = target;
@@ -73,7 +73,7 @@ void Tween::Reset(u32 tween, u32 keepTarget) {
 }
 
 void Tween::Update(u32 tween) {
-  Tween* t = T(tween);
+  Tween* t = TweenAt(tween);
   if (t->running == 0 || t->finished != 0) return;
   const f32 step = FrameTimeScale();
   TweenParameters& p = t->parameters;
@@ -125,8 +125,8 @@ u32 TweenTable::AllFinished(u32 table) {
 
 void TweenArray::Construct(u32 array, s32 count, u32 category) {
   RegisteredObject::Construct(array, category, 1);
-  A(array)->count = count;
-  A(array)->base.classTable = TweenArrayTable.address();
+  TweenArrayAt(array)->count = count;
+  TweenArrayAt(array)->base.classTable = TweenArrayTable.address();
   for (s32 i = 0; i < count; ++i) {
     Record(array, i) = OscillatorRecord{{0.0f}, {static_cast<f32>(*OscillatorDefaultEnd)}, {0.0f},
                                         {static_cast<f32>(*OscillatorDefaultDelta)}, {32}, {0}, {0}};
@@ -134,7 +134,7 @@ void TweenArray::Construct(u32 array, s32 count, u32 category) {
 }
 
 void TweenArray::Destruct(u32 array) {
-  A(array)->base.classTable = TweenArrayTable.address();
+  TweenArrayAt(array)->base.classTable = TweenArrayTable.address();
   RegisteredObject::Destruct(array);
 }
 
@@ -194,7 +194,7 @@ void TweenArray::Step(u32 array, s32 index) {
 }
 
 void TweenArray::Update(u32 array) {
-  const s32 count = A(array)->count;
+  const s32 count = TweenArrayAt(array)->count;
   for (s32 i = 0; i < count; ++i) Step(array, i);
 }
 

@@ -13,7 +13,7 @@
 #include "game/system/resource_pack.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/cpu/stack_frame.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/memory/guest_memory.h"
 
 namespace game {
@@ -49,16 +49,14 @@ struct FlagSwitch {
 constexpr FlagSwitch kSwitches[] = {{66, 4},   {68, 1},   {70, 32},  {72, 64},
                                     {74, 128}, {76, 256}, {78, 512}, {80, 1024}};
 
-spdlog::logger& Log() { return zix::Logger("framework"); }
-
-CatalogueTable* T(u32 table) { return guest::View<CatalogueTable>(table); }
+CatalogueTable* CatalogueTableAt(u32 table) { return guest::View<CatalogueTable>(table); }
 
 u32 ArrayBytes(u32 count, u32 elementSize) {
   const u64 bytes = static_cast<u64>(count) * elementSize;
   return bytes > 0xFFFFFFFFull ? kImpossibleSize : static_cast<u32>(bytes);
 }
 
-u32 RecordAt(u32 table, u32 index) { return T(table)->records + index * sizeof(CatalogueRecord); }
+u32 RecordAt(u32 table, u32 index) { return CatalogueTableAt(table)->records + index * sizeof(CatalogueRecord); }
 u32 DefaultOf(u32 table) { return table + offsetof(CatalogueTable, defaultRecord); }
 
 u32 BE32(const u8* p) { return (u32{p[0]} << 24) | (u32{p[1]} << 16) | (u32{p[2]} << 8) | p[3]; }
@@ -117,16 +115,16 @@ u32 CatalogueRecord::IsItemAvailable(u32 record) {
 }
 
 u32 CatalogueTable::Construct(u32 table) {
-  T(table)->recordCount = 0;
-  T(table)->records = 0;
+  CatalogueTableAt(table)->recordCount = 0;
+  CatalogueTableAt(table)->records = 0;
   CatalogueRecord::SetDefaults(DefaultOf(table));
-  T(table)->groupCount = 0;
-  T(table)->groups = 0;
+  CatalogueTableAt(table)->groupCount = 0;
+  CatalogueTableAt(table)->groups = 0;
   return table;
 }
 
 void CatalogueTable::Clear(u32 table) {
-  CatalogueTable* t = T(table);
+  CatalogueTable* t = CatalogueTableAt(table);
   t->recordCount = 0;
   if (t->records != 0) FreeHeapBlock(t->records, 2);
   t->records = 0;
@@ -145,24 +143,25 @@ u32 CatalogueTable::Allocate(u32 table, s32 count, u32 heapIndex) {
   }
   if (records == 0) {
     // A count with no array would send every look-up past nothing.
-    Log().error("Record catalogue: no room in heap {} for {} records; the catalogue is empty", heapIndex, count);
+    zix::FrameworkLog().error("Record catalogue: no room in heap {} for {} records; the catalogue is empty", heapIndex,
+                              count);
     return 0;
   }
-  T(table)->records = records;
-  T(table)->recordCount = count;
+  CatalogueTableAt(table)->records = records;
+  CatalogueTableAt(table)->recordCount = count;
   for (u32 i = 0; i < static_cast<u32>(count); ++i) CatalogueRecord::SetDefaults(RecordAt(table, i));
   return 1;
 }
 
 void CatalogueTable::SetRecord(u32 table, s32 index, u32 record) {
-  const CatalogueTable* t = T(table);
+  const CatalogueTable* t = CatalogueTableAt(table);
   if (t->records == 0 || index < 0 || index >= t->recordCount) return;
   std::memmove(guest::HostAddress(RecordAt(table, static_cast<u32>(index))), guest::HostAddress(record),
                sizeof(CatalogueRecord));
 }
 
 u32 CatalogueTable::FindById(u32 table, u32 id) {
-  const CatalogueTable* t = T(table);
+  const CatalogueTable* t = CatalogueTableAt(table);
   if (t->records == 0 || t->recordCount <= 0) return DefaultOf(table);
   const s32 wanted = static_cast<s32>(id);
   s32 lo = 0, hi = t->recordCount - 1;
@@ -181,7 +180,7 @@ u32 CatalogueTable::FindById(u32 table, u32 id) {
 }
 
 u32 CatalogueTable::FindByGroupMember(u32 table, u32 groupId, u32 memberIndex) {
-  const CatalogueTable* t = T(table);
+  const CatalogueTable* t = CatalogueTableAt(table);
   if (t->records == 0) return DefaultOf(table);
   const u16 member = static_cast<u16>(memberIndex);
   u32 begin = 0;
@@ -199,7 +198,7 @@ u32 CatalogueTable::FindByGroupMember(u32 table, u32 groupId, u32 memberIndex) {
 }
 
 u32 CatalogueTable::FindByKindLink(u32 table, u32 kindCode, u32 memberOffset, s32 linkId) {
-  const CatalogueTable* t = T(table);
+  const CatalogueTable* t = CatalogueTableAt(table);
   if (t->groups == 0) return DefaultOf(table);
   for (s32 g = 0; g < t->groupCount; ++g) {
     const CatalogueGroup* group = guest::View<CatalogueGroup>(t->groups + static_cast<u32>(g) * sizeof(CatalogueGroup));
@@ -214,7 +213,7 @@ u32 CatalogueTable::FindByKindLink(u32 table, u32 kindCode, u32 memberOffset, s3
 }
 
 void CatalogueTable::BuildGroupIndex(u32 table, u32 heapIndex) {
-  CatalogueTable* t = T(table);
+  CatalogueTable* t = CatalogueTableAt(table);
   t->groupCount = 0;
   if (t->groups != 0) FreeHeapBlock(t->groups, 2);
   t->groups = 0;
@@ -232,7 +231,7 @@ void CatalogueTable::BuildGroupIndex(u32 table, u32 heapIndex) {
   }
   if (groups == 0) {
     // The look-ups by group then scan the whole table.
-    Log().warn("Record catalogue: no room in heap {} for the index of {} groups", heapIndex, count);
+    zix::FrameworkLog().warn("Record catalogue: no room in heap {} for the index of {} groups", heapIndex, count);
     return;
   }
   std::memset(guest::HostAddress(groups), 0, static_cast<size_t>(count) * sizeof(CatalogueGroup));
@@ -258,7 +257,7 @@ void CatalogueTable::BuildGroupIndex(u32 table, u32 heapIndex) {
     }
     i = j;
   }
-  t = T(table);
+  t = CatalogueTableAt(table);
   t->groups = groups;
   t->groupCount = static_cast<s32>(count);
 }
@@ -266,19 +265,19 @@ void CatalogueTable::BuildGroupIndex(u32 table, u32 heapIndex) {
 u32 CatalogueTable::Parse(u32 table, u32 data, u32 size, u32 heapIndex) {
   if (data == 0 || size == 0) return 0;
   if (size < kCatalogueHeaderSize || !guest::RangeFits(data, size)) {
-    Log().error("Record catalogue: a file of {} bytes has no room for its header; refused", size);
+    zix::FrameworkLog().error("Record catalogue: a file of {} bytes has no room for its header; refused", size);
     return 0;
   }
   const u8* header = guest::HostAddress(data);
   const u32 n = BE32(header + 4);
   const u32 m = BE32(header + 8);
   if (n < 1 || n > kCatalogueMaxRecords || m < 1 || m > kCatalogueMaxRecords) {
-    Log().error("Record catalogue: {} file records for {} catalogue records are outside 1..{}; refused", n, m,
-                kCatalogueMaxRecords);
+    zix::FrameworkLog().error("Record catalogue: {} file records for {} catalogue records are outside 1..{}; refused",
+                              n, m, kCatalogueMaxRecords);
     return 0;
   }
   if (static_cast<u64>(kCatalogueHeaderSize) + static_cast<u64>(n) * kCatalogueFileRecordSize > size) {
-    Log().error("Record catalogue: {} file records do not fit the {}-byte file; refused", n, size);
+    zix::FrameworkLog().error("Record catalogue: {} file records do not fit the {}-byte file; refused", n, size);
     return 0;
   }
   Clear(table);
@@ -371,8 +370,10 @@ s32 LoadableCatalogue::OnRequestData(u32 request, u32 data, u32 size) {
     buffer = AllocateDataBlock(workSize);
   }
   if (buffer == 0) {
-    if (workSize != 0) Log().error("Record catalogue: no room for a {}-byte work buffer; the table stays", workSize);
-    else Log().error("Record catalogue: the delivered pack has no key 0; the table stays");
+    if (workSize != 0)
+      zix::FrameworkLog().error("Record catalogue: no room for a {}-byte work buffer; the table stays", workSize);
+    else
+      zix::FrameworkLog().error("Record catalogue: the delivered pack has no key 0; the table stays");
   } else {
     // The buffer was made for exactly the unpacked size: the extraction is held to it.
     if (ResourcePack::ExtractEntry(pack, buffer, static_cast<u32>(entry), static_cast<s32>(workSize)) != 0) {

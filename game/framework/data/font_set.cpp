@@ -20,7 +20,7 @@
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/cpu/stack_frame.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/memory/guest_memory.h"
 
 namespace game {
@@ -40,11 +40,9 @@ namespace {
 constexpr u32 kReadBufferUnit = 2048;
 constexpr u32 kReadBufferAlignment = 32;
 
-spdlog::logger& Log() { return zix::Logger("framework"); }
-
 Font* F(u32 font) { return guest::View<Font>(font); }
-FontSet* S(u32 set) { return guest::View<FontSet>(set); }
-LoadableFontSet* L(u32 set) { return guest::View<LoadableFontSet>(set); }
+FontSet* FontSetAt(u32 set) { return guest::View<FontSet>(set); }
+LoadableFontSet* LoadableFontSetAt(u32 set) { return guest::View<LoadableFontSet>(set); }
 
 u32 SetOfRequest(u32 request) { return request - offsetof(LoadableFontSet, request); }
 
@@ -63,14 +61,14 @@ void Deliver(u32 set, u32 data, u32 size, bool setLoaded) {
   const u32 view = frame.Alloc(sizeof(ResourcePack));
   ResourcePack::Init(view, data, size, 0);
   LoadableFontSet::LoadPendingFonts(set, view);
-  if (setLoaded) L(set)->loaded = 1;
-  const u32 buffer = L(set)->readBuffer;
+  if (setLoaded) LoadableFontSetAt(set)->loaded = 1;
+  const u32 buffer = LoadableFontSetAt(set)->readBuffer;
   if (buffer != 0) {
     FreeHeapBlock(buffer, 0);
-    L(set)->readBuffer = 0;
+    LoadableFontSetAt(set)->readBuffer = 0;
   }
   ResourcePack::Release(view);
-  if (L(set)->request.ownsData != 0 && data != 0 && data != buffer) FreeHeapBlock(data, 0);
+  if (LoadableFontSetAt(set)->request.ownsData != 0 && data != 0 && data != buffer) FreeHeapBlock(data, 0);
 }
 
 }  // namespace
@@ -146,13 +144,13 @@ void Font::LoadFromPack(u32 font, u32 pack, u32 index) {
   const u32 textures = font + offsetof(Font, textures);
   const u32 list = OperatorNew(sizeof(SmallHandleObject));
   if (list == 0) {
-    Log().error("Font {}: no room for its glyph image list", index);
+    zix::FrameworkLog().error("Font {}: no room for its glyph image list", index);
   } else {
     SmallHandleObject::Construct(list);
     Handle::BindFont(textures, list);
     if (guest::View<Handle>(textures)->id == 0) {
       // A full font table cannot hold the list: it would be lost.
-      Log().error("Font {}: the font table is full; the font has no glyph images", index);
+      zix::FrameworkLog().error("Font {}: the font table is full; the font has no glyph images", index);
       HandleList::DeletingDestructor(list, 1);
     }
   }
@@ -176,7 +174,7 @@ void Font::LoadFromPack(u32 font, u32 pack, u32 index) {
   if (F(font)->textObject == 0) {
     const u32 label = OperatorNew(sizeof(TextLabel));
     if (label == 0) {
-      Log().error("Font {}: no room for its text item label", index);
+      zix::FrameworkLog().error("Font {}: no room for its text item label", index);
     } else {
       F(font)->textObject = TextItemLabel::Construct(label, 0);
     }
@@ -195,7 +193,7 @@ void Font::LoadFromPack(u32 font, u32 pack, u32 index) {
 // --- FontSet ---
 
 u32 FontSet::Construct(u32 set, u32 heapIndex, u32 record, u32 count, u32 unpackTextures) {
-  FontSet* s = S(set);
+  FontSet* s = FontSetAt(set);
   s->classTable = FontSetClassTable.address();
   s->fontCount = count;
   s->configWord = guest::Load32(record);
@@ -206,7 +204,7 @@ u32 FontSet::Construct(u32 set, u32 heapIndex, u32 record, u32 count, u32 unpack
     fonts = NewObjectArray(count, sizeof(Font), 4);
   }
   if (fonts == 0) {
-    Log().error("Font set: no room in heap {} for {} fonts", heapIndex, count);
+    zix::FrameworkLog().error("Font set: no room in heap {} for {} fonts", heapIndex, count);
   } else {
     for (u32 i = 0; i < count; ++i) {
       const u32 font = fonts + i * sizeof(Font);
@@ -214,27 +212,27 @@ u32 FontSet::Construct(u32 set, u32 heapIndex, u32 record, u32 count, u32 unpack
       F(font)->unpackTextures = unpackTextures;
     }
   }
-  S(set)->fonts = fonts;
+  FontSetAt(set)->fonts = fonts;
   return set;
 }
 
 void FontSet::DestroyFonts(u32 set) {
-  if (const u32 fonts = S(set)->fonts; fonts != 0) {
-    S(set)->fonts = 0;
+  if (const u32 fonts = FontSetAt(set)->fonts; fonts != 0) {
+    FontSetAt(set)->fonts = 0;
     Font::VectorDeletingDestructor(fonts, 3);
   }
 }
 
 void FontSet::DeletingDestructor(u32 set, u32 flags) {
-  S(set)->classTable = FontSetClassTable.address();
+  FontSetAt(set)->classTable = FontSetClassTable.address();
   DestroyFonts(set);
   if (flags & 1) FreeHeapBlock(set, 1);
 }
 
 u32 FontSet::FontAt(u32 set, u32 index) {
-  const FontSet* s = S(set);
+  const FontSet* s = FontSetAt(set);
   if (s->fonts == 0 || index >= s->fontCount) {
-    Log().error("Font set: no font {} in a set of {}", index, u32{s->fontCount});
+    zix::FrameworkLog().error("Font set: no font {} in a set of {}", index, u32{s->fontCount});
     return 0;
   }
   return s->fonts + index * sizeof(Font);
@@ -245,7 +243,7 @@ u32 FontSet::FontAt(u32 set, u32 index) {
 u32 LoadableFontSet::Construct(u32 set, u32 heapIndex, u32 record, u32 count, u32 name, u32 unpackTextures) {
   FontSet::Construct(set, heapIndex, record, count, unpackTextures);
   AsyncRequest::Construct(set + offsetof(LoadableFontSet, request));
-  LoadableFontSet* l = L(set);
+  LoadableFontSet* l = LoadableFontSetAt(set);
   l->base.classTable = LoadableFontSetTable.address();
   l->request.classTable = LoadableFontSetRequestTable.address();
   l->loaded = 0;
@@ -262,8 +260,8 @@ u32 LoadableFontSet::Construct(u32 set, u32 heapIndex, u32 record, u32 count, u3
 }
 
 void LoadableFontSet::Destruct(u32 set) {
-  if (const u32 buffer = L(set)->readBuffer; buffer != 0) {
-    L(set)->readBuffer = 0;
+  if (const u32 buffer = LoadableFontSetAt(set)->readBuffer; buffer != 0) {
+    LoadableFontSetAt(set)->readBuffer = 0;
     FreeHeapBlock(buffer, 0);
   }
   AsyncRequest::Destruct(set + offsetof(LoadableFontSet, request));
@@ -272,7 +270,7 @@ void LoadableFontSet::Destruct(u32 set) {
 
 void LoadableFontSet::DeletingDestructor(u32 set, u32 flags) {
   Destruct(set);
-  S(set)->classTable = FontSetClassTable.address();
+  FontSetAt(set)->classTable = FontSetClassTable.address();
   if (flags & 1) FreeHeapBlock(set, 1);
 }
 
@@ -281,11 +279,11 @@ void LoadableFontSet::RequestDeletingDestructor(u32 request, u32 flags) {
 }
 
 void LoadableFontSet::RequestFont(u32 set, u32 index, u32 heapIndex, u32 async) {
-  L(set)->requestHeap = heapIndex;
+  LoadableFontSetAt(set)->requestHeap = heapIndex;
   const u32 font = FontSet::FontAt(set, index);
   if (font == 0) return;
   Font::MarkPending(font, heapIndex);
-  if (L(set)->request.done != 0) return;
+  if (LoadableFontSetAt(set)->request.done != 0) return;
   const u32 request = set + offsetof(LoadableFontSet, request);
   const u32 fileName = set + offsetof(LoadableFontSet, fileName);
   if (async != 0) {
@@ -300,16 +298,17 @@ void LoadableFontSet::RequestFont(u32 set, u32 index, u32 heapIndex, u32 async) 
   guest::Store32(sizeWords, 0);
   guest::Store32(sizeWords + 4, 0);
   if (FileGetSizeByPath(fileName, sizeWords, sizeWords + 4) == 0) {
-    Log().error("Font set: no file \"{}\" to read", reinterpret_cast<const char*>(guest::HostAddress(fileName)));
+    zix::FrameworkLog().error("Font set: no file \"{}\" to read",
+                              reinterpret_cast<const char*>(guest::HostAddress(fileName)));
   }
   // The pack is read from the archive entry of that name, in whole sectors: a file that is
   // smaller than the entry, or none, must not size a buffer the read then runs past.
   const u32 size = std::max(guest::Load32(sizeWords + 4), GetArchiveEntrySize(fileName));
   // A request made again before the delivery would otherwise leave the first buffer behind.
-  const u32 old = L(set)->readBuffer;
+  const u32 old = LoadableFontSetAt(set)->readBuffer;
   const u64 rounded = (static_cast<u64>(size) + kReadBufferUnit - 1) / kReadBufferUnit * kReadBufferUnit;
   const u32 buffer = rounded > 0xFFFFFFFFull ? 0 : AllocateHeapBlockAligned(static_cast<u32>(rounded), kReadBufferAlignment, 0);
-  L(set)->readBuffer = buffer;
+  LoadableFontSetAt(set)->readBuffer = buffer;
   AsyncRequest::Start(request, fileName, buffer);
   // Given back only now: the previous start's request may have been reading into it until Start
   // ended it.
@@ -318,9 +317,9 @@ void LoadableFontSet::RequestFont(u32 set, u32 index, u32 heapIndex, u32 async) 
 }
 
 void LoadableFontSet::LoadPendingFonts(u32 set, u32 pack) {
-  const u32 fonts = S(set)->fonts;
+  const u32 fonts = FontSetAt(set)->fonts;
   if (fonts == 0) return;
-  for (u32 i = 0; i < S(set)->fontCount; ++i) {
+  for (u32 i = 0; i < FontSetAt(set)->fontCount; ++i) {
     const u32 font = fonts + i * sizeof(Font);
     if (F(font)->pending == 1) Font::LoadFromPack(font, pack, i);
   }
@@ -335,14 +334,14 @@ s32 LoadableFontSet::OnRequestData(u32 request, u32 data, u32 size) {
 
 u32 HeapFontSet::Construct(u32 set, u32 heapIndex, u32 record, u32 count, u32 name, u32 unpackTextures) {
   LoadableFontSet::Construct(set, heapIndex, record, count, name, unpackTextures);
-  L(set)->base.classTable = HeapFontSetTable.address();
-  L(set)->request.classTable = HeapFontSetRequestTable.address();
+  LoadableFontSetAt(set)->base.classTable = HeapFontSetTable.address();
+  LoadableFontSetAt(set)->request.classTable = HeapFontSetRequestTable.address();
   return set;
 }
 
 s32 HeapFontSet::OnRequestData(u32 request, u32 data, u32 size) {
   const u32 set = SetOfRequest(request);
-  ThreadHeapScope heap(L(set)->requestHeap);
+  ThreadHeapScope heap(LoadableFontSetAt(set)->requestHeap);
   Deliver(set, data, size, false);
   return 0;
 }

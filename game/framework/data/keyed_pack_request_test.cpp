@@ -14,8 +14,6 @@
 namespace game {
 namespace {
 
-using namespace layout_testing;
-
 struct HandlerCall {
   int handler;
   std::string bytes;
@@ -38,15 +36,15 @@ GUEST_FUNCTION_AUTO(PackHandler0);
 GUEST_FUNCTION_AUTO(PackHandler1);
 GUEST_FUNCTION_AUTO(PackHandler2);
 
-class KeyedPackRequestTest : public LayoutTest {
+class KeyedPackRequestTest : public layout_testing::LayoutTest {
  protected:
   void SetUp() override {
-    LayoutTest::SetUp();
+    layout_testing::LayoutTest::SetUp();
     Calls().clear();
   }
   // A request over a table of (key word, handler) built in scratch memory; not started.
   u32 NewRequest(const std::vector<std::pair<u32, void (*)(u32, u32)>>& table) {
-    const u32 handlers = kScratch + 3 * kScratchSize;
+    const u32 handlers = layout_testing::kScratch + 3 * layout_testing::kScratchSize;
     for (size_t i = 0; i < table.size(); ++i) {
       PackHandlerEntry* e = guest::View<PackHandlerEntry>(handlers + static_cast<u32>(i) * sizeof(PackHandlerEntry));
       e->keyWord = table[i].first;
@@ -59,10 +57,10 @@ class KeyedPackRequestTest : public LayoutTest {
 };
 
 TEST_F(KeyedPackRequestTest, EveryHandlerOnceInOrderWithItsEntryOrNothing) {
-  const Bytes pack = sample_data::PackBuilder()
-                         .Add(5, Bytes{'f', 'i', 'v', 'e'})
-                         .Add(9, sample_data::ZlibEntry(Bytes(100, 'z')))
-                         .Build();
+  const layout_testing::Bytes pack = sample_data::PackBuilder()
+                                         .Add(5, layout_testing::Bytes{'f', 'i', 'v', 'e'})
+                                         .Add(9, sample_data::ZlibEntry(layout_testing::Bytes(100, 'z')))
+                                         .Build();
   const u32 request = NewRequest({{0xABCD0005, &PackHandler0}, {3, &PackHandler1}, {9, &PackHandler2}});
   SetThreadHeapIndex(2);
   EXPECT_EQ(KeyedPackRequest::OnRequestData(request, Place(pack), static_cast<u32>(pack.size())), 0);
@@ -81,7 +79,7 @@ TEST_F(KeyedPackRequestTest, EveryHandlerOnceInOrderWithItsEntryOrNothing) {
 }
 
 TEST_F(KeyedPackRequestTest, ARawBlockIsKeyZero) {
-  const Bytes raw = {'r', 'a', 'w', '!', '!'};
+  const layout_testing::Bytes raw = {'r', 'a', 'w', '!', '!'};
   const u32 request = NewRequest({{1, &PackHandler0}, {0x10000, &PackHandler1}});
   KeyedPackRequest::OnRequestData(request, Place(raw), static_cast<u32>(raw.size()));
   ASSERT_EQ(Calls().size(), 2u);

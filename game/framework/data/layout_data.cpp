@@ -17,7 +17,7 @@
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/cpu/stack_frame.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 
 namespace game {
 
@@ -25,8 +25,6 @@ namespace game {
 GUEST_CONST(be<f32>, HighlightColourScale, guest::kDataSegment, 1.0f / 255.0f);
 
 namespace {
-
-spdlog::logger& Log() { return zix::Logger("framework"); }
 
 Layout2DData* D(u32 data) { return guest::View<Layout2DData>(data); }
 
@@ -48,7 +46,7 @@ template <typename Node>
 u32 NewPool(u32 count) {
   const u32 pool = NewObjectArray(count, sizeof(Node), kNodeAlignment);
   if (pool == 0) {
-    Log().error("Layout data: no room for {} render nodes", count);
+    zix::FrameworkLog().error("Layout data: no room for {} render nodes", count);
     return 0;
   }
   for (u32 i = 0; i < count; ++i) Node::Construct(pool + i * sizeof(Node));
@@ -85,7 +83,8 @@ void BuildResources(u32 data, u32 pack, u32 resourceKey) {
   if (index < 0) return;
   const u32 copy = TemporaryCopy(pack, index);
   if (copy == 0) {
-    Log().error("Layout data '{}': the image bundle {} does not unpack", D(data)->request.name, resourceKey & 0xFFFF);
+    zix::FrameworkLog().error("Layout data '{}': the image bundle {} does not unpack", D(data)->request.name,
+                              resourceKey & 0xFFFF);
     return;
   }
   guest::StackFrame frame;
@@ -118,7 +117,8 @@ void BuildAnimations(u32 data, u32 pack, u32 animKey) {
   if (index < 0 || D(data)->resources == 0 || D(data)->imageNode == 0) return;
   const u32 copy = TemporaryCopy(pack, index);
   if (copy == 0) {
-    Log().error("Layout data '{}': the animation bundle {} does not unpack", D(data)->request.name, animKey & 0xFFFF);
+    zix::FrameworkLog().error("Layout data '{}': the animation bundle {} does not unpack", D(data)->request.name,
+                              animKey & 0xFFFF);
     return;
   }
   guest::StackFrame frame;
@@ -147,7 +147,7 @@ void BuildAnimations(u32 data, u32 pack, u32 animKey) {
     }
   }
   if (!ok) {
-    Log().error("Layout data '{}': no room for {} animation entries", D(data)->request.name, n);
+    zix::FrameworkLog().error("Layout data '{}': no room for {} animation entries", D(data)->request.name, n);
     ForgetAnimations(data);
   } else {
     u32 poolSize = 0, poolSizeB = 0, capacity = 0;
@@ -187,7 +187,7 @@ void BuildAnimations(u32 data, u32 pack, u32 animKey) {
     // the entries load but bind nothing.
     if ((poolSize > 0 && (d->imagePool == 0 || d->plainPool == 0)) ||
         (poolSizeB > 0 && (d->imagePoolB == 0 || d->plainPoolB == 0)) || (capacity > 0 && d->itemNodes == 0)) {
-      Log().error("Layout data '{}': no room for the render nodes of its entries", d->request.name);
+      zix::FrameworkLog().error("Layout data '{}': no room for the render nodes of its entries", d->request.name);
       ForgetAnimations(data);
     }
   }
@@ -331,7 +331,7 @@ u32 Layout2DData::GetImageNode(u32 data, u32 index) {
   const u32 resources = d->resources;
   if (resources == 0 || guest::View<SmallHandleObject>(resources)->entries == 0 ||
       index >= static_cast<u32>(std::max<s32>(guest::View<SmallHandleObject>(resources)->count, 0))) {
-    Log().warn("Layout data '{}': no image {}", d->request.name, index);
+    zix::FrameworkLog().warn("Layout data '{}': no image {}", d->request.name, index);
     return 0;
   }
   D(data)->imageIndex = static_cast<s32>(index);
@@ -403,7 +403,7 @@ void Layout2DData::BindEntry(u32 data, s32 entry, s32 overrideSlot, u32 reader) 
   const u32 R = ReaderFor(data, entry, reader);
   if (R == 0 || D(data)->animEntries == 0) return;
   if (entry < 0 || static_cast<u32>(entry) >= D(data)->animCount) {
-    Log().warn("Layout data '{}': no entry {} to bind", D(data)->request.name, entry);
+    zix::FrameworkLog().warn("Layout data '{}': no entry {} to bind", D(data)->request.name, entry);
     return;
   }
   for (u32 i = 0; D(data)->itemNodes != 0 && i < D(data)->itemCapacity; ++i) guest::Store32(D(data)->itemNodes + 4 * i, 0);

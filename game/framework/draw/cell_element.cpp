@@ -12,27 +12,23 @@
 
 namespace game {
 
-using namespace element;
-
 namespace {
-
-constexpr u32 kMirrorOrder[kCellParts] = {2, 1, 0, 5, 4, 3, 8, 7, 6};
 
 f32 Row(u32 row, u32 k) { return guest::LoadF32(row + 4 * k); }
 
 // `partsTable` holds the part slot records and the layout data whose images they name.
 void DrawNinePartFrame(u32 table, u32 record, u32 partSource, u32 partWidth, u32 partHeight, u32 partsTable) {
-  const Colour c = EvaluateColour(table, record, true);
+  const element::Colour c = element::EvaluateColour(table, record, true);
   if (!c.Visible()) return;
-  const bool mirrored = MirroredHorizontally(table, record);
+  const bool mirrored = element::MirroredHorizontally(table, record);
   const f32 turnY = mirrored ? static_cast<f32>(*ElementHalfTurn) : 0.0f;
-  const SlotRecord* r = R(record);
+  const SlotRecord* r = element::R(record);
   const f32 width = r->width, height = r->height;
   f32 midW = width - (Row(partWidth, 0) + Row(partWidth, 2));
   f32 midH = height - (Row(partHeight, 0) + Row(partHeight, 6));
   if (midW < 0.0f) midW = 0.0f;
   if (midH < 0.0f) midH = 0.0f;
-  const SlotTable* t = T(table);
+  const SlotTable* t = element::T(table);
   const f32 bx = r->positionX + (t->drawOffset[0] + r->offset[0]);
   const f32 by = r->positionY + (t->drawOffset[1] + r->offset[1]);
   const f32 z = r->positionZ + (t->drawOffset[2] + r->offset[2]);
@@ -42,14 +38,14 @@ void DrawNinePartFrame(u32 table, u32 record, u32 partSource, u32 partWidth, u32
   const f32 anchorW = t->drawAnchor[0] * scaleX;
   const f32 anchorH = t->drawAnchor[1] * scaleY;
   f32 turn = r->rotation;
-  if (t->instanceRecord != 0) turn = turn + R(t->instanceRecord)->rotation;
+  if (t->instanceRecord != 0) turn = turn + element::R(t->instanceRecord)->rotation;
   const f32 turnZ = turn * static_cast<f32>(*ElementAngleFactor);
   const u32 placement = r->placementMode;
   const f32 columnX[3] = {0.0f, Row(partWidth, 0), Row(partWidth, 0) + midW};
   const f32 rowY[3] = {0.0f, Row(partHeight, 0), Row(partHeight, 0) + midH};
-  const u32 records = T(partsTable)->base.records;
-  const s32 recordCount = T(partsTable)->recordCount;
-  const u32 data = T(partsTable)->layoutData;
+  const u32 records = element::T(partsTable)->base.records;
+  const s32 recordCount = element::T(partsTable)->recordCount;
+  const u32 data = element::T(partsTable)->layoutData;
   guest::StackFrame frame;
   const u32 position = frame.Alloc(16);
   for (u32 k = 0; k < kCellParts; ++k) {
@@ -61,7 +57,8 @@ void DrawNinePartFrame(u32 table, u32 record, u32 partSource, u32 partWidth, u32
     // A part that names no slot record, or a record whose entry names no image, is skipped.
     const s32 source = static_cast<s32>(guest::Load32(partSource + 4 * (mirrored ? kMirrorOrder[k] : k)));
     if (records == 0 || source < 0 || source >= recordCount) continue;
-    const u32 node = ImageNode(data, R(records + static_cast<u32>(source) * sizeof(SlotRecord))->entryIndex);
+    const u32 node =
+        element::ImageNode(data, element::R(records + static_cast<u32>(source) * sizeof(SlotRecord))->entryIndex);
     if (node == 0) continue;
     RenderStateBase* n = guest::View<RenderStateBase>(node);
     n->size[0] = pw;
@@ -93,7 +90,7 @@ void DrawNinePartFrame(u32 table, u32 record, u32 partSource, u32 partWidth, u32
     n->scale[1] = 1.0f;
     n->scale[2] = 1.0f;
     RenderStateBase::SetRotation(node, 0.0f, turnY, turnZ);
-    StoreColour(node, c);
+    element::StoreColour(node, c);
     guest::CallVirtual<void>(node, kNodeSlotDraw);
   }
 }

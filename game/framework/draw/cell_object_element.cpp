@@ -12,16 +12,14 @@
 
 namespace game {
 
-using namespace element;
-
 u32 DrawCellObjectElement(u32 table, u32 record, u32 cellIndex) {
   if (cellIndex >= kSharedCells) return 0;
-  const u32 object = T(table)->cellObjects[cellIndex];
+  const u32 object = element::T(table)->cellObjects[cellIndex];
   if (object == 0) return 0;
-  const Colour c = EvaluateColour(table, record, true);
+  const element::Colour c = element::EvaluateColour(table, record, true);
   if (!c.Visible()) return 1;
-  const SlotTable* t = T(table);
-  const SlotRecord* r = R(record);
+  const SlotTable* t = element::T(table);
+  const SlotRecord* r = element::R(record);
   CompositeCellObject* o = guest::View<CompositeCellObject>(object);
   // The object places its parts itself: no running scale or anchor in the point.
   o->position[0] = r->positionX + (t->drawOffset[0] + r->offset[0]);
@@ -30,7 +28,7 @@ u32 DrawCellObjectElement(u32 table, u32 record, u32 cellIndex) {
   o->position[3] = t->drawOffset[3];
   const u32 placement = r->placementMode;
   o->alignment = placement == 1 ? 2u : placement == 4 ? 0u : 1u;
-  o->mirrored = MirroredHorizontally(table, record) ? 1u : 0u;
+  o->mirrored = element::MirroredHorizontally(table, record) ? 1u : 0u;
   o->scale[0] = r->scaleFactor[0] * t->drawScale[0] * r->scaleX;
   o->scale[1] = r->scaleFactor[1] * t->drawScale[1] * r->scaleY;
   o->size[0] = r->width;
@@ -48,12 +46,12 @@ u32 DrawCellObjectElement(u32 table, u32 record, u32 cellIndex) {
 void DrawScissorElement(u32 table, u32 record) {
   const u32 marker = *ScissorMarkerInstance;
   if (marker == 0) return;
-  const SlotTable* t = T(table);
-  const SlotRecord* r = R(record);
+  const SlotTable* t = element::T(table);
+  const SlotRecord* r = element::R(record);
   f32 w = r->width, h = r->height;
   if (t->instanceRecord != 0) {
-    if (w == 0.0f) w = R(t->instanceRecord)->width;
-    if (h == 0.0f) h = R(t->instanceRecord)->height;
+    if (w == 0.0f) w = element::R(t->instanceRecord)->width;
+    if (h == 0.0f) h = element::R(t->instanceRecord)->height;
   }
   if (!(w > 0.0f)) w = 1.0f;
   if (!(h > 0.0f)) h = 1.0f;

@@ -26,7 +26,6 @@ void CopyGlobalEntry(be<s32>* out) {
 }
 
 // Part shown at grid position k when the frame is mirrored: left and right columns exchanged.
-constexpr u32 kMirrorOrder[kCellParts] = {2, 1, 0, 5, 4, 3, 8, 7, 6};
 
 }  // namespace
 

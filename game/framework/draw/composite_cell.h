@@ -13,6 +13,8 @@
 namespace game {
 
 inline constexpr u32 kCellParts = kSlotCellParts;
+// The parts of a cell mirrored left to right.
+inline constexpr u32 kMirrorOrder[kCellParts] = {2, 1, 0, 5, 4, 3, 8, 7, 6};
 inline constexpr u32 kSharedCells = kSlotCellCount;
 
 // Part sources of a cell drawn through a cell object: no part, or a plain node of the part's size;

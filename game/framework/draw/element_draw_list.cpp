@@ -20,8 +20,6 @@
 
 namespace game {
 
-using namespace element;
-
 namespace {
 
 struct Vec4 {
@@ -56,14 +54,14 @@ void ReportTooDeep(u32 table) {
 
 void DrawGroup(u32 table, u32 group, s32 layer, u32 depth);
 
-void DrawRecord(u32 table, u32 record, s32 layer, u32 depth) {
-  const SlotRecord* r = R(record);
+void DrawElementRecord(u32 table, u32 record, s32 layer, u32 depth) {
+  const SlotRecord* r = element::R(record);
   if (r->hidden != 0) return;
   if (r->layer != 0 && r->layer != layer) return;
   const u32 type = r->typeRecord;
   // A slot the build found no type for is not drawn.
   if (type == 0) return;
-  const SlotTypeRecord* ty = Type(type);
+  const SlotTypeRecord* ty = element::Type(type);
   switch (static_cast<u32>(ty->kind)) {
     case kSlotKindText:
       DrawTextElement(table, record);
@@ -88,7 +86,7 @@ void DrawRecord(u32 table, u32 record, s32 layer, u32 depth) {
     case kSlotKindSharedCell: {
       const u32 id = ty->id;
       for (u32 i = 0; i < kSharedCells; ++i) {
-        const SlotTable* t = T(table);
+        const SlotTable* t = element::T(table);
         if (t->cellIds[i] != id || t->compositeCells == 0) continue;
         if (t->compositeCellMode == 0) {
           const u32 cell = t->compositeCells + i * sizeof(CompositeCell);
@@ -102,7 +100,7 @@ void DrawRecord(u32 table, u32 record, s32 layer, u32 depth) {
     }
     case kSlotKindGroup:
     case kSlotKindGroupCopy: {
-      SlotTable* t = T(table);
+      SlotTable* t = element::T(table);
       const Vec4 offset = Load(t->drawOffset), scale = Load(t->drawScale), anchor = Load(t->drawAnchor),
                  tint = Load(t->drawTint);
       t->drawAnchor[0] = 0.0f;
@@ -121,7 +119,7 @@ void DrawRecord(u32 table, u32 record, s32 layer, u32 depth) {
       t->drawScale[1] = t->drawScale[1] * r->scaleY;
       for (u32 i = 0; i < 4; ++i) t->drawTint[i] = t->drawTint[i] * r->tint[i];
       DrawGroup(table, type, layer, depth + 1);
-      t = T(table);
+      t = element::T(table);
       Store(t->drawTint, tint);
       Store(t->drawAnchor, anchor);
       Store(t->drawScale, scale);
@@ -142,13 +140,13 @@ void DrawRecord(u32 table, u32 record, s32 layer, u32 depth) {
 }
 
 void DrawGroup(u32 table, u32 group, s32 layer, u32 depth) {
-  const SlotTypeRecord* g = Type(group);
+  const SlotTypeRecord* g = element::Type(group);
   if (g->hidden != 0) return;
   if (depth > kMaxGroupDepth) {
     ReportTooDeep(table);
     return;
   }
-  SlotTable* t = T(table);
+  SlotTable* t = element::T(table);
   const Vec4 offset = Load(t->drawOffset), scale = Load(t->drawScale), tint = Load(t->drawTint);
   const f32 altAlpha = t->altAlpha;
   for (u32 i = 0; i < 3; ++i) {
@@ -161,9 +159,9 @@ void DrawGroup(u32 table, u32 group, s32 layer, u32 depth) {
   const u32 first = g->firstRecord;
   const s32 count = static_cast<s32>(g->recordCount);
   for (s32 i = 0; i < count && first != 0; ++i) {
-    DrawRecord(table, first + static_cast<u32>(i) * sizeof(SlotRecord), layer, depth);
+    DrawElementRecord(table, first + static_cast<u32>(i) * sizeof(SlotRecord), layer, depth);
   }
-  t = T(table);
+  t = element::T(table);
   Store(t->drawTint, tint);
   t->altAlpha = altAlpha;
   Store(t->drawOffset, offset);
@@ -173,11 +171,11 @@ void DrawGroup(u32 table, u32 group, s32 layer, u32 depth) {
 }  // namespace
 
 void DrawSlotGroup(u32 table, u32 group, s32 layer) { DrawGroup(table, group, layer, 1); }
-void DrawSlotRecord(u32 table, u32 record, s32 layer) { DrawRecord(table, record, layer, 1); }
+void DrawSlotRecord(u32 table, u32 record, s32 layer) { DrawElementRecord(table, record, layer, 1); }
 
 void DrawElementList(u32 table, s32 typeFilter, u32 advance, s32 layer) {
   BuildElementDrawList(table, 0, 0);
-  if (T(table)->listBuilt == 0) return;
+  if (element::T(table)->listBuilt == 0) return;
   u32 r = *RenderStateBlockInstance;
   const u32 s1 = GetRenderState1(r);
   SetRenderState1(r, 1);
@@ -190,11 +188,11 @@ void DrawElementList(u32 table, s32 typeFilter, u32 advance, s32 layer) {
   const u32 pair = GetRenderContextArrayWord(r, 0);
   SetRenderStatePair(r, 0, 2);
   // A table without layout data of its own has nobody to ask whose readers to step.
-  if (advance != 0 && T(table)->layoutData != 0) {
+  if (advance != 0 && element::T(table)->layoutData != 0) {
     const f32 step = RelaxedLoad(DisplayRecordData->durationScale);
-    const u32 data = T(table)->layoutData;
+    const u32 data = element::T(table)->layoutData;
     if (guest::View<Layout2DData>(data)->mode != 1) {
-      const SlotTable* t = T(table);
+      const SlotTable* t = element::T(table);
       if (t->readers != 0) {
         for (s32 k = 0; k < t->readerCount; ++k) {
           guest::View<Ag2dReader>(t->readers + static_cast<u32>(k) * sizeof(Ag2dReader))->step = step;
@@ -202,11 +200,11 @@ void DrawElementList(u32 table, s32 typeFilter, u32 advance, s32 layer) {
       }
     } else {
       Layout2DData::SetReaderStep(data, step);
-      const u32 sourceData = T(SlotTable::GetSourceTable(table))->layoutData;
+      const u32 sourceData = element::T(SlotTable::GetSourceTable(table))->layoutData;
       if (sourceData != 0) Layout2DData::SetReaderStep(sourceData, step);
     }
   }
-  SlotTable* t = T(table);
+  SlotTable* t = element::T(table);
   const f32 reset[4][4] = {{0, 0, 0, 1}, {1, 1, 1, 1}, {0, 0, 0, 1}, {1, 1, 1, 1}};
   for (u32 i = 0; i < 4; ++i) {
     t->drawOffset[i] = reset[0][i];
@@ -216,9 +214,10 @@ void DrawElementList(u32 table, s32 typeFilter, u32 advance, s32 layer) {
   }
   t->altAlphaMode = 0;
   t->altAlpha = 1.0f;
-  for (s32 i = 0; i < T(table)->typeRecordCount; ++i) {
-    const u32 type = T(table)->base.typeRecords + static_cast<u32>(i) * sizeof(SlotTypeRecord);
-    if (Type(type)->kind == kSlotKindTopGroup && (typeFilter == -1 || typeFilter == i)) DrawSlotGroup(table, type, layer);
+  for (s32 i = 0; i < element::T(table)->typeRecordCount; ++i) {
+    const u32 type = element::T(table)->base.typeRecords + static_cast<u32>(i) * sizeof(SlotTypeRecord);
+    if (element::Type(type)->kind == kSlotKindTopGroup && (typeFilter == -1 || typeFilter == i))
+      DrawSlotGroup(table, type, layer);
   }
   r = *RenderStateBlockInstance;
   SetRenderState1(r, s1);

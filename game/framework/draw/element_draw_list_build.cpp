@@ -23,8 +23,6 @@
 
 namespace game {
 
-using namespace element;
-
 namespace {
 
 // Codes of slot records: category x 1000 + number.
@@ -49,7 +47,7 @@ void InitSharedCells(u32 cells) {
   }
 }
 
-s32 ResourceCount(u32 data) { return ImageCount(data); }
+s32 ResourceCount(u32 data) { return element::ImageCount(data); }
 u32 ResourceArray(u32 data) {
   if (data == 0) return 0;
   return Layout2DData::GetResourceArray(data);
@@ -64,21 +62,21 @@ u32 ResourceObject(u32 data, s32 index) {
 bool KeepsReaders(u32 data) { return data != 0 && guest::View<Layout2DData>(data)->mode == 1; }
 
 void ReleaseReaders(u32 table) {
-  SlotTable* t = T(table);
+  SlotTable* t = element::T(table);
   if (t->readers != 0) {
     DeleteObjectArray(t->readers, sizeof(Ag2dReader), 4, 1, &Ag2dReader::ReleaseForward);
-    T(table)->readers = 0;
+    element::T(table)->readers = 0;
   }
-  if (T(table)->readerEntries != 0) {
-    FreeHeapBlock(T(table)->readerEntries, 2);
-    T(table)->readerEntries = 0;
+  if (element::T(table)->readerEntries != 0) {
+    FreeHeapBlock(element::T(table)->readerEntries, 2);
+    element::T(table)->readerEntries = 0;
   }
 }
 
 void ResetTypeRecords(u32 table) {
-  const SlotTable* t = T(table);
+  const SlotTable* t = element::T(table);
   for (s32 i = 0; i < t->typeRecordCount && t->base.typeRecords != 0; ++i) {
-    SlotTypeRecord* ty = Type(t->base.typeRecords + static_cast<u32>(i) * sizeof(SlotTypeRecord));
+    SlotTypeRecord* ty = element::Type(t->base.typeRecords + static_cast<u32>(i) * sizeof(SlotTypeRecord));
     for (u32 k = 0; k < 4; ++k) {
       ty->offset[k] = k == 3 ? 1.0f : 0.0f;
       ty->scale[k] = 1.0f;
@@ -108,58 +106,60 @@ u32 LocalizedText(u32 id) {
 }  // namespace
 
 void BuildElementDrawList(u32 table, u32 refresh, u32 invalidate) {
-  ThreadHeapScope heap(T(table)->heapIndex);
-  if (invalidate != 0) T(table)->listBuilt = 0;
-  if (refresh == 0 && T(table)->listBuilt != 0) return;
-  const u32 own = T(table)->layoutData;
+  ThreadHeapScope heap(element::T(table)->heapIndex);
+  if (invalidate != 0) element::T(table)->listBuilt = 0;
+  if (refresh == 0 && element::T(table)->listBuilt != 0) return;
+  const u32 own = element::T(table)->layoutData;
   if (own != 0 && guest::View<Layout2DData>(own)->loaded == 0) return;
   const u32 source = SlotTable::GetSourceTable(table);
-  const u32 sourceData = T(source)->layoutData;
+  const u32 sourceData = element::T(source)->layoutData;
 
-  if (T(table)->compositeCells == 0 && T(source)->compositeCells != 0) {
-    T(table)->compositeCells = T(source)->compositeCells;
-    T(table)->compositeCellMode = T(source)->compositeCellMode;
+  if (element::T(table)->compositeCells == 0 && element::T(source)->compositeCells != 0) {
+    element::T(table)->compositeCells = element::T(source)->compositeCells;
+    element::T(table)->compositeCellMode = element::T(source)->compositeCellMode;
   }
-  if (T(table)->compositeCells == 0 && T(table)->ownsCompositeCells == 0) {
+  if (element::T(table)->compositeCells == 0 && element::T(table)->ownsCompositeCells == 0) {
     const u32 cells = OperatorNewArray(kSharedCells * sizeof(CompositeCell));
     // Without room the table stays without shared cells; kind 8 then draws nothing.
     if (cells != 0) {
       InitSharedCells(cells);
-      T(table)->compositeCells = cells;
-      T(table)->ownsCompositeCells = 1;
+      element::T(table)->compositeCells = cells;
+      element::T(table)->ownsCompositeCells = 1;
     }
   }
-  if (T(table)->compositeCellMode == 1) {
+  if (element::T(table)->compositeCellMode == 1) {
     const u32 cellData = sourceData != 0 ? sourceData : own;
     for (u32 i = 0; i < kSharedCells; ++i) {
-      if (const u32 old = T(table)->cellObjects[i]) guest::CallVirtual<void>(old, CompositeCellObject::kDeletingDestructor, 1u);
-      T(table)->cellObjects[i] = 0;
+      if (const u32 old = element::T(table)->cellObjects[i])
+        guest::CallVirtual<void>(old, CompositeCellObject::kDeletingDestructor, 1u);
+      element::T(table)->cellObjects[i] = 0;
       const u32 object = OperatorNew(sizeof(CompositeCellObject));
       if (object != 0) {
         CompositeCellObject::Construct(object, static_cast<s32>(i), ResourceArray(cellData), ResourceCount(cellData),
-                                       T(table)->compositeCells, kSharedCells);
+                                       element::T(table)->compositeCells, kSharedCells);
       }
-      T(table)->cellObjects[i] = object;
+      element::T(table)->cellObjects[i] = object;
     }
   }
 
   // Readers the existing arrays hold: a refresh keeps them only while they are enough.
-  const s32 heldReaders = T(table)->readers != 0 ? static_cast<s32>(ObjectArrayCount(T(table)->readers)) : 0;
-  T(table)->readerCount = 0;
+  const s32 heldReaders =
+      element::T(table)->readers != 0 ? static_cast<s32>(ObjectArrayCount(element::T(table)->readers)) : 0;
+  element::T(table)->readerCount = 0;
   u32 foundEntry = 0, fromSource = 0;
   {
     ThreadHeapScope scratch(GetLastHeapIndex(), kAllocateTopDown);
-    foundEntry = NewWordArray(T(table)->recordCount);
-    fromSource = NewWordArray(T(table)->recordCount);
+    foundEntry = NewWordArray(element::T(table)->recordCount);
+    fromSource = NewWordArray(element::T(table)->recordCount);
   }
   const bool scratch = foundEntry != 0 && fromSource != 0;
 
   ResetTypeRecords(table);
 
   const bool dataReaders = KeepsReaders(own);
-  for (s32 j = 0; j < T(table)->recordCount && T(table)->base.records != 0; ++j) {
-    const u32 record = T(table)->base.records + static_cast<u32>(j) * sizeof(SlotRecord);
-    SlotRecord* r = R(record);
+  for (s32 j = 0; j < element::T(table)->recordCount && element::T(table)->base.records != 0; ++j) {
+    const u32 record = element::T(table)->base.records + static_cast<u32>(j) * sizeof(SlotRecord);
+    SlotRecord* r = element::R(record);
     for (u32 k = 0; k < 4; ++k) {
       r->offset[k] = k == 3 ? 1.0f : 0.0f;
       r->scaleFactor[k] = 1.0f;
@@ -167,7 +167,7 @@ void BuildElementDrawList(u32 table, u32 refresh, u32 invalidate) {
     }
     // A type index outside the type records gives the slot no type: it is not drawn.
     r->typeRecord = SlotTable::TypeRecordFor(table, record);
-    r = R(record);
+    r = element::R(record);
     r->hidden = 0;
     r->alphaOverride = *SlotResetAlpha;
     r->textStyle[0] = r->textStyle[1] = r->textStyle[2] = 0;
@@ -181,13 +181,13 @@ void BuildElementDrawList(u32 table, u32 refresh, u32 invalidate) {
     u32 id = 0;
     if (r->textMode > 0 && SlotTable::StringIdAt(table, r->textIndex, &id)) {
       const u32 text = LocalizedText(id);
-      r = R(record);
+      r = element::R(record);
       r->text = text;
       r->stringId = id;
     }
-    const s32 code = R(record)->code;
+    const s32 code = element::R(record)->code;
     const s32 category = code / kCodeCategory;
-    R(record)->entryIndex = static_cast<u32>(code - category * kCodeCategory);
+    element::R(record)->entryIndex = static_cast<u32>(code - category * kCodeCategory);
     const u32 name = record + offsetof(SlotRecord, name);
     if (category == kOwnResource || category == kSourceResource) {
       const u32 data = category == kOwnResource ? own : sourceData;
@@ -200,12 +200,12 @@ void BuildElementDrawList(u32 table, u32 refresh, u32 invalidate) {
         std::memcpy(guest::HostAddress(objectName), guest::View<RenderObjectBase>(object)->name, 16);
         guest::Store8(objectName + 16, 0);
         if (CompareStringsNoCase(name, objectName) == 0) {
-          R(record)->entryIndex = static_cast<u32>(w);
+          element::R(record)->entryIndex = static_cast<u32>(w);
           break;
         }
       }
     } else if (category == kOwnAnimation || category == kSourceAnimation) {
-      const s32 readerCount = T(table)->readerCount;
+      const s32 readerCount = element::T(table)->readerCount;
       if (scratch) guest::Store32(fromSource + static_cast<u32>(readerCount) * 4, category == kSourceAnimation ? 1 : 0);
       const u32 data = category == kOwnAnimation ? own : sourceData;
       if (data == 0) continue;
@@ -219,40 +219,40 @@ void BuildElementDrawList(u32 table, u32 refresh, u32 invalidate) {
         guest::Store8(entryName + 16, 0);
         if (CompareStringsNoCase(name, entryName) != 0) continue;
         if (dataReaders) {
-          R(record)->entryIndex = i;
+          element::R(record)->entryIndex = i;
         } else if (scratch) {
           // Without room for the scratch arrays no reader can be made: the slot keeps its code.
-          R(record)->entryIndex = static_cast<u32>(readerCount);
+          element::R(record)->entryIndex = static_cast<u32>(readerCount);
           guest::Store32(foundEntry + static_cast<u32>(readerCount) * 4, i);
-          T(table)->readerCount = readerCount + 1;
+          element::T(table)->readerCount = readerCount + 1;
         }
         break;
       }
     }
   }
 
-  const s32 readerCount = T(table)->readerCount;
-  if (readerCount > 0 && (refresh == 0 || readerCount > heldReaders || T(table)->readerEntries == 0)) {
+  const s32 readerCount = element::T(table)->readerCount;
+  if (readerCount > 0 && (refresh == 0 || readerCount > heldReaders || element::T(table)->readerEntries == 0)) {
     ReleaseReaders(table);
     const u32 readers = NewObjectArray(static_cast<u32>(readerCount), sizeof(Ag2dReader), 4);
     if (readers != 0) {
       for (s32 k = 0; k < readerCount; ++k) Ag2dReader::Init(readers + static_cast<u32>(k) * sizeof(Ag2dReader), 0, 0);
     }
-    T(table)->readers = readers;
-    T(table)->readerEntries = NewWordArray(readerCount);
+    element::T(table)->readers = readers;
+    element::T(table)->readerEntries = NewWordArray(readerCount);
   }
-  if (readerCount > 0 && T(table)->readers != 0 && T(table)->readerEntries != 0) {
+  if (readerCount > 0 && element::T(table)->readers != 0 && element::T(table)->readerEntries != 0) {
     for (s32 k = 0; k < readerCount; ++k) {
       const u32 data = guest::Load32(fromSource + static_cast<u32>(k) * 4) == 1 ? sourceData : own;
       const u32 entry = guest::Load32(foundEntry + static_cast<u32>(k) * 4);
-      guest::Store32(T(table)->readerEntries + static_cast<u32>(k) * 4, entry);
-      Ag2dReader::Bind(T(table)->readers + static_cast<u32>(k) * sizeof(Ag2dReader),
+      guest::Store32(element::T(table)->readerEntries + static_cast<u32>(k) * 4, entry);
+      Ag2dReader::Bind(element::T(table)->readers + static_cast<u32>(k) * sizeof(Ag2dReader),
                        Layout2DData::GetAnimEntry(data, static_cast<s32>(entry)));
     }
   }
   if (foundEntry != 0) FreeHeapBlock(foundEntry, 2);
   if (fromSource != 0) FreeHeapBlock(fromSource, 2);
-  T(table)->listBuilt = 1;
+  element::T(table)->listBuilt = 1;
 }
 
 }  // namespace game

@@ -9,18 +9,17 @@
 
 namespace game {
 
-using namespace element;
-
 void DrawEntryElement(u32 table, u32 record) {
-  const Colour c = EvaluateColour(table, record, true);
+  const element::Colour c = element::EvaluateColour(table, record, true);
   if (!c.Visible()) return;
-  const SlotRecord* r = R(record);
+  const SlotRecord* r = element::R(record);
   const u32 type = r->typeRecord;
-  const u32 data = type != 0 && Type(type)->kind == kSlotKindEntry ? T(table)->layoutData
-                                                                  : T(SlotTable::GetSourceTable(table))->layoutData;
+  const u32 data = type != 0 && element::Type(type)->kind == kSlotKindEntry
+                       ? element::T(table)->layoutData
+                       : element::T(SlotTable::GetSourceTable(table))->layoutData;
   if (data == 0) return;
   // The table's own layout data decides who keeps the readers; a table without any keeps its own.
-  const u32 own = T(table)->layoutData;
+  const u32 own = element::T(table)->layoutData;
   const bool dataReaders = own != 0 && guest::View<Layout2DData>(own)->mode == 1;
   const u32 index = r->entryIndex;
   u32 reader = 0;
@@ -32,7 +31,7 @@ void DrawEntryElement(u32 table, u32 record) {
     reader = d->animReaders + index * sizeof(Ag2dReader);
     entry = index;
   } else {
-    const SlotTable* t = T(table);
+    const SlotTable* t = element::T(table);
     if (t->readers == 0 || t->readerEntries == 0 || t->readerCount <= 0 || index >= static_cast<u32>(t->readerCount))
       return;
     reader = t->readers + index * sizeof(Ag2dReader);
@@ -41,14 +40,14 @@ void DrawEntryElement(u32 table, u32 record) {
   Ag2dReader* rd = guest::View<Ag2dReader>(reader);
   rd->loopMode = r->readerParam < 0 ? 1 : 0;
   rd->loopLimit = r->readerParam;
-  rd->rootScale[0] = ScaleX(table, record);
-  rd->rootScale[1] = ScaleY(table, record);
+  rd->rootScale[0] = element::ScaleX(table, record);
+  rd->rootScale[1] = element::ScaleY(table, record);
   rd->rootScale[2] = 1.0f;
   rd->rootScale[3] = 1.0f;
-  Point p;
+  element::Point p;
   if (r->placementMode == 4) {
     // Anchored on the slot's own size, before scaling.
-    const SlotTable* t = T(table);
+    const SlotTable* t = element::T(table);
     const f32 a = *ElementAnchorFactor;
     p.x = std::fma(std::fma(-static_cast<f32>(r->width), a, r->positionX), static_cast<f32>(t->drawScale[0]),
                    t->drawOffset[0] + r->offset[0]);
@@ -56,8 +55,8 @@ void DrawEntryElement(u32 table, u32 record) {
                    t->drawOffset[1] + r->offset[1]);
     p.z = t->drawOffset[2] + r->offset[2] + r->positionZ;
   } else {
-    p = EvaluatePosition(table, record);
-    ApplyAnchor(table, record, p);
+    p = element::EvaluatePosition(table, record);
+    element::ApplyAnchor(table, record, p);
   }
   rd->rootPosition[0] = p.x;
   rd->rootPosition[1] = p.y;

@@ -15,8 +15,6 @@
 
 namespace game {
 
-using namespace element;
-
 namespace {
 
 // Bit of nodeFlags: the source rectangle is measured with the screen transform at identity.
@@ -32,25 +30,26 @@ void SetSourceRect(u32 node, s32 left, s32 top, s32 right, s32 bottom) {
 }  // namespace
 
 void DrawImageElement(u32 table, u32 record) {
-  const Colour c = EvaluateColour(table, record, false);
+  const element::Colour c = element::EvaluateColour(table, record, false);
   if (!c.Visible()) return;
   const f32 halfTurn = *ElementHalfTurn;
-  const f32 hx = MirroredHorizontally(table, record) ? halfTurn : 0.0f;
-  const f32 hy = MirroredVertically(table, record) ? halfTurn : 0.0f;
-  u32 node = R(record)->imageNode;
+  const f32 hx = element::MirroredHorizontally(table, record) ? halfTurn : 0.0f;
+  const f32 hy = element::MirroredVertically(table, record) ? halfTurn : 0.0f;
+  u32 node = element::R(record)->imageNode;
   if (node == 0) {
-    const u32 type = R(record)->typeRecord;
-    const u32 data = type != 0 && Type(type)->kind == kSlotKindImage ? T(table)->layoutData
-                                                                    : T(SlotTable::GetSourceTable(table))->layoutData;
-    node = ImageNode(data, R(record)->entryIndex);
+    const u32 type = element::R(record)->typeRecord;
+    const u32 data = type != 0 && element::Type(type)->kind == kSlotKindImage
+                         ? element::T(table)->layoutData
+                         : element::T(SlotTable::GetSourceTable(table))->layoutData;
+    node = element::ImageNode(data, element::R(record)->entryIndex);
     if (node == 0) return;
   }
   guest::StackFrame frame;
   RenderStateBase* n = guest::View<RenderStateBase>(node);
-  const SlotRecord* r = R(record);
+  const SlotRecord* r = element::R(record);
   bool rectChanged = false;
   f32 savedRect[4];
-  if (T(table)->version >= 2) {
+  if (element::T(table)->version >= 2) {
     const u32 left = r->sourceRect[0], top = r->sourceRect[1], width = r->sourceRect[2], height = r->sourceRect[3];
     if (left + top + width + height != 0) {
       for (u32 i = 0; i < 4; ++i) savedRect[i] = n->textureRect[i];
@@ -65,21 +64,21 @@ void DrawImageElement(u32 table, u32 record) {
   }
   n = guest::View<RenderStateBase>(node);
   const f32 savedWidth = n->size[0], savedHeight = n->size[1];
-  const Size s = EvaluateSize(table, record);
+  const element::Size s = element::EvaluateSize(table, record);
   if (s.w != 0.0f) n->size[0] = s.w;
   if (s.h != 0.0f) n->size[1] = s.h;
-  const f32 sx = ScaleX(table, record), sy = ScaleY(table, record);
+  const f32 sx = element::ScaleX(table, record), sy = element::ScaleY(table, record);
   n->scale[0] = sx;
   n->scale[1] = sy;
   n->scale[2] = 1.0f;
-  Point p = EvaluatePosition(table, record);
-  const SlotTable* t = T(table);
+  element::Point p = element::EvaluatePosition(table, record);
+  const SlotTable* t = element::T(table);
   const f32 a = *ElementAnchorFactor;
   const f32 anchorW = t->drawAnchor[0] * t->drawScale[0];
   const f32 anchorH = t->drawAnchor[1] * t->drawScale[1];
   const f32 width = n->size[0], height = n->size[1];
   u32 slot = kNodeSlotPlaceTopLeft;
-  switch (static_cast<u32>(R(record)->placementMode)) {
+  switch (static_cast<u32>(element::R(record)->placementMode)) {
     case 1:
       p.x = std::fma(anchorW, a, p.x);
       if (hx != 0.0f) p.x = std::fma(-sx, width, p.x);
@@ -104,8 +103,8 @@ void DrawImageElement(u32 table, u32 record) {
   guest::StoreF32(position + 8, p.z);
   guest::StoreF32(position + 12, 1.0f);
   guest::CallVirtual<void>(node, slot, position);
-  RenderStateBase::SetRotation(node, hy, hx, R(record)->rotation * static_cast<f32>(*ElementAngleFactor));
-  StoreColour(node, c);
+  RenderStateBase::SetRotation(node, hy, hx, element::R(record)->rotation * static_cast<f32>(*ElementAngleFactor));
+  element::StoreColour(node, c);
   guest::CallVirtual<void>(node, kNodeSlotDraw);
   n = guest::View<RenderStateBase>(node);
   if (rectChanged) {

@@ -11,25 +11,23 @@
 
 namespace game {
 
-using namespace element;
-
 void DrawQuadElement(u32 table, u32 record) {
   guest::StackFrame frame;
   const u32 node = NamedRenderResource::Construct(frame.Alloc(sizeof(NamedRenderResource)));
-  const Colour c = EvaluateColour(table, record, false);
+  const element::Colour c = element::EvaluateColour(table, record, false);
   if (c.Visible()) {
-    const Size s = EvaluateSize(table, record);
+    const element::Size s = element::EvaluateSize(table, record);
     RenderStateBase* n = guest::View<RenderStateBase>(node);
     // One side of 0.0 keeps the node's own size in both.
     if (s.w != 0.0f && s.h != 0.0f) {
       n->size[0] = s.w;
       n->size[1] = s.h;
     }
-    Point p = EvaluatePosition(table, record);
-    n->scale[0] = ScaleX(table, record);
-    n->scale[1] = ScaleY(table, record);
+    element::Point p = element::EvaluatePosition(table, record);
+    n->scale[0] = element::ScaleX(table, record);
+    n->scale[1] = element::ScaleY(table, record);
     n->scale[2] = 1.0f;
-    ApplyAnchor(table, record, p);
+    element::ApplyAnchor(table, record, p);
     const u32 position = frame.Alloc(16);
     guest::StoreF32(position, p.x);
     guest::StoreF32(position + 4, p.y);
@@ -38,8 +36,9 @@ void DrawQuadElement(u32 table, u32 record) {
     // Size and scale first: the box follows them; the rotation then rebuilds the matrix from the
     // position.
     RenderItemBase::SetPosition(node, position);
-    RenderStateBase::SetRotation(node, 0.0f, 0.0f, R(record)->rotation * static_cast<f32>(*ElementAngleFactor));
-    StoreColour(node, c);
+    RenderStateBase::SetRotation(node, 0.0f, 0.0f,
+                                 element::R(record)->rotation * static_cast<f32>(*ElementAngleFactor));
+    element::StoreColour(node, c);
     DrawRenderItem(node);
   }
   RenderStateA::Destruct(node);

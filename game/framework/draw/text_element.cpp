@@ -28,8 +28,6 @@ namespace game {
 GUEST_DATA(char[3], SlotNumberFormat, guest::kDataSegment, "%d");
 GUEST_DATA(char[1], SlotEmptyText, guest::kDataSegment, "");
 
-using namespace element;
-
 namespace {
 
 // The words every new text sets: the wide text, the narrow length, the wide length.
@@ -94,17 +92,17 @@ u32 PlacementSlot(u32 mode) {
 
 // The scale of the slot's own text: slot factor, slot scale, running scale.
 f32 SlotScaleX(u32 table, u32 record) {
-  return R(record)->scaleFactor[0] * T(table)->drawScale[0] * R(record)->scaleX;
+  return element::R(record)->scaleFactor[0] * element::T(table)->drawScale[0] * element::R(record)->scaleX;
 }
 f32 SlotScaleY(u32 table, u32 record) {
-  return R(record)->scaleFactor[1] * T(table)->drawScale[1] * R(record)->scaleY;
+  return element::R(record)->scaleFactor[1] * element::T(table)->drawScale[1] * element::R(record)->scaleY;
 }
 
 }  // namespace
 
 u32 SlotTextObject(u32 table, u32 binding) {
   if (binding >= kSlotSourceBindings) return 0;
-  const SlotTable* t = T(table);
+  const SlotTable* t = element::T(table);
   const u32 set = t->sourceObjects[binding];
   if (set == 0) return 0;
   const FontSet* s = guest::View<FontSet>(set);
@@ -115,35 +113,35 @@ u32 SlotTextObject(u32 table, u32 binding) {
 
 void DrawTextElement(u32 table, u32 record) {
   ThreadHeapScope heap(GetLastHeapIndex(), kAllocateTopDown);
-  const u32 binding = R(record)->entryIndex;
+  const u32 binding = element::R(record)->entryIndex;
   const u32 label = SlotTextObject(table, binding);
   if (label == 0) return;
-  const Colour c = EvaluateColour(table, record, false);
+  const element::Colour c = element::EvaluateColour(table, record, false);
   if (!c.Visible()) return;
-  StoreColour(label, c);
+  element::StoreColour(label, c);
 
-  Point p = EvaluatePosition(table, record);
+  element::Point p = element::EvaluatePosition(table, record);
   const f32 a = *ElementAnchorFactor;
-  const u32 mode = R(record)->placementMode;
+  const u32 mode = element::R(record)->placementMode;
   if (mode != 4) {
     if (mode == 1) {
-      p.x = std::fma(static_cast<f32>(T(table)->drawAnchor[0]), a, p.x);
+      p.x = std::fma(static_cast<f32>(element::T(table)->drawAnchor[0]), a, p.x);
     } else {
-      p.x = std::fma(-static_cast<f32>(T(table)->drawAnchor[0]), a, p.x);
+      p.x = std::fma(-static_cast<f32>(element::T(table)->drawAnchor[0]), a, p.x);
     }
-    p.y = std::fma(-static_cast<f32>(T(table)->drawAnchor[1]), a, p.y);
+    p.y = std::fma(-static_cast<f32>(element::T(table)->drawAnchor[1]), a, p.y);
   }
 
-  const u32 layout = R(record)->textLayout;
-  const bool oneLine = (R(record)->nodeFlags & kOneLineNodeFlag) != 0 || (layout >= 8 && layout <= 11);
-  const u8 caseStyle = R(record)->textStyle[0];
+  const u32 layout = element::R(record)->textLayout;
+  const bool oneLine = (element::R(record)->nodeFlags & kOneLineNodeFlag) != 0 || (layout >= 8 && layout <= 11);
+  const u8 caseStyle = element::R(record)->textStyle[0];
   const CaseChange change = caseStyle != 0 ? CaseOfStyle(caseStyle) : CaseOfLayout(layout);
-  const u8 fixedStep = R(record)->textStyle[1];
-  const u8 style = R(record)->textStyle[2];
+  const u8 fixedStep = element::R(record)->textStyle[1];
+  const u8 style = element::R(record)->textStyle[2];
   SetLayoutFlag(label, layout);
 
   guest::StackFrame frame;
-  u32 text = R(record)->text;
+  u32 text = element::R(record)->text;
   u32 lines = 1;
   if (text != 0 && !oneLine) {
     for (const u8* at = guest::HostAddress(text); *at != 0; ++at) {
@@ -152,9 +150,10 @@ void DrawTextElement(u32 table, u32 record) {
       ++lines;
     }
   }
-  if (R(record)->numberMode != 0) {
+  if (element::R(record)->numberMode != 0) {
     const u32 number = frame.Alloc(kNumberBufferSize);
-    FormatString(number, kNumberBufferSize, SlotNumberFormat.address(), static_cast<s32>(R(record)->numberValue));
+    FormatString(number, kNumberBufferSize, SlotNumberFormat.address(),
+                 static_cast<s32>(element::R(record)->numberValue));
     text = number;
     lines = 1;
     SetLayoutFlag(label, layout);
@@ -168,7 +167,7 @@ void DrawTextElement(u32 table, u32 record) {
   if (mode == 4) {
     TextLabel::SetScale(label, sx, sy, 1.0f);
     const f32 step = fixedStep != 0 ? static_cast<f32>(fixedStep)
-                                    : static_cast<f32>(TextLabel::GetTextHeight(label)) * R(record)->scaleY;
+                                    : static_cast<f32>(TextLabel::GetTextHeight(label)) * element::R(record)->scaleY;
     p.y = std::fma(-(static_cast<f32>(lines - 1) * step), a, p.y);
   }
 
@@ -211,7 +210,7 @@ void DrawTextElement(u32 table, u32 record) {
     ApplyCase(change, line);
 
     GiveText(label, line);
-    Label(label)->spacing = T(table)->sourceValues[binding];
+    Label(label)->spacing = element::T(table)->sourceValues[binding];
     if (style != 0) {
       TextLabel::SetFixedPitch(label, style);
       Label(label)->spacing = 0;
@@ -223,21 +222,21 @@ void DrawTextElement(u32 table, u32 record) {
     sy = SlotScaleY(table, record);
     TextLabel::SetScale(label, sx, sy, 1.0f);
     f32 h = static_cast<f32>(TextLabel::GetTextHeight(label));
-    const f32 boxHeight = R(record)->height;
+    const f32 boxHeight = element::R(record)->height;
     // A line that measures no height cannot be fitted to one.
     if (boxHeight != 0.0f && h0 != 0.0f) {
       sy = boxHeight / h0;
       h = boxHeight;
       TextLabel::SetScale(label, sx, sy, 1.0f);
     }
-    if (R(record)->width > 0.0f) TextLabel::FitToWidth(label, R(record)->width);
+    if (element::R(record)->width > 0.0f) TextLabel::FitToWidth(label, element::R(record)->width);
 
     guest::StoreF32(position, p.x);
     guest::StoreF32(position + 4, p.y);
     guest::StoreF32(position + 8, p.z);
     guest::StoreF32(position + 12, 1.0f);
     guest::CallVirtual<void>(label, PlacementSlot(mode), position);
-    const f32 rotation = R(record)->rotation;
+    const f32 rotation = element::R(record)->rotation;
     if (rotation != 0.0f) {
       RenderStateBase::SetRotation(label, 0.0f, 0.0f, rotation * static_cast<f32>(*ElementAngleFactor));
       TextItemLabel::DrawRotated(label, 1, 0, -1);
@@ -264,17 +263,17 @@ struct Fit {
 };
 
 bool FitCommon(u32 table, u32 record, Fit& fit) {
-  const u32 type = R(record)->typeRecord;
-  if (type == 0 || Type(type)->kind != kSlotKindText) return false;
-  const u32 binding = R(record)->entryIndex;
+  const u32 type = element::R(record)->typeRecord;
+  if (type == 0 || element::Type(type)->kind != kSlotKindText) return false;
+  const u32 binding = element::R(record)->entryIndex;
   const u32 label = SlotTextObject(table, binding);
-  if (label == 0 || R(record)->text == 0) return false;
-  GiveText(label, R(record)->text);
-  Label(label)->spacing = T(table)->sourceValues[binding];
-  f32 sx = T(table)->drawScale[0] * R(record)->scaleFactor[0] * R(record)->scaleX;
-  f32 sy = T(table)->drawScale[1] * R(record)->scaleFactor[1] * R(record)->scaleY;
+  if (label == 0 || element::R(record)->text == 0) return false;
+  GiveText(label, element::R(record)->text);
+  Label(label)->spacing = element::T(table)->sourceValues[binding];
+  f32 sx = element::T(table)->drawScale[0] * element::R(record)->scaleFactor[0] * element::R(record)->scaleX;
+  f32 sy = element::T(table)->drawScale[1] * element::R(record)->scaleFactor[1] * element::R(record)->scaleY;
   TextLabel::SetScale(label, sx, sy, 1.0f);
-  const f32 height = R(record)->height;
+  const f32 height = element::R(record)->height;
   if (height != 0.0f || std::isnan(height)) {
     const s32 h = TextLabel::GetTextHeight(label);
     // A text that measures no height keeps its scale: the fit would be infinite.
@@ -284,7 +283,7 @@ bool FitCommon(u32 table, u32 record, Fit& fit) {
     }
   }
   bool narrowed = false;
-  const f32 width = R(record)->width;
+  const f32 width = element::R(record)->width;
   if (width != 0.0f || std::isnan(width)) {
     const f32 w = static_cast<f32>(TextLabel::GetTextWidth(label));
     if (width < w) {
@@ -309,7 +308,7 @@ f32 MeasureTextInSlot(u32 table, u32 record, u32 text) {
   Fit fit{};
   if (!FitCommon(table, record, fit)) return 1.0f;
   GiveText(fit.label, text);
-  Label(fit.label)->spacing = T(table)->sourceValues[R(record)->entryIndex];
+  Label(fit.label)->spacing = element::T(table)->sourceValues[element::R(record)->entryIndex];
   TextLabel::SetScale(fit.label, fit.sx, fit.sy, 1.0f);
   return static_cast<f32>(TextLabel::GetTextWidth(fit.label));
 }

@@ -19,20 +19,17 @@
 #include "game/system/format_string.h"
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/memory/guest_memory.h"
 
 namespace game {
 
 namespace {
 
-ScreenObject* S(u32 object) { return guest::View<ScreenObject>(object); }
+ScreenObject* ScreenObjectAt(u32 object) { return guest::View<ScreenObject>(object); }
 FrameworkElement* E(u32 object) { return guest::View<FrameworkElement>(object + kElementOffset); }
 u32 ElementOf(u32 object) { return object + kElementOffset; }
 u32 FadeOf(u32 object) { return object + offsetof(ScreenObject, fade); }
-u32 PulseOf(u32 object) { return object + offsetof(ScreenObject, pulse); }
-
-spdlog::logger& Log() { return zix::Logger("framework"); }
 
 void CallOwn(u32 object, u32 slot) { guest::CallVirtual<void>(object, slot); }
 void CallElement(u32 object, u32 slot) { guest::CallVirtual<void>(ElementOf(object), slot); }
@@ -63,7 +60,7 @@ u32 ScreenObject::Construct(u32 object, u32 params) {
   Tween::Construct(FadeOf(object), kFadeCategory);
   TweenArray::Construct(PulseOf(object), kScreenPulseRecords, kPulseCategory);
 
-  ScreenObject* s = S(object);
+  ScreenObject* s = ScreenObjectAt(object);
   s->closeAttempts = 0;
   s->typeId = guest::View<ScreenCreateParams>(params)->Get(ScreenCreateParams::kType);
   s->stageState = kStageStateIdle;
@@ -85,17 +82,17 @@ u32 ScreenObject::Construct(u32 object, u32 params) {
   TweenArray::Start(PulseOf(object), 0, *FamilyAPulseStart, *FamilyAPulseEnd, kPulseSteps);
 
   const LayoutSlot slot = GetLayoutSlot(0);
-  s = S(object);
+  s = ScreenObjectAt(object);
   s->slotTable = slot.layout;
   s->slotOwnerWord = slot.companion;
   if (slot.layout != 0) {
     BuildElementDrawList(slot.layout, 0, 0);
   } else {
-    Log().warn("Menu screen {:08X} (type {}): layout slot 0 is empty, nothing is shown", object,
-               static_cast<s32>(s->typeId));
+    zix::FrameworkLog().warn("Menu screen {:08X} (type {}): layout slot 0 is empty, nothing is shown", object,
+                             static_cast<s32>(s->typeId));
   }
 
-  s = S(object);
+  s = ScreenObjectAt(object);
   for (auto& id : s->idList) id = kFreeIdListEntry;
   for (auto& slotTints : s->partTints) {
     for (auto& tint : slotTints) tint = 0;
@@ -127,31 +124,31 @@ u32 ScreenObject::DeletingDestructor(u32 object, u32 flags) {
 
 void ScreenObject::EnterStage0(u32 object) {
   StagedObject::SetStage0(object);
-  S(object)->stageState = kStageStateIdle;
+  ScreenObjectAt(object)->stageState = kStageStateIdle;
 }
 
 void ScreenObject::EnterStage1(u32 object) {
   StagedObject::SetStage1(object);
-  S(object)->stageState = kStageStateEntering;
+  ScreenObjectAt(object)->stageState = kStageStateEntering;
   CallOwn(object, kOnEnterSlot);
 }
 
 void ScreenObject::EnterStage2(u32 object) {
   StagedObject::SetStage2(object);
   CallElement(object, kGiveInputSlot);
-  S(object)->stageState = kStageStateShown;
+  ScreenObjectAt(object)->stageState = kStageStateShown;
 }
 
 void ScreenObject::EnterStage3(u32 object) {
   StagedObject::SetStage3(object);
   CallOwn(object, kOnLeaveSlot);
-  S(object)->stageState = kStageStateLeaving;
+  ScreenObjectAt(object)->stageState = kStageStateLeaving;
 }
 
 void ScreenObject::EnterStage4(u32 object) {
   StagedObject::SetStage4(object);
   CallOwn(object, kOnLeaveSlot);
-  S(object)->stageState = kStageStateLeaving;
+  ScreenObjectAt(object)->stageState = kStageStateLeaving;
 }
 
 void ScreenObject::EnterStage5(u32 object) { StagedObject::SetStage5(object); }
@@ -159,7 +156,7 @@ void ScreenObject::EnterStage5(u32 object) { StagedObject::SetStage5(object); }
 void ScreenObject::DispatchStage(u32 object) { StagedObject::DispatchStateMethod(object); }
 
 void ScreenObject::LeaveToHub(u32 object) {
-  ScreenObject* s = S(object);
+  ScreenObject* s = ScreenObjectAt(object);
   s->nextParams.Set(ScreenCreateParams::kType, 1);
   s->nextParams.Set(ScreenCreateParams::kLeavingBack, 0);
   EnterStage3(object);
@@ -203,13 +200,13 @@ void ScreenObject::StartFadeUp(u32 object, s32 frames) {
   guest::CallVirtual<void>(FadeOf(object), 1);
 }
 
-u32 ScreenObject::IsFadeDone(u32 object) { return S(object)->fade.finished; }
+u32 ScreenObject::IsFadeDone(u32 object) { return ScreenObjectAt(object)->fade.finished; }
 
 // ---------------------------------------------------------------------------------------------
 // Base steps.
 
 void ScreenObject::StepFrame(u32 object) {
-  if (S(object)->fade.finished == 0) {
+  if (ScreenObjectAt(object)->fade.finished == 0) {
     CallElement(object, kTakeInputSlot);
     return;
   }
@@ -218,13 +215,13 @@ void ScreenObject::StepFrame(u32 object) {
 }
 
 void ScreenObject::StepFinishedFade(u32 object) {
-  if (S(object)->fade.finished != 0) CallOwn(object, kOnFadeFinishedSlot);
+  if (ScreenObjectAt(object)->fade.finished != 0) CallOwn(object, kOnFadeFinishedSlot);
 }
 
 void ScreenObject::AdvanceClose(u32 object) {
-  if (S(object)->fade.finished == 0) return;
+  if (ScreenObjectAt(object)->fade.finished == 0) return;
   CallOwn(object, kOnCloseStepSlot);
-  ScreenObject* s = S(object);
+  ScreenObject* s = ScreenObjectAt(object);
   s->base.secondary.active = 0;
   s->closeAttempts = s->closeAttempts + 1;
   if (static_cast<u32>(s->closeAttempts) >= 3) CallOwn(object, kOnCloseFailedSlot);
@@ -251,7 +248,7 @@ u32 ScreenObject::IsAssemblyReady(u32) { return CheckAssemblyObjectsState() != 0
 
 void ScreenObject::DrawLayer(u32 secondary) {
   const u32 object = secondary - kSecondaryOffset;
-  ScreenObject* s = S(object);
+  ScreenObject* s = ScreenObjectAt(object);
   const f32 opacity = s->fade.parameters.value;
   if (opacity == 0.0f) return;
   if (s->records.task.taskState == kSaveTaskStateDialog) return;
@@ -264,12 +261,12 @@ void ScreenObject::DrawLayer(u32 secondary) {
   SetRenderState7(r, 0);
   SetRenderState6(r, 0);
   if (guest::View<SlotTable>(table)->listBuilt != 0) {
-    const s32 group = S(object)->createParams.Get(ScreenCreateParams::kScreenCode);
+    const s32 group = ScreenObjectAt(object)->createParams.Get(ScreenCreateParams::kScreenCode);
     const SlotTable* t = guest::View<SlotTable>(table);
     if (group >= 0 && group < t->typeRecordCount && t->base.typeRecords != 0) {
       const u32 type = t->base.typeRecords + static_cast<u32>(group) * sizeof(SlotTypeRecord);
       guest::View<SlotTypeRecord>(type)->alphaScale = opacity;
-      DrawElementList(table, group, 1, S(object)->stageState);
+      DrawElementList(table, group, 1, ScreenObjectAt(object)->stageState);
     }
   }
   SetRenderState7(r, saved7);
@@ -287,7 +284,7 @@ void ScreenObject::PressButtons(u32 object, u32 bits, u32 force) {
 }
 
 void ScreenObject::AddToIdList(u32 object, s32 slot) {
-  for (auto& id : S(object)->idList) {
+  for (auto& id : ScreenObjectAt(object)->idList) {
     if (id == kFreeIdListEntry) {
       id = slot;
       return;
@@ -297,7 +294,7 @@ void ScreenObject::AddToIdList(u32 object, s32 slot) {
 
 void ScreenObject::ClearListedSlots(u32 object) {
   for (u32 i = 0; i < kScreenIdListSize; ++i) {
-    const s32 id = S(object)->idList[i];
+    const s32 id = ScreenObjectAt(object)->idList[i];
     if (id == kFreeIdListEntry) return;
     if (const u32 record = SlotRecordAt(object, id)) guest::View<SlotRecord>(record)->imageNode = 0;
   }
@@ -331,7 +328,8 @@ void ReportPanes() {
   static bool reported = false;
   if (reported) return;
   reported = true;
-  Log().warn("Shared panes {:08X}: the stats pane is not available, nothing is shown", static_cast<u32>(*SharedPanesInstance));
+  zix::FrameworkLog().warn("Shared panes {:08X}: the stats pane is not available, nothing is shown",
+                           static_cast<u32>(*SharedPanesInstance));
 }
 }  // namespace
 
@@ -346,13 +344,13 @@ void ResetPresentationSelector() {
 u32 GetPointerTable11Entry(s32 i) { return i >= 0 && i <= 10 ? static_cast<u32>((*PointerTable11)[i]) : 0; }
 
 u32 ScreenObject::SlotRecordAt(u32 object, s32 slot) {
-  const u32 table = S(object)->slotTable;
+  const u32 table = ScreenObjectAt(object)->slotTable;
   return table != 0 ? SlotTable::RecordAt(table, slot) : 0;
 }
 
 u32 ScreenObject::PostGameRequest(u32 object, u32 request, s32 id) {
-  if (S(object)->pendingRequest != kNoPendingRequest) return 0;
-  S(object)->pendingRequest = id;
+  if (ScreenObjectAt(object)->pendingRequest != kNoPendingRequest) return 0;
+  ScreenObjectAt(object)->pendingRequest = id;
   if (*DialogOwnerInstance == 0) return 0;
   GameOwner::PrepareRequest();
   guest::StackFrame frame;
@@ -363,7 +361,7 @@ u32 ScreenObject::PostGameRequest(u32 object, u32 request, s32 id) {
   return 1;
 }
 
-void ScreenObject::ClearPendingRequest(u32 object) { S(object)->pendingRequest = kNoPendingRequest; }
+void ScreenObject::ClearPendingRequest(u32 object) { ScreenObjectAt(object)->pendingRequest = kNoPendingRequest; }
 
 u32 ScreenObject::GetActiveSaveSlot(u32) {
   const u32 context = *ScreenObjectContextInstance;
@@ -385,12 +383,12 @@ u32 ScreenObject::IsInSlotEntries(u32 object, u32 id) {
 void ScreenObject::CreatePartTints(u32 object) {
   ReleasePartTints(object);
   const u32 savedHeap = GetThreadHeapIndex();
-  SetThreadHeapIndex(static_cast<u32>(S(object)->createParams.Get(ScreenCreateParams::kHeapIndex)));
+  SetThreadHeapIndex(static_cast<u32>(ScreenObjectAt(object)->createParams.Get(ScreenCreateParams::kHeapIndex)));
   for (u32 i = 0; i < kPartTintSlots; ++i) {
     for (u32 j = 0; j < kPartTintsPerSlot; ++j) {
       const u32 block = IsThreadAllocationBottomUp() != 0 ? AllocateHeapBlock(sizeof(PartTintRecord), 0)
                                                           : AllocateHeapUnits(3, 0);
-      S(object)->partTints[i][j] = block;
+      ScreenObjectAt(object)->partTints[i][j] = block;
       // A record that could not be allocated is left out: the part keeps its colours.
       if (block == 0) continue;
       std::memset(guest::HostAddress(block), 0, sizeof(PartTintRecord));
@@ -403,11 +401,11 @@ void ScreenObject::CreatePartTints(u32 object) {
 void ScreenObject::ReleasePartTints(u32 object) {
   for (u32 i = 0; i < kPartTintSlots; ++i) {
     for (u32 j = 0; j < kPartTintsPerSlot; ++j) {
-      const u32 block = S(object)->partTints[i][j];
+      const u32 block = ScreenObjectAt(object)->partTints[i][j];
       if (block == 0) continue;
       for (u32 k = 1; k <= kPartTintCategories; ++k) ApplyPartTint(EntityAssembler::GetPrimary(), k, i, block, 0);
       FreeHeapBlock(block, 0);
-      S(object)->partTints[i][j] = 0;
+      ScreenObjectAt(object)->partTints[i][j] = 0;
     }
   }
 }

@@ -9,6 +9,8 @@
 // and its owner deletes it through slot 0.
 #pragma once
 
+#include <cstddef>
+
 #include "game/core/record_table116.h"
 #include "game/framework/core/framework_object.h"
 #include "game/framework/core/tween.h"
@@ -284,5 +286,8 @@ struct PartTintNames {
   char formats[kPartTintsPerSlot][16];
 };
 extern guest::Constant<PartTintNames> PartTintNameFormats;
+
+// The address of a screen object's pulse.
+inline u32 PulseOf(u32 object) { return object + offsetof(ScreenObject, pulse); }
 
 }  // namespace game

@@ -11,7 +11,7 @@ GUEST_GLOBAL(be<u32>, ScreenObjectContextInstance, guest::kDataSegment);
 
 namespace {
 
-ScreenObjectContext* C(u32 context) { return guest::View<ScreenObjectContext>(context); }
+ScreenObjectContext* ScreenObjectContextAt(u32 context) { return guest::View<ScreenObjectContext>(context); }
 bool InRange(s32 row, s32 column) {
   return row >= 0 && row < kScreenMemoryRows && column >= 0 && column < kScreenMemoryColumns;
 }
@@ -28,31 +28,31 @@ inline constexpr u32 kFlagByteOffset = 33;
 }  // namespace
 
 void ScreenObjectContext::ResetScreenMemory(u32 context) {
-  for (auto& row : C(context)->screenMemory) {
+  for (auto& row : ScreenObjectContextAt(context)->screenMemory) {
     for (s32 column = 0; column < kScreenMemoryColumns; ++column) row[column] = (column == 7 || column == 8) ? -1 : 0;
   }
 }
 
 void ScreenObjectContext::SetScreenMemory(u32 context, s32 row, s32 column, s32 value) {
-  if (InRange(row, column)) C(context)->screenMemory[row][column] = value;
+  if (InRange(row, column)) ScreenObjectContextAt(context)->screenMemory[row][column] = value;
 }
 
 s32 ScreenObjectContext::GetScreenMemory(u32 context, s32 row, s32 column) {
-  return InRange(row, column) ? static_cast<s32>(C(context)->screenMemory[row][column]) : 0;
+  return InRange(row, column) ? static_cast<s32>(ScreenObjectContextAt(context)->screenMemory[row][column]) : 0;
 }
 
 SelectionRecord ScreenObjectContext::ReadSelection(u32 context) {
   SelectionRecord r;
-  for (u32 i = 0; i < kSelectionWordCount; ++i) r.words[i] = C(context)->stateWords[i];
+  for (u32 i = 0; i < kSelectionWordCount; ++i) r.words[i] = ScreenObjectContextAt(context)->stateWords[i];
   return r;
 }
 
 void ScreenObjectContext::WriteSelection(u32 context, const SelectionRecord& record) {
-  for (u32 i = 0; i < kSelectionWordCount; ++i) C(context)->stateWords[i] = record.words[i];
+  for (u32 i = 0; i < kSelectionWordCount; ++i) ScreenObjectContextAt(context)->stateWords[i] = record.words[i];
 }
 
 void ScreenObjectContext::ResetStateWords(u32 context) {
-  auto& w = C(context)->stateWords;
+  auto& w = ScreenObjectContextAt(context)->stateWords;
   for (auto& word : w) word = 0;
   w[SelectionRecord::kNavigationMode] = 3;
   w[SelectionRecord::kPartSlot] = -1;
@@ -95,20 +95,20 @@ namespace {
 u32 Instance() { return *ScreenObjectContextInstance; }
 }  // namespace
 
-u32 GetValueA() { return Instance() != 0 ? static_cast<u32>(C(Instance())->valueA) : 0; }
+u32 GetValueA() { return Instance() != 0 ? static_cast<u32>(ScreenObjectContextAt(Instance())->valueA) : 0; }
 void SetValueA(u32 value) {
-  if (Instance() != 0) C(Instance())->valueA = value;
+  if (Instance() != 0) ScreenObjectContextAt(Instance())->valueA = value;
 }
 void SetSelection(u32 value) {
-  if (Instance() != 0) C(Instance())->selection = value;
+  if (Instance() != 0) ScreenObjectContextAt(Instance())->selection = value;
 }
-u32 GetValueB() { return Instance() != 0 ? static_cast<u32>(C(Instance())->valueB) : 0; }
+u32 GetValueB() { return Instance() != 0 ? static_cast<u32>(ScreenObjectContextAt(Instance())->valueB) : 0; }
 void SetValueB(u32 value) {
-  if (Instance() != 0) C(Instance())->valueB = value;
+  if (Instance() != 0) ScreenObjectContextAt(Instance())->valueB = value;
 }
-u32 GetEndFlag() { return Instance() != 0 ? static_cast<u32>(C(Instance())->endFlag) : 0; }
+u32 GetEndFlag() { return Instance() != 0 ? static_cast<u32>(ScreenObjectContextAt(Instance())->endFlag) : 0; }
 void SetEndFlag(u32 value) {
-  if (Instance() != 0) C(Instance())->endFlag = value;
+  if (Instance() != 0) ScreenObjectContextAt(Instance())->endFlag = value;
 }
 
 GUEST_FUNCTION_AUTO(GetValueA);

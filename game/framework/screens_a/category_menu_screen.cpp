@@ -68,12 +68,11 @@ using CMS = CategoryMenuScreen;
 
 constexpr s32 kStaticTextSlots[3] = {27, 28, 29};
 
-CategoryMenuScreen* M(u32 screen) { return guest::View<CategoryMenuScreen>(screen); }
+CategoryMenuScreen* CategoryMenuScreenAt(u32 screen) { return guest::View<CategoryMenuScreen>(screen); }
 u32 ScreenOf(u32 element) { return element - kElementOffset; }
-u32 PulseOf(u32 screen) { return screen + offsetof(ScreenObject, pulse); }
-FrameworkElement& Element(u32 screen) { return M(screen)->base.base.element; }
+FrameworkElement& Element(u32 screen) { return CategoryMenuScreenAt(screen)->base.base.element; }
 s32 Focus(u32 screen) { return Element(screen).cursorA.position; }
-s32 Row(u32 screen) { return M(screen)->base.typeId; }
+s32 Row(u32 screen) { return CategoryMenuScreenAt(screen)->base.typeId; }
 
 // The menu's screen-memory words; none without the context.
 s32 Param(u32 screen, s32 column) {
@@ -85,13 +84,13 @@ void SetParam(u32 screen, s32 column, s32 value) {
   if (context != 0) ScreenObjectContext::SetScreenMemory(context, Row(screen), column, value);
 }
 
-SlotRecord* Slot(u32 screen, s32 slot) {
+SlotRecord* MenuSlot(u32 screen, s32 slot) {
   const u32 record = ScreenObject::SlotRecordAt(screen, slot);
   return record != 0 ? guest::View<SlotRecord>(record) : nullptr;
 }
 
-void SetHidden(u32 screen, s32 slot, bool hidden) {
-  if (SlotRecord* r = Slot(screen, slot)) r->hidden = hidden ? 1u : 0u;
+void SetMenuSlotHidden(u32 screen, s32 slot, bool hidden) {
+  if (SlotRecord* r = MenuSlot(screen, slot)) r->hidden = hidden ? 1u : 0u;
 }
 
 struct Rgb {
@@ -99,7 +98,7 @@ struct Rgb {
 };
 
 void SetTint(u32 screen, s32 slot, const Rgb& c) {
-  SlotRecord* r = Slot(screen, slot);
+  SlotRecord* r = MenuSlot(screen, slot);
   if (r == nullptr) return;
   const f32 scale = *FamilyAColourScale;
   r->tint[0] = static_cast<f32>(c.r) * scale;
@@ -114,9 +113,9 @@ Rgb TableColour(s32 entry) {
 }
 
 void ShowLabel(u32 screen, s32 slot, u32 textId) {
-  SetHidden(screen, slot, false);
-  const u32 table = M(screen)->base.slotTable;
-  if (table != 0 && Slot(screen, slot) != nullptr) SlotTable::AssignResource(table, slot, textId);
+  SetMenuSlotHidden(screen, slot, false);
+  const u32 table = CategoryMenuScreenAt(screen)->base.slotTable;
+  if (table != 0 && MenuSlot(screen, slot) != nullptr) SlotTable::AssignResource(table, slot, textId);
 }
 
 // The route of (page, item), nullptr beyond the page's items or for a page above 3.
@@ -129,7 +128,7 @@ const CategoryMenuRoute* RouteOf(u32 page, s32 item) {
 }
 
 void LeaveForward(u32 screen, s32 type) {
-  ScreenCreateParams& next = M(screen)->base.nextParams;
+  ScreenCreateParams& next = CategoryMenuScreenAt(screen)->base.nextParams;
   next.Set(ScreenCreateParams::kType, type);
   next.Set(ScreenCreateParams::kLeavingBack, 0);
   guest::CallVirtual<void>(screen, ScreenObject::kEnterNextSlot);
@@ -141,7 +140,7 @@ u32 CategoryMenuScreen::Construct(u32 screen, u32 params) {
   ScreenObject::Construct(screen, params);
   ScreenObject::InstallTables(screen, CategoryMenuScreenTable.address(), CategoryMenuScreenElementTable.address(),
                               CategoryMenuScreenSecondaryTable.address());
-  CategoryMenuScreen* m = M(screen);
+  CategoryMenuScreen* m = CategoryMenuScreenAt(screen);
   for (auto& s : m->itemState) s = CategoryMenuItemState{{1}, {0}};
   m->page = 0;
   m->base.base.element.cueMask = m->base.base.element.cueMask | kExtraScreenInput;
@@ -168,7 +167,7 @@ u32 CategoryMenuScreen::Construct(u32 screen, u32 params) {
 void CategoryMenuScreen::Destruct(u32 screen) {
   ScreenObject::InstallTables(screen, CategoryMenuScreenTable.address(), CategoryMenuScreenElementTable.address(),
                               CategoryMenuScreenSecondaryTable.address());
-  SetParam(screen, kOpenPageColumn, static_cast<s32>(static_cast<u32>(M(screen)->page)));
+  SetParam(screen, kOpenPageColumn, static_cast<s32>(static_cast<u32>(CategoryMenuScreenAt(screen)->page)));
   HmclSelectDefault();
   ScreenObject::Destruct(screen);
 }
@@ -180,7 +179,7 @@ u32 CategoryMenuScreen::DeletingDestructor(u32 screen, u32 flags) {
 }
 
 void CategoryMenuScreen::OpenPage(u32 screen, u32 page, u32 describeArg) {
-  M(screen)->page = page;
+  CategoryMenuScreenAt(screen)->page = page;
   if (page <= kCategorySubPageCount) {
     Element(screen).cursorA = ElementCursor{{Param(screen, static_cast<s32>(page))},
                                             {static_cast<s32>((*CategoryMenuPageItemCounts)[page])}, {1}, {1}};
@@ -191,7 +190,7 @@ void CategoryMenuScreen::OpenPage(u32 screen, u32 page, u32 describeArg) {
 }
 
 void CategoryMenuScreen::DescribeFocused(u32 screen, u32 describeArg) {
-  const u32 page = M(screen)->page;
+  const u32 page = CategoryMenuScreenAt(screen)->page;
   const s32 focus = Focus(screen);
   if (page > kCategorySubPageCount || focus < 0 || static_cast<u32>(focus) >= (*CategoryMenuPageItemCounts)[page]) {
     return;
@@ -204,10 +203,10 @@ void CategoryMenuScreen::DescribeFocused(u32 screen, u32 describeArg) {
 }
 
 void CategoryMenuScreen::BuildStaticSlots(u32 screen) {
-  const u32 table = M(screen)->base.slotTable;
+  const u32 table = CategoryMenuScreenAt(screen)->base.slotTable;
   if (table != 0) {
     for (u32 i = 0; i < 3; ++i) {
-      if (Slot(screen, kStaticTextSlots[i]) != nullptr) {
+      if (MenuSlot(screen, kStaticTextSlots[i]) != nullptr) {
         SlotTable::AssignResource(table, kStaticTextSlots[i], (*CategoryMenuStaticTexts)[i]);
       }
     }
@@ -216,14 +215,14 @@ void CategoryMenuScreen::BuildStaticSlots(u32 screen) {
 }
 
 void CategoryMenuScreen::RefreshWithPanels(u32 screen) {
-  const u32 table = M(screen)->base.slotTable;
+  const u32 table = CategoryMenuScreenAt(screen)->base.slotTable;
   if (table != 0) {
     const SlotTable* t = guest::View<SlotTable>(table);
     for (u32 p = 1; p <= kCategorySubPageCount; ++p) {
       const s32 type = kFirstPanelType + static_cast<s32>(p) - 1;
       if (t->base.typeRecords == 0 || type >= t->typeRecordCount) continue;
       guest::View<SlotTypeRecord>(t->base.typeRecords + static_cast<u32>(type) * sizeof(SlotTypeRecord))->hidden =
-          M(screen)->page == p ? 0u : 1u;
+          CategoryMenuScreenAt(screen)->page == p ? 0u : 1u;
     }
   }
   RefreshDisplay(screen);
@@ -235,10 +234,11 @@ void CategoryMenuScreen::RefreshDisplay(u32 screen) {
   const s32 pulse = TweenArray::GetValueAsInt(PulseOf(screen), 0);
   const Rgb pulseColour{pulse, pulse, pulse};
   const Rgb white{255, 255, 255};
-  const u32 page = M(screen)->page;
+  const u32 page = CategoryMenuScreenAt(screen)->page;
   const s32 focus = Focus(screen);
 
-  for (s32 k = 0; k < static_cast<s32>(kCategoryMenuItemCount); ++k) M(screen)->itemState[k].focused = k == focus ? 1u : 0u;
+  for (s32 k = 0; k < static_cast<s32>(kCategoryMenuItemCount); ++k)
+    CategoryMenuScreenAt(screen)->itemState[k].focused = k == focus ? 1u : 0u;
 
   const bool subPage = page >= 1 && page <= kCategorySubPageCount;
   for (s32 k = 0; k < static_cast<s32>(kCategoryMenuItemCount); ++k) {
@@ -247,20 +247,20 @@ void CategoryMenuScreen::RefreshDisplay(u32 screen) {
     Rgb frame;
     bool labelOn;
     if (page == 0) {
-      lit = M(screen)->itemState[k].focused != 0;
+      lit = CategoryMenuScreenAt(screen)->itemState[k].focused != 0;
       frame = pulseColour;
-      labelOn = M(screen)->itemState[k].enabled != 0;
+      labelOn = CategoryMenuScreenAt(screen)->itemState[k].enabled != 0;
     } else {
       // A sub-page keeps its opener lit in white; a page above 3 lights nothing.
       lit = subPage && static_cast<u32>(k) == (*CategoryMenuPageOpeners)[page - 1];
       frame = white;
       labelOn = lit;
     }
-    SetHidden(screen, item.normalSlot, lit);
-    SetHidden(screen, item.focusSlot, !lit);
+    SetMenuSlotHidden(screen, item.normalSlot, lit);
+    SetMenuSlotHidden(screen, item.focusSlot, !lit);
     SetTint(screen, item.focusSlot, frame);
-    if (item.normalSlot2 != -1) SetHidden(screen, item.normalSlot2, lit);
-    SetHidden(screen, item.focusSlot2, !lit);
+    if (item.normalSlot2 != -1) SetMenuSlotHidden(screen, item.normalSlot2, lit);
+    SetMenuSlotHidden(screen, item.focusSlot2, !lit);
     for (s32 label : {static_cast<s32>(item.labelSlot), static_cast<s32>(item.labelSlot2)}) {
       ShowLabel(screen, label, item.labelId);
       SetTint(screen, label, labelOn ? enabled : disabled);
@@ -273,8 +273,8 @@ void CategoryMenuScreen::RefreshDisplay(u32 screen) {
     for (u32 k = 0; k < count; ++k) {
       const CategoryMenuSubItem& item = (*CategoryMenuSubItems)[first + k];
       const bool focused = static_cast<s32>(k) == focus;
-      SetHidden(screen, item.normalSlot, focused);
-      SetHidden(screen, item.focusSlot, !focused);
+      SetMenuSlotHidden(screen, item.normalSlot, focused);
+      SetMenuSlotHidden(screen, item.focusSlot, !focused);
       SetTint(screen, item.focusSlot, pulseColour);
       ShowLabel(screen, item.labelSlot, item.labelId);
     }
@@ -313,10 +313,11 @@ void CategoryMenuScreen::OnCursorMoved(u32 element) {
 
 u32 CategoryMenuScreen::CanAccept(u32 element) {
   const u32 screen = ScreenOf(element);
-  if (M(screen)->page == 0) {
+  if (CategoryMenuScreenAt(screen)->page == 0) {
     const s32 focus = Focus(screen);
     // A focus outside the items names no item that could be enabled.
-    if (focus < 0 || focus >= static_cast<s32>(kCategoryMenuItemCount) || M(screen)->itemState[focus].enabled == 0) {
+    if (focus < 0 || focus >= static_cast<s32>(kCategoryMenuItemCount) ||
+        CategoryMenuScreenAt(screen)->itemState[focus].enabled == 0) {
       return 0;
     }
   }
@@ -325,7 +326,7 @@ u32 CategoryMenuScreen::CanAccept(u32 element) {
 
 void CategoryMenuScreen::OnAccept(u32 element) {
   const u32 screen = ScreenOf(element);
-  const u32 page = M(screen)->page;
+  const u32 page = CategoryMenuScreenAt(screen)->page;
   if (page > kCategorySubPageCount) return;
   const s32 focus = Focus(screen);
   SetParam(screen, static_cast<s32>(page), focus);
@@ -348,9 +349,9 @@ void CategoryMenuScreen::OnAccept(u32 element) {
 
 void CategoryMenuScreen::OnBack(u32 element) {
   const u32 screen = ScreenOf(element);
-  const u32 page = M(screen)->page;
+  const u32 page = CategoryMenuScreenAt(screen)->page;
   if (page == 0) {
-    ScreenCreateParams& next = M(screen)->base.nextParams;
+    ScreenCreateParams& next = CategoryMenuScreenAt(screen)->base.nextParams;
     next.Set(ScreenCreateParams::kLeavingBack, 1);
     next.Set(ScreenCreateParams::kType, kNoScreenType);
     guest::CallVirtual<void>(screen, ScreenObject::kEnterPreviousSlot);

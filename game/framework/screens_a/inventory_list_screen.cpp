@@ -37,13 +37,11 @@ constexpr u32 kCueMaskAdded = 0xC0;
 constexpr u32 kCueMaskToggled = 0x10;
 // The trial part list: one item id per category 0..10.
 constexpr u32 kTrialPartCount = 11;
-
-InventoryListScreen* S(u32 object) { return guest::View<InventoryListScreen>(object); }
 u32 ObjectOf(u32 element) { return element - kElementOffset; }
 u32 Context() { return *ScreenObjectContextInstance; }
 
 InventoryEntry Highlighted(u32 object) { return *guest::View<InventoryEntry>(InventoryListScreen::HighlightedEntry(object)); }
-bool IsEmpty(u32 object) { return S(object)->entryCount == 0; }
+bool IsEmpty(u32 object) { return InventoryListScreenAt(object)->entryCount == 0; }
 
 SelectionRecord ReadSelection() {
   SelectionRecord r{};
@@ -54,10 +52,13 @@ void WriteSelection(const SelectionRecord& r) {
   if (Context() != 0) ScreenObjectContext::WriteSelection(Context(), r);
 }
 s32 Memory(u32 object, s32 column) {
-  return Context() != 0 ? ScreenObjectContext::GetScreenMemory(Context(), S(object)->base.typeId, column) : 0;
+  return Context() != 0
+             ? ScreenObjectContext::GetScreenMemory(Context(), InventoryListScreenAt(object)->base.typeId, column)
+             : 0;
 }
 void SetMemory(u32 object, s32 column, s32 value) {
-  if (Context() != 0) ScreenObjectContext::SetScreenMemory(Context(), S(object)->base.typeId, column, value);
+  if (Context() != 0)
+    ScreenObjectContext::SetScreenMemory(Context(), InventoryListScreenAt(object)->base.typeId, column, value);
 }
 u32 CurrentBuild() { return Context() != 0 ? static_cast<u32>(guest::View<ScreenObjectContext>(Context())->selection) : 0; }
 
@@ -65,7 +66,7 @@ void SetUpList(u32 object, s32 row, s32 first) {
   ListState list{};
   list.enabled = 1;
   list.wrap = 1;
-  list.entryCount = static_cast<s32>(S(object)->entryCount);
+  list.entryCount = static_cast<s32>(InventoryListScreenAt(object)->entryCount);
   list.rowsPerPage = static_cast<s32>(kInventoryRows);
   list.rowInPage = row;
   list.topEntry = first;
@@ -76,9 +77,9 @@ void SetUpList(u32 object, s32 row, s32 first) {
 
 // The first valid entry equal to {id, index}, or -1.
 s32 FindEntry(u32 object, s32 id, s32 index) {
-  const u32 count = S(object)->entryCount;
+  const u32 count = InventoryListScreenAt(object)->entryCount;
   for (u32 i = 0; i < count && i < kInventoryCapacity; ++i) {
-    const InventoryEntry& e = S(object)->entries[i];
+    const InventoryEntry& e = InventoryListScreenAt(object)->entries[i];
     if (e.key == id && e.extra == index) return static_cast<s32>(i);
   }
   return -1;
@@ -103,7 +104,8 @@ bool FittedToAnotherBuild(u32 category, u32 progressIndex) {
 }  // namespace
 
 u32 InventoryListScreen::HighlightedEntry(u32 object) {
-  const s64 index = static_cast<s64>(S(object)->base.listState.rowInPage) + S(object)->base.listState.topEntry;
+  const s64 index = static_cast<s64>(InventoryListScreenAt(object)->base.listState.rowInPage) +
+                    InventoryListScreenAt(object)->base.listState.topEntry;
   const u32 entries = object + offsetof(InventoryListScreen, entries);
   if (index < 0 || index >= kInventoryCapacity) return entries;
   return entries + static_cast<u32>(index) * sizeof(InventoryEntry);
@@ -113,7 +115,7 @@ u32 InventoryListScreen::Construct(u32 object, u32 params) {
   SO::Construct(object, params);
   SO::InstallTables(object, InventoryListScreenTable.address(), InventoryListScreenElementTable.address(),
                     InventoryListScreenSecondaryTable.address());
-  InventoryListScreen* s = S(object);
+  InventoryListScreen* s = InventoryListScreenAt(object);
   for (InventoryRowState& r : s->rowStates) r = {{1}, {0}};
   s->sortMode = kInventoryUnsorted;
   for (InventoryEntry& e : s->entries) e = {{-1}, {-1}};
@@ -131,7 +133,8 @@ u32 InventoryListScreen::Construct(u32 object, u32 params) {
   const s32 savedCount = Memory(object, kMemoryCount);
   const s32 savedRow = Memory(object, kMemoryCursorRow);
   const s32 savedFirst = Memory(object, kMemoryFirstVisible);
-  const bool fresh = savedId == -1 || savedIndex == -1 || static_cast<s32>(S(object)->entryCount) != savedCount;
+  const bool fresh =
+      savedId == -1 || savedIndex == -1 || static_cast<s32>(InventoryListScreenAt(object)->entryCount) != savedCount;
   SetUpList(object, fresh ? 0 : savedRow, fresh ? 0 : savedFirst);
 
   // The saved item moved (items were added or removed before it): start over and step down to it.
@@ -144,7 +147,7 @@ u32 InventoryListScreen::Construct(u32 object, u32 params) {
   TweenArray::Start(object + offsetof(ScreenObject, pulse), 0, *FamilyAPulseStart, *FamilyAPulseEnd, kPulseSteps);
   SO::ShowItemPreview(object, 1);
   BuildStaticSlots(object);
-  S(object)->base.base.element.inputState = 0;  // the base turns input on
+  InventoryListScreenAt(object)->base.base.element.inputState = 0;  // the base turns input on
   ApplyHmclDefaultSelection();
   // An empty list has no item to describe.
   if (!IsEmpty(object)) SO::DescribeHighlighted(object, static_cast<u32>(static_cast<s32>(Highlighted(object).key)), 0);
@@ -163,11 +166,12 @@ void InventoryListScreen::Destruct(u32 object) {
   const InventoryEntry e = Highlighted(object);
   SetMemory(object, kMemoryItemId, e.key);
   SetMemory(object, kMemoryProgressIndex, e.extra);
-  SetMemory(object, kMemoryCount, static_cast<s32>(S(object)->entryCount));
-  SetMemory(object, kMemoryCursorRow, S(object)->base.listState.rowInPage);
-  SetMemory(object, kMemoryFirstVisible, S(object)->base.listState.topEntry);
+  SetMemory(object, kMemoryCount, static_cast<s32>(InventoryListScreenAt(object)->entryCount));
+  SetMemory(object, kMemoryCursorRow, InventoryListScreenAt(object)->base.listState.rowInPage);
+  SetMemory(object, kMemoryFirstVisible, InventoryListScreenAt(object)->base.listState.topEntry);
   SelectionRecord selection = ReadSelection();
-  selection.words[SelectionRecord::kInventorySortMode] = static_cast<s32>(static_cast<u32>(S(object)->sortMode));
+  selection.words[SelectionRecord::kInventorySortMode] =
+      static_cast<s32>(static_cast<u32>(InventoryListScreenAt(object)->sortMode));
   WriteSelection(selection);
   HmclSelectDefault();
   if (StagedObject::IsCloseFlagClear(object) != 0) ResetPresentationSelector();
@@ -184,21 +188,24 @@ void InventoryListScreen::SortEntries(u32 object, u32 mode) {
   // The mode comes from the selection words, which only this screen writes; anything else sorts
   // by the first order rather than selecting no comparison.
   if (mode >= kInventorySortModes) mode = 0;
-  S(object)->sortMode = mode;
+  InventoryListScreenAt(object)->sortMode = mode;
   const u32 entries = object + offsetof(InventoryListScreen, entries);
-  S(object)->entryCount = SO::FillOwnedItems(entries, static_cast<s32>(sizeof(InventoryListScreen::entries)), S(object)->categoryKey);
-  SortArray8(object, entries, S(object)->entryCount, SO::ComparisonAddress(mode));
+  InventoryListScreenAt(object)->entryCount = SO::FillOwnedItems(
+      entries, static_cast<s32>(sizeof(InventoryListScreen::entries)), InventoryListScreenAt(object)->categoryKey);
+  SortArray8(object, entries, InventoryListScreenAt(object)->entryCount, SO::ComparisonAddress(mode));
 }
 
 void InventoryListScreen::RefreshDisplay(u32 object) {
   FillInventoryRows(object);
-  const u32 mode = S(object)->sortMode;
-  if (mode < kInventorySortModes) SlotTable::AssignResource(S(object)->base.slotTable, kSortLabelSlot, (*InventorySortLabels)[mode]);
+  const u32 mode = InventoryListScreenAt(object)->sortMode;
+  if (mode < kInventorySortModes)
+    SlotTable::AssignResource(InventoryListScreenAt(object)->base.slotTable, kSortLabelSlot,
+                              (*InventorySortLabels)[mode]);
 }
 
 void InventoryListScreen::BuildStaticSlots(u32 object) {
-  const u32 table = S(object)->base.slotTable;
-  const u32 category = S(object)->categoryKey;
+  const u32 table = InventoryListScreenAt(object)->base.slotTable;
+  const u32 category = InventoryListScreenAt(object)->categoryKey;
   if (table != 0) {
     SetTypeHidden(table, kShownTypeA, 0);
     SetTypeHidden(table, kShownTypeB, 0);
@@ -216,7 +223,7 @@ void InventoryListScreen::BuildStaticSlots(u32 object) {
 
 void InventoryListScreen::FocusHighlighted(u32 object) {
   if (IsEmpty(object)) return;
-  const u32 category = S(object)->categoryKey;
+  const u32 category = InventoryListScreenAt(object)->categoryKey;
   const u32 item = static_cast<u32>(static_cast<s32>(Highlighted(object).key));
   if (guest::CallVirtual<u32>(object, SO::kGetFittedItemSlot, category) == item) return;
   if (EntityAssembler::IsListedId(0) == 0) guest::CallVirtual<void>(object, SO::kResetAssemblySlot, 0u);
@@ -228,13 +235,15 @@ void InventoryListScreen::AcceptSelection(u32 object) {
   FocusHighlighted(object);
   const InventoryEntry e = Highlighted(object);
   SelectionRecord selection = ReadSelection();
-  selection.words[SelectionRecord::kCategory] = static_cast<s32>(static_cast<u32>(S(object)->categoryKey));
+  selection.words[SelectionRecord::kCategory] =
+      static_cast<s32>(static_cast<u32>(InventoryListScreenAt(object)->categoryKey));
   selection.words[SelectionRecord::kItemId] = e.key;
   selection.words[SelectionRecord::kProgressIndex] = e.extra;
   selection.words[SelectionRecord::kListPosition] = SO::ListIndex(object);
-  selection.words[SelectionRecord::kListLength] = static_cast<s32>(static_cast<u32>(S(object)->entryCount));
+  selection.words[SelectionRecord::kListLength] =
+      static_cast<s32>(static_cast<u32>(InventoryListScreenAt(object)->entryCount));
   WriteSelection(selection);
-  ScreenCreateParams& next = S(object)->base.nextParams;
+  ScreenCreateParams& next = InventoryListScreenAt(object)->base.nextParams;
   next.Set(ScreenCreateParams::kLeavingBack, 0);
   next.Set(ScreenCreateParams::kType, kNextScreenType);
   guest::CallVirtual<void>(object, SO::kEnterNextSlot);
@@ -263,9 +272,10 @@ void InventoryListScreen::OnItemFocus(u32 element) {
 
 void InventoryListScreen::OnCycleSort(u32 element) {
   const u32 object = ObjectOf(element);
-  SortEntries(object, (S(object)->sortMode + 1) % kInventorySortModes);
+  SortEntries(object, (InventoryListScreenAt(object)->sortMode + 1) % kInventorySortModes);
   if (EntityAssembler::IsListedId(0) != 0) {
-    guest::CallVirtual<void>(object, SO::kRefreshAssemblySlot, 0u, static_cast<u32>(S(object)->categoryKey));
+    guest::CallVirtual<void>(object, SO::kRefreshAssemblySlot, 0u,
+                             static_cast<u32>(InventoryListScreenAt(object)->categoryKey));
   }
   if (!IsEmpty(object)) SO::DescribeHighlighted(object, static_cast<u32>(static_cast<s32>(Highlighted(object).key)), 1);
 }
@@ -273,7 +283,7 @@ void InventoryListScreen::OnCycleSort(u32 element) {
 void InventoryListScreen::OnAccept(u32 element) {
   const u32 object = ObjectOf(element);
   if (IsEmpty(object)) return;
-  const u32 category = S(object)->categoryKey;
+  const u32 category = InventoryListScreenAt(object)->categoryKey;
   const InventoryEntry e = Highlighted(object);
   if (FittedToAnotherBuild(category, static_cast<u32>(static_cast<s32>(e.extra)))) {
     guest::CallVirtual<void>(object, SO::kSetPromptEnabledSlot, kInUseNotice, 1u);

@@ -11,6 +11,7 @@
 #include "runtime/cpu/class_table.h"
 #include "runtime/image/image_data.h"
 #include "runtime/memory/be.h"
+#include "runtime/memory/guest_memory.h"
 
 namespace game {
 
@@ -111,5 +112,8 @@ extern guest::ClassTable InventoryListScreenElementTable;
 extern guest::ClassTable InventoryListScreenSecondaryTable;
 // The sort-order labels of modes 0..4.
 extern guest::Constant<be<u32>[kInventorySortModes]> InventorySortLabels;
+
+// A view of console memory as a InventoryListScreen.
+inline InventoryListScreen* InventoryListScreenAt(u32 address) { return guest::View<InventoryListScreen>(address); }
 
 }  // namespace game

@@ -31,32 +31,30 @@ GUEST_GLOBAL(char[kInventoryTextSize], InventoryPositionText, guest::kDataSegmen
 
 namespace {
 
-InventoryListScreen* S(u32 object) { return guest::View<InventoryListScreen>(object); }
-
-SlotRecord* Slot(u32 object, s32 slot) {
+SlotRecord* RowSlot(u32 object, s32 slot) {
   if (slot < 0) return nullptr;
   const u32 record = ScreenObject::SlotRecordAt(object, slot);
   return record != 0 ? guest::View<SlotRecord>(record) : nullptr;
 }
 
-void SetHidden(u32 object, s32 slot, u32 hidden) {
-  if (SlotRecord* r = Slot(object, slot)) r->hidden = hidden;
+void SetRowHidden(u32 object, s32 slot, u32 hidden) {
+  if (SlotRecord* r = RowSlot(object, slot)) r->hidden = hidden;
 }
 
 void SetText(u32 object, s32 slot, u32 text) {
-  if (SlotRecord* r = Slot(object, slot)) {
+  if (SlotRecord* r = RowSlot(object, slot)) {
     r->text = text;
     r->numberMode = 0;
   }
 }
 
 void SetImage(u32 object, s32 slot, u32 node) {
-  if (SlotRecord* r = Slot(object, slot)) r->imageNode = node;
+  if (SlotRecord* r = RowSlot(object, slot)) r->imageNode = node;
 }
 
 // Red, green and blue of a global colour record, scaled; the alpha is the slot's own.
 void SetTintRecord(u32 object, s32 slot, u32 record) {
-  SlotRecord* r = Slot(object, slot);
+  SlotRecord* r = RowSlot(object, slot);
   if (r == nullptr) return;
   const GlobalTableRecord* c = guest::View<GlobalTableRecord>(record);
   const f32 scale = *FamilyAColourScale;
@@ -66,7 +64,7 @@ void SetTintRecord(u32 object, s32 slot, u32 record) {
 void SetTintEntry(u32 object, s32 slot, s32 entry) { SetTintRecord(object, slot, GetGlobalTableEntry(entry)); }
 
 void SetTintGrey(u32 object, s32 slot, s32 level) {
-  SlotRecord* r = Slot(object, slot);
+  SlotRecord* r = RowSlot(object, slot);
   if (r == nullptr) return;
   const f32 v = static_cast<f32>(level) * *FamilyAColourScale;
   for (u32 i = 0; i < 3; ++i) r->tint[i] = v;
@@ -101,48 +99,50 @@ void FillRow(u32 object, u32 k, const InventoryEntry& e, s32 pulse) {
   const u32 grade = GridTable::GetSelectedColumnRecord(table, 0, key);
   if (item == 0 || grade == 0) return;  // the row stays hidden
 
-  const u32 category = S(object)->categoryKey;
+  const u32 category = InventoryListScreenAt(object)->categoryKey;
   const u32 body = GetSaveDataBody();
   const u32 progressIndex = static_cast<u32>(static_cast<s32>(e.extra));
   const s32 value = guest::View<ProgressItem>(SaveDataBody::GetEntry(body, progressIndex))->level;
   const u32 band = SelectTableEntryByValue(static_cast<u32>(value));
   const InventoryRowSlotRecord& r = (*InventoryRowSlots)[k];
-  const bool highlighted = S(object)->rowStates[k].highlighted != 0;
+  const bool highlighted = InventoryListScreenAt(object)->rowStates[k].highlighted != 0;
 
-  SetHidden(object, r.normalSlot, highlighted ? 1 : 0);
-  SetHidden(object, r.highlightSlot, highlighted ? 0 : 1);
+  SetRowHidden(object, r.normalSlot, highlighted ? 1 : 0);
+  SetRowHidden(object, r.highlightSlot, highlighted ? 0 : 1);
   SetTintGrey(object, r.highlightSlot, pulse);
 
-  SetHidden(object, r.pictureSlot, 0);
+  SetRowHidden(object, r.pictureSlot, 0);
   SetImage(object, r.pictureSlot,
            ContextIcon(&ScreenObjectContext::GetIconForItem, static_cast<s32>(category), static_cast<s32>(key)));
 
-  SetHidden(object, r.nameSlot, 0);
+  SetRowHidden(object, r.nameSlot, 0);
   SetTintEntry(object, r.nameSlot, kInventoryNameColour);
-  if (r.nameSlot >= 0) SlotTable::AssignResource(S(object)->base.slotTable, r.nameSlot, guest::View<GridItem>(item)->nameId);
+  if (r.nameSlot >= 0)
+    SlotTable::AssignResource(InventoryListScreenAt(object)->base.slotTable, r.nameSlot,
+                              guest::View<GridItem>(item)->nameId);
 
-  SetHidden(object, r.valueFrameSlot, 0);
-  SetHidden(object, r.valueSlot, 0);
+  SetRowHidden(object, r.valueFrameSlot, 0);
+  SetRowHidden(object, r.valueSlot, 0);
   const u32 valueText = RowAddress(k) + offsetof(InventoryRowSlotRecord, valueText);
   FormatNumber(valueText, value);
   SetText(object, r.valueSlot, valueText);
   SetTintRecord(object, r.valueSlot, band);
 
-  SetHidden(object, r.bandSlot, 0);
+  SetRowHidden(object, r.bandSlot, 0);
   SetTintRecord(object, r.bandSlot, band);
 
-  SetHidden(object, r.gradeSlot, 0);
+  SetRowHidden(object, r.gradeSlot, 0);
   const u32 context = *ScreenObjectContextInstance;
   SetImage(object, r.gradeSlot,
            context != 0 ? ScreenObjectContext::GetIconByLevel(context, guest::View<RowColumnRecord>(grade)->rankIndex) : 0);
 
   for (u32 b = 0; b < kSaveSlotCount; ++b) {
     if (GetSlotEntryId(GetSaveDataSlot(b), category) != progressIndex) continue;
-    SetHidden(object, r.buildMarkSlot, 0);
+    SetRowHidden(object, r.buildMarkSlot, 0);
     const u32 numberText = RowAddress(k) + offsetof(InventoryRowSlotRecord, buildNumberText);
     FormatNumber(numberText, static_cast<s32>(b + 1));
     SetText(object, r.buildNumberSlot, numberText);
-    SetHidden(object, r.buildNumberSlot, 0);
+    SetRowHidden(object, r.buildNumberSlot, 0);
     if (context != 0 && guest::View<ScreenObjectContext>(context)->selection == b) {
       SetTintEntry(object, r.nameSlot, kInventoryCurrentBuildColour);
     }
@@ -154,26 +154,27 @@ void FillRow(u32 object, u32 k, const InventoryEntry& e, s32 pulse) {
 
 void FillInventoryRows(u32 object) {
   const s32 pulse = TweenArray::GetValueAsInt(object + offsetof(ScreenObject, pulse), 0);
-  const ListState& list = S(object)->base.listState;
+  const ListState& list = InventoryListScreenAt(object)->base.listState;
   const s32 row = list.rowInPage;
   const s32 first = list.topEntry;
-  for (u32 k = 0; k < kInventoryRows; ++k) S(object)->rowStates[k].highlighted = static_cast<s32>(k) == row ? 1 : 0;
+  for (u32 k = 0; k < kInventoryRows; ++k)
+    InventoryListScreenAt(object)->rowStates[k].highlighted = static_cast<s32>(k) == row ? 1 : 0;
 
-  const u32 count = S(object)->entryCount;
+  const u32 count = InventoryListScreenAt(object)->entryCount;
   FormatNumber(InventoryCountText.address(), static_cast<s32>(count));
   FormatNumber(InventoryPositionText.address(), row + first + 1);
   SetText(object, InventoryListScreen::kPositionSlot, InventoryPositionText.address());
   SetText(object, InventoryListScreen::kCountSlot, InventoryCountText.address());
 
   for (u32 k = 0; k < kInventoryRows; ++k) {
-    ForEachRowSlot((*InventoryRowSlots)[k], [&](s32 slot) { SetHidden(object, slot, 1); });
+    ForEachRowSlot((*InventoryRowSlots)[k], [&](s32 slot) { SetRowHidden(object, slot, 1); });
   }
 
   const u32 rows = count < kInventoryRows ? count : kInventoryRows;
   for (u32 j = 0; j < rows; ++j) {
     const s64 index = static_cast<s64>(first) + j;
     if (index < 0 || index >= kInventoryCapacity) break;
-    const InventoryEntry e = S(object)->entries[index];
+    const InventoryEntry e = InventoryListScreenAt(object)->entries[index];
     FillRow(object, j, e, pulse);
   }
 }

@@ -66,13 +66,12 @@ constexpr u32 kLeavingCameraPreset = 1;
 
 constexpr u32 kElementViewOffset = kElementOffset;
 
-ItemListScreen* L(u32 object) { return guest::View<ItemListScreen>(object); }
+ItemListScreen* ItemListScreenAt(u32 object) { return guest::View<ItemListScreen>(object); }
 u32 ObjectOf(u32 element) { return element - kElementViewOffset; }
-u32 PulseOf(u32 object) { return object + static_cast<u32>(offsetof(ScreenObject, pulse)); }
 
-s32 OwnType(u32 object) { return L(object)->base.createParams.Get(ScreenCreateParams::kType); }
-s32 OwnWord(u32 object, u32 word) { return L(object)->base.createParams.Get(word); }
-void SetNextWord(u32 object, u32 word, s32 value) { L(object)->base.nextParams.Set(word, value); }
+s32 ListOwnType(u32 object) { return ItemListScreenAt(object)->base.createParams.Get(ScreenCreateParams::kType); }
+s32 OwnWord(u32 object, u32 word) { return ItemListScreenAt(object)->base.createParams.Get(word); }
+void SetNextWord(u32 object, u32 word, s32 value) { ItemListScreenAt(object)->base.nextParams.Set(word, value); }
 
 SlotRecord* SlotAt(u32 object, s32 slot) {
   if (slot < 0) return nullptr;
@@ -80,7 +79,7 @@ SlotRecord* SlotAt(u32 object, s32 slot) {
   return record != 0 ? guest::View<SlotRecord>(record) : nullptr;
 }
 
-void SetHidden(u32 object, s32 slot, bool hidden) {
+void SetListSlotHidden(u32 object, s32 slot, bool hidden) {
   if (SlotRecord* r = SlotAt(object, slot)) r->hidden = hidden ? 1u : 0u;
 }
 
@@ -91,10 +90,10 @@ void SetText(u32 object, s32 slot, u32 text) {
   }
 }
 
-bool HasItems(u32 object) { return L(object)->itemCount != 0; }
+bool HasItems(u32 object) { return ItemListScreenAt(object)->itemCount != 0; }
 
 s32 SelectedIndex(u32 object) {
-  const ListState& s = L(object)->base.listState;
+  const ListState& s = ItemListScreenAt(object)->base.listState;
   return s.rowInPage + s.topEntry;
 }
 
@@ -114,13 +113,13 @@ void ApplyCameraPreset(u32 index) { PresenterCamera::ApplyPreset(GetActiveBlock1
 void StopPreview(u32 object) {
   const u32 entity = GetCurrentPrimaryEntryWord();
   if (entity != 0) SignalMotpAndUpdate(entity);
-  if (OwnType(object) != kItemListWholeItemType) ApplyCameraPreset(kLeavingCameraPreset);
+  if (ListOwnType(object) != kItemListWholeItemType) ApplyCameraPreset(kLeavingCameraPreset);
 }
 
 void SetLeaving(u32 object, s32 leavingBack) {
   SetNextWord(object, ScreenCreateParams::kLeavingBack, leavingBack);
   SetNextWord(object, ScreenCreateParams::kReturnRow, OwnWord(object, ScreenCreateParams::kOpenerRow));
-  SetNextWord(object, ScreenCreateParams::kType, L(object)->returnType);
+  SetNextWord(object, ScreenCreateParams::kType, ItemListScreenAt(object)->returnType);
 }
 
 void FormatNumber(u32 destination, s32 value) {
@@ -139,7 +138,7 @@ u32 ItemListScreen::Construct(u32 object, u32 params, u32 variant) {
   ScreenObject::Construct(object, params);
   ScreenObject::InstallTables(object, ItemListScreenTable.address(), ItemListScreenElementTable.address(),
                               ItemListScreenSecondaryTable.address());
-  ItemListScreen* s = L(object);
+  ItemListScreen* s = ItemListScreenAt(object);
   for (auto& row : s->rowStates) row = ItemListRowState{{1}, {0}};
   s->itemCount = 0;
   std::memset(s->selectedNumberText, 0, sizeof(s->selectedNumberText));
@@ -152,17 +151,17 @@ u32 ItemListScreen::Construct(u32 object, u32 params, u32 variant) {
   const u32 items = object + static_cast<u32>(offsetof(ItemListScreen, items));
   const u32 count = ScreenObject::CollectOwnedLinks(items, kItemListCapacity, variant);
   // The builder stops at the capacity; a larger answer is not trusted past it.
-  L(object)->itemCount = count < kItemListCapacity ? count : kItemListCapacity;
+  ItemListScreenAt(object)->itemCount = count < kItemListCapacity ? count : kItemListCapacity;
 
-  const ListState list{{1}, {1}, {static_cast<s32>(L(object)->itemCount)}, {static_cast<s32>(kItemListRows)},
-                       {0}, {0}, {kUpperScrollRow}, {kLowerScrollRow}};
+  const ListState list{{1}, {1}, {static_cast<s32>(ItemListScreenAt(object)->itemCount)},
+                       {static_cast<s32>(kItemListRows)}, {0}, {0}, {kUpperScrollRow}, {kLowerScrollRow}};
   ScreenObject::SetUpList(object, list);
 
   // The preselected item: the first listed one with the requested id.
   const s32 preselect = OwnWord(object, ScreenCreateParams::kPreselectId);
   u32 steps = 0;
-  for (u32 i = 0; i < L(object)->itemCount; ++i) {
-    const u32 record = L(object)->items[i].record;
+  for (u32 i = 0; i < ItemListScreenAt(object)->itemCount; ++i) {
+    const u32 record = ItemListScreenAt(object)->items[i].record;
     if (record != 0 && static_cast<s32>(guest::View<TableRecord116>(record)->key) == preselect) {
       steps = i;
       break;
@@ -170,7 +169,7 @@ u32 ItemListScreen::Construct(u32 object, u32 params, u32 variant) {
   }
   for (u32 i = 0; i < steps; ++i) ScreenObject::StepList(object, 0, 1, 0, 0, 1);
 
-  s = L(object);
+  s = ItemListScreenAt(object);
   s->previewColour[0] = 0.0f;
   s->previewColour[1] = *FamilyAPreviewGreen;
   s->previewColour[2] = 0.0f;
@@ -180,9 +179,9 @@ u32 ItemListScreen::Construct(u32 object, u32 params, u32 variant) {
   s->spareColour[2] = 0.0f;
   s->spareColour[3] = 1.0f;
 
-  if (OwnType(object) != kItemListWholeItemType) ApplyCameraPreset(kListCameraPreset);
+  if (ListOwnType(object) != kItemListWholeItemType) ApplyCameraPreset(kListCameraPreset);
   TweenArray::Start(PulseOf(object), 0, *FamilyAPulseStart, *FamilyAPulseEnd, kItemListPulseSteps);
-  SetHidden(object, kItemListPartOnlySlot, OwnType(object) == kItemListWholeItemType);
+  SetListSlotHidden(object, kItemListPartOnlySlot, ListOwnType(object) == kItemListWholeItemType);
   HmclAssignResource(static_cast<s32>(HelpTextOfSelected(object)), 0);
   RefreshRows(object);
   guest::View<FrameworkElement>(object + kElementViewOffset)->inputState = 0;
@@ -207,31 +206,31 @@ void ItemListScreen::RefreshRows(u32 object) {
   const s32 pulse = TweenArray::GetValueAsInt(PulseOf(object), 0);
   const f32 p = static_cast<f32>(pulse) * static_cast<f32>(*FamilyAColourScale);
 
-  const s32 cursorRow = L(object)->base.listState.rowInPage;
+  const s32 cursorRow = ItemListScreenAt(object)->base.listState.rowInPage;
   for (u32 k = 0; k < kItemListRows; ++k) {
-    L(object)->rowStates[k].highlighted = static_cast<s32>(k) == cursorRow ? 1u : 0u;
+    ItemListScreenAt(object)->rowStates[k].highlighted = static_cast<s32>(k) == cursorRow ? 1u : 0u;
   }
   for (const ItemListRow& row : *ItemListRows) {
-    SetHidden(object, row.normalSlot, true);
-    SetHidden(object, row.highlightSlot, true);
-    SetHidden(object, row.textSlot, true);
+    SetListSlotHidden(object, row.normalSlot, true);
+    SetListSlotHidden(object, row.highlightSlot, true);
+    SetListSlotHidden(object, row.textSlot, true);
   }
 
-  const u32 count = L(object)->itemCount;
+  const u32 count = ItemListScreenAt(object)->itemCount;
   const u32 shown = count < kItemListRows ? count : kItemListRows;
-  const s32 first = L(object)->base.listState.topEntry;
+  const s32 first = ItemListScreenAt(object)->base.listState.topEntry;
   for (u32 k = 0; k < shown; ++k) {
     const s32 i = first + static_cast<s32>(k);
     // A row past the list keeps its slots hidden.
     if (i < 0 || static_cast<u32>(i) >= count) continue;
     ItemListRow& row = (*ItemListRows)[k];
-    const bool highlighted = L(object)->rowStates[k].highlighted != 0;
-    SetHidden(object, row.normalSlot, highlighted);
+    const bool highlighted = ItemListScreenAt(object)->rowStates[k].highlighted != 0;
+    SetListSlotHidden(object, row.normalSlot, highlighted);
     if (SlotRecord* bar = SlotAt(object, row.highlightSlot)) {
       bar->hidden = highlighted ? 0u : 1u;
       for (u32 c = 0; c < 3; ++c) bar->tint[c] = p;
     }
-    SetHidden(object, row.textSlot, false);
+    SetListSlotHidden(object, row.textSlot, false);
     const u32 entry = object + static_cast<u32>(offsetof(ItemListScreen, items)) +
                       static_cast<u32>(i) * sizeof(TableRecord116Link);
     const u32 text = guest::AddressOf(row.text);
@@ -240,7 +239,8 @@ void ItemListScreen::RefreshRows(u32 object) {
   }
 
   FormatNumber(object + static_cast<u32>(offsetof(ItemListScreen, selectedNumberText)), SelectedIndex(object) + 1);
-  FormatNumber(object + static_cast<u32>(offsetof(ItemListScreen, itemCountText)), L(object)->base.listState.entryCount);
+  FormatNumber(object + static_cast<u32>(offsetof(ItemListScreen, itemCountText)),
+               ItemListScreenAt(object)->base.listState.entryCount);
   SetText(object, kItemListSelectedNumberSlot,
           object + static_cast<u32>(offsetof(ItemListScreen, selectedNumberText)));
   SetText(object, kItemListCountSlot, object + static_cast<u32>(offsetof(ItemListScreen, itemCountText)));
@@ -248,13 +248,13 @@ void ItemListScreen::RefreshRows(u32 object) {
 }
 
 void ItemListScreen::UpdateSelection(u32 object) {
-  SetHidden(object, kItemListPartOnlySlot, OwnType(object) == kItemListWholeItemType);
+  SetListSlotHidden(object, kItemListPartOnlySlot, ListOwnType(object) == kItemListWholeItemType);
   HmclAssignResource(static_cast<s32>(HelpTextOfSelected(object)), 0);
   RefreshRows(object);
 }
 
 void ItemListScreen::ApplyChoice(u32 object, u32 position, u32 itemId, u32 link) {
-  const s32 type = OwnType(object);
+  const s32 type = ListOwnType(object);
   // Only the item slot screen opens the part lists, with its row 0..3: another position names no
   // part, and nothing is chosen.
   const bool partList = type == kItemListFrontPartType || type == kItemListBackPartType;
@@ -305,7 +305,7 @@ void ItemListScreen::OnCommand(u32 object, u32, u32, u32) {
 
 void ItemListScreen::OnItemFocus(u32 element) {
   const u32 object = ObjectOf(element);
-  if (OwnType(object) == kItemListWholeItemType) return;
+  if (ListOwnType(object) == kItemListWholeItemType) return;
   const u32 record = SelectedRecord(object);
   if (record == 0) return;  // an empty list previews nothing
   const u32 entity = GetCurrentPrimaryEntryWord();

@@ -44,23 +44,22 @@ constexpr s32 kPartListTypeA = 24;  // opened by type 22
 constexpr s32 kPartListTypeB = 25;
 constexpr s32 kOwnTypeA = 22;
 
-ItemSlotScreen* M(u32 screen) { return guest::View<ItemSlotScreen>(screen); }
+ItemSlotScreen* ItemSlotScreenAt(u32 screen) { return guest::View<ItemSlotScreen>(screen); }
 u32 ScreenOf(u32 element) { return element - kElementOffset; }
-u32 PulseOf(u32 screen) { return screen + offsetof(ScreenObject, pulse); }
-const ScreenCreateParams& Own(u32 screen) { return M(screen)->base.createParams; }
-ScreenCreateParams& Next(u32 screen) { return M(screen)->base.nextParams; }
-s32 OwnType(u32 screen) { return Own(screen).Get(ScreenCreateParams::kType); }
+const ScreenCreateParams& Own(u32 screen) { return ItemSlotScreenAt(screen)->base.createParams; }
+ScreenCreateParams& Next(u32 screen) { return ItemSlotScreenAt(screen)->base.nextParams; }
+s32 ItemSlotOwnType(u32 screen) { return Own(screen).Get(ScreenCreateParams::kType); }
 u32 RowText(u32 r) { return ItemSlotRows.address() + r * sizeof(ItemSlotRow) + offsetof(ItemSlotRow, text); }
 
-SlotRecord* Slot(u32 screen, s32 slot) {
+SlotRecord* ItemSlot(u32 screen, s32 slot) {
   const u32 record = ScreenObject::SlotRecordAt(screen, slot);
   return record != 0 ? guest::View<SlotRecord>(record) : nullptr;
 }
-void SetHidden(u32 screen, s32 slot, bool hidden) {
-  if (SlotRecord* r = Slot(screen, slot)) r->hidden = hidden ? 1u : 0u;
+void SetItemSlotHidden(u32 screen, s32 slot, bool hidden) {
+  if (SlotRecord* r = ItemSlot(screen, slot)) r->hidden = hidden ? 1u : 0u;
 }
 void SetTint(u32 screen, s32 slot, f32 red, f32 green, f32 blue) {
-  if (SlotRecord* r = Slot(screen, slot)) {
+  if (SlotRecord* r = ItemSlot(screen, slot)) {
     r->tint[0] = red;
     r->tint[1] = green;
     r->tint[2] = blue;
@@ -74,7 +73,7 @@ void LoadRowItems(u32 screen) {
   if (object == 0) return;
   const SaveSlot* build = guest::View<SaveSlot>(GetPointerPlus1856(object));
   const u32 context = *ScreenObjectContextInstance;
-  const auto& positions = (*ItemSlotPartPositions)[OwnType(screen) == kOwnTypeA ? 0 : 1];
+  const auto& positions = (*ItemSlotPartPositions)[ItemSlotOwnType(screen) == kOwnTypeA ? 0 : 1];
   guest::StackFrame frame;
   const u32 record = frame.Alloc(sizeof(TableRecord116));
   const u32 reference = frame.Alloc(4);
@@ -85,18 +84,18 @@ void LoadRowItems(u32 screen) {
     if (context != 0) guest::View<ScreenObjectContext>(context)->workSlot.partIds[k] = id;
     if (FindTableRecord116ByKeyByte(id, 0, record) != 0) {
       FormatRecordName(reference, RowText(r), kItemSlotTextSize);
-      if (SlotRecord* name = Slot(screen, ItemSlotScreen::kFirstNameSlot + static_cast<s32>(r))) {
+      if (SlotRecord* name = ItemSlot(screen, ItemSlotScreen::kFirstNameSlot + static_cast<s32>(r))) {
         name->text = RowText(r);
         name->numberMode = 0;
       }
     }
-    M(screen)->rowPartIds[r] = static_cast<s16>(id);
+    ItemSlotScreenAt(screen)->rowPartIds[r] = static_cast<s16>(id);
   }
 }
 
 void SetParam(u32 screen, s32 column, s32 value) {
   const u32 context = *ScreenObjectContextInstance;
-  if (context != 0) ScreenObjectContext::SetScreenMemory(context, OwnType(screen), column, value);
+  if (context != 0) ScreenObjectContext::SetScreenMemory(context, ItemSlotOwnType(screen), column, value);
 }
 
 }  // namespace
@@ -105,7 +104,7 @@ u32 ItemSlotScreen::Construct(u32 screen, u32 params) {
   ScreenObject::Construct(screen, params);
   ScreenObject::InstallTables(screen, ItemSlotScreenTable.address(), ItemSlotScreenElementTable.address(),
                               ItemSlotScreenSecondaryTable.address());
-  ItemSlotScreen* m = M(screen);
+  ItemSlotScreen* m = ItemSlotScreenAt(screen);
   for (auto& s : m->rowStates) s = ItemSlotRowState{{1}, {0}};
   m->linkedListType = -1;
   m->base.createParams.Set(ScreenCreateParams::kScreenCode, static_cast<s32>(kItemSlotScreenCode));
@@ -114,27 +113,27 @@ u32 ItemSlotScreen::Construct(u32 screen, u32 params) {
   ScreenObject::SetUpList(screen, ListState{{1}, {1}, {5}, {5}, {returnRow}, {0}, {0}, {0}});
   TweenArray::Start(PulseOf(screen), 0, *FamilyAPulseStart, *FamilyAPulseEnd, static_cast<s32>(kPulseSteps));
   RefreshRows(screen);
-  M(screen)->base.base.element.inputState = 0;
+  ItemSlotScreenAt(screen)->base.base.element.inputState = 0;
   ApplyHmclDefaultSelection();
 
-  for (auto& id : M(screen)->rowPartIds) id = 0;
-  M(screen)->linkedListType = OwnType(screen) == kOwnTypeA ? kPartListTypeA : kPartListTypeB;
+  for (auto& id : ItemSlotScreenAt(screen)->rowPartIds) id = 0;
+  ItemSlotScreenAt(screen)->linkedListType = ItemSlotOwnType(screen) == kOwnTypeA ? kPartListTypeA : kPartListTypeB;
   LoadRowItems(screen);
   return screen;
 }
 
 u32 ItemSlotScreen::ConstructForType(u32 screen, u32 params) {
   Construct(screen, params);
-  const u32 table = M(screen)->base.slotTable;
+  const u32 table = ItemSlotScreenAt(screen)->base.slotTable;
   if (table == 0) return screen;
   for (const ItemSlotScreenConfig& c : *ItemSlotScreenConfigs) {
-    if (c.type != OwnType(screen)) continue;
+    if (c.type != ItemSlotOwnType(screen)) continue;
     for (s32 slot : kCaptionSlots) {
-      if (Slot(screen, slot) != nullptr) SlotTable::AssignResource(table, slot, c.captionText);
+      if (ItemSlot(screen, slot) != nullptr) SlotTable::AssignResource(table, slot, c.captionText);
     }
     for (u32 r = 0; r < kItemSlotPartRows; ++r) {
       const s32 slot = kFirstLabelSlot + static_cast<s32>(r);
-      if (Slot(screen, slot) != nullptr) SlotTable::AssignResource(table, slot, c.labelTexts[r]);
+      if (ItemSlot(screen, slot) != nullptr) SlotTable::AssignResource(table, slot, c.labelTexts[r]);
     }
   }
   return screen;
@@ -155,23 +154,24 @@ u32 ItemSlotScreen::DeletingDestructor(u32 screen, u32 flags) {
 
 void ItemSlotScreen::RefreshRows(u32 screen) {
   const f32 pulse = static_cast<f32>(TweenArray::GetValueAsInt(PulseOf(screen), 0)) * *FamilyAColourScale;
-  const s32 cursorRow = M(screen)->base.listState.rowInPage;
-  for (u32 k = 0; k < kItemSlotRowCount; ++k) M(screen)->rowStates[k].highlighted = static_cast<s32>(k) == cursorRow ? 1u : 0u;
+  const s32 cursorRow = ItemSlotScreenAt(screen)->base.listState.rowInPage;
+  for (u32 k = 0; k < kItemSlotRowCount; ++k)
+    ItemSlotScreenAt(screen)->rowStates[k].highlighted = static_cast<s32>(k) == cursorRow ? 1u : 0u;
 
   for (const ItemSlotRow& row : *ItemSlotRows) {
-    if (row.normalSlot >= 0) SetHidden(screen, row.normalSlot, true);
-    if (row.highlightSlot >= 0) SetHidden(screen, row.highlightSlot, true);
-    if (row.focusSlot > 0) SetHidden(screen, row.focusSlot, true);
-    if (row.labelSlot >= 0) SetHidden(screen, row.labelSlot, false);
-    if (row.extraSlot > 0) SetHidden(screen, row.extraSlot, false);
+    if (row.normalSlot >= 0) SetItemSlotHidden(screen, row.normalSlot, true);
+    if (row.highlightSlot >= 0) SetItemSlotHidden(screen, row.highlightSlot, true);
+    if (row.focusSlot > 0) SetItemSlotHidden(screen, row.focusSlot, true);
+    if (row.labelSlot >= 0) SetItemSlotHidden(screen, row.labelSlot, false);
+    if (row.extraSlot > 0) SetItemSlotHidden(screen, row.extraSlot, false);
   }
   for (u32 k = 0; k < kItemSlotRowCount; ++k) {
     const ItemSlotRow& row = (*ItemSlotRows)[k];
-    const bool highlighted = M(screen)->rowStates[k].highlighted != 0;
-    if (row.normalSlot >= 0) SetHidden(screen, row.normalSlot, highlighted);
-    if (row.highlightSlot >= 0) SetHidden(screen, row.highlightSlot, !highlighted);
+    const bool highlighted = ItemSlotScreenAt(screen)->rowStates[k].highlighted != 0;
+    if (row.normalSlot >= 0) SetItemSlotHidden(screen, row.normalSlot, highlighted);
+    if (row.highlightSlot >= 0) SetItemSlotHidden(screen, row.highlightSlot, !highlighted);
     SetTint(screen, row.highlightSlot, pulse, pulse, pulse);
-    if (row.focusSlot >= 0) SetHidden(screen, row.focusSlot, !highlighted);
+    if (row.focusSlot >= 0) SetItemSlotHidden(screen, row.focusSlot, !highlighted);
     if (k == kEndRow) {
       const GlobalTableRecord* c =
           guest::View<GlobalTableRecord>(GetGlobalTableEntry(highlighted ? kEndRowHighlightedColour : kEndRowColour));
@@ -204,12 +204,12 @@ void ItemSlotScreen::OnAccept(u32 element) {
   const s32 i = ScreenObject::ListIndex(screen);
   // The row comes from the list cursor; one outside the five rows names no row state to read.
   if (i < 0 || i > static_cast<s32>(kEndRow)) return;
-  if (M(screen)->rowStates[i].enabled == 0) return;
+  if (ItemSlotScreenAt(screen)->rowStates[i].enabled == 0) return;
   ScreenCreateParams& next = Next(screen);
   if (i < static_cast<s32>(kEndRow)) {
     next.Set(ScreenCreateParams::kReturnRow, 0);
-    next.Set(ScreenCreateParams::kPreselectId, M(screen)->rowPartIds[i]);
-    const s32 linked = M(screen)->linkedListType;
+    next.Set(ScreenCreateParams::kPreselectId, ItemSlotScreenAt(screen)->rowPartIds[i]);
+    const s32 linked = ItemSlotScreenAt(screen)->linkedListType;
     if (linked == -1) return;
     next.Set(ScreenCreateParams::kOpenerRow, i);
     next.Set(ScreenCreateParams::kType, linked);

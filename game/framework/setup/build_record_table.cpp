@@ -8,7 +8,7 @@
 #include "game/entity/tables/id_records.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/cpu/stack_frame.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/memory/guest_memory.h"
 
 namespace game {
@@ -17,19 +17,17 @@ GUEST_GLOBAL(be<u32>, BuildRecordTableInstance, guest::kDataSegment);
 
 namespace {
 
-spdlog::logger& Log() { return zix::Logger("framework"); }
-
 constexpr u32 kValueByteCount = 8;
 constexpr u32 kValueStep = 5;
 constexpr u32 kTopValueStep = 19;
 
 u32 RecordAddress(u32 table, u32 i, const char* what) {
   if (table == 0 || guest::View<BuildRecordTable>(table)->records == 0) {
-    Log().warn("{}: there is no build record table", what);
+    zix::FrameworkLog().warn("{}: there is no build record table", what);
     return 0;
   }
   if (i >= kBuildRecordCount) {
-    Log().warn("{}: build record {} is past the nine", what, i);
+    zix::FrameworkLog().warn("{}: build record {} is past the nine", what, i);
     return 0;
   }
   return guest::View<BuildRecordTable>(table)->records + i * static_cast<u32>(sizeof(BuildRecord));
@@ -75,8 +73,8 @@ u32 FillBuildRecord(u32 record, u32 source) {
     if (first != 0) {
       std::memcpy(guest::HostAddress(record), guest::HostAddress(first), kSaveSlotFirstPartSize);
     } else {
-      Log().warn("FillBuildRecord: roster id {} has no record; the build stays empty",
-                 static_cast<u32>(s.sourceId));
+      zix::FrameworkLog().warn("FillBuildRecord: roster id {} has no record; the build stays empty",
+                               static_cast<u32>(s.sourceId));
     }
     if (parts != 0) {
       std::memcpy(guest::HostAddress(record + offsetof(SaveSlot, partIds)), guest::HostAddress(parts),

@@ -10,7 +10,7 @@
 #include "game/entity/tables/setup_records.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/cpu/stack_frame.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/memory/guest_memory.h"
 
 namespace game {
@@ -18,10 +18,6 @@ namespace game {
 GUEST_GLOBAL(be<u32>, SlotSetupInstance, guest::kDataSegment);
 
 namespace {
-
-spdlog::logger& Log() { return zix::Logger("framework"); }
-
-SlotSetup* S(u32 setup) { return guest::View<SlotSetup>(setup); }
 
 // Bytes of the settings record that the entry records read: the shared side byte and three
 // per-member arrays.
@@ -46,7 +42,7 @@ u32 EntryRecordAddress(u32 setup, u32 index) { return EntryAddress(setup, index)
 
 bool EntryInRange(u32 index, const char* what) {
   if (index < kSlotSetupEntryCount) return true;
-  Log().warn("{}: set-up entry {} is outside the thirty", what, index);
+  zix::FrameworkLog().warn("{}: set-up entry {} is outside the thirty", what, index);
   return false;
 }
 
@@ -89,7 +85,7 @@ void FillRosterRecord(u32 setup, u32 record, u32 id, u32 entryValue, bool solo) 
   } else {
     r.byteF = 0;
     r.byteE = 0;  // memberIndex
-    SetMemberSides(r, *S(setup), 0);
+    SetMemberSides(r, *SlotSetupAt(setup), 0);
   }
 }
 
@@ -110,18 +106,18 @@ void FillEntryRecord(u32 setup, u32 index, u32 id, s32 member, u32 subIndex, u32
   // Only members that the settings' per-member arrays hold take their sides from them.
   constexpr s32 kMembers = static_cast<s32>(kSettingsSideB - kSettingsSideA);
   if (member < 0 || member >= kMembers) {
-    Log().warn("SetupSlotEntry: member {} of entry {} is outside the settings' members; its sides stay", member,
-               index);
+    zix::FrameworkLog().warn("SetupSlotEntry: member {} of entry {} is outside the settings' members; its sides stay",
+                             member, index);
     return;
   }
   r.byteE = static_cast<u8>(member);
   r.byteF = 0;
-  SetMemberSides(r, *S(setup), static_cast<u32>(member));
+  SetMemberSides(r, *SlotSetupAt(setup), static_cast<u32>(member));
 }
 
 void ClearEntry(u32 setup, u32 index) {
   InitEntryRecordDefaults(EntryRecordAddress(setup, index));
-  SlotSetupEntry& e = S(setup)->entries[index];
+  SlotSetupEntry& e = SlotSetupAt(setup)->entries[index];
   e.rosterId = kEmptyRosterEntry;
   e.hasBuild = 0;
   e.entryFlag = 1;
@@ -129,7 +125,7 @@ void ClearEntry(u32 setup, u32 index) {
 }
 
 void MarkEntries(u32 setup, bool all, u32 groupId) {
-  SessionRoster& roster = S(setup)->roster;
+  SessionRoster& roster = SlotSetupAt(setup)->roster;
   for (u32 k = 0; k < kRosterMarkedEntries; ++k) {
     SessionRosterEntry& entry = roster.entries[k];
     if (entry.entryId == kEmptyRosterEntry) continue;
@@ -139,7 +135,7 @@ void MarkEntries(u32 setup, bool all, u32 groupId) {
     if (group >= 0 && group < static_cast<s32>(kSessionRosterSize)) {
       roster.marks[group].mark = mark;
     } else {
-      Log().debug("Roster entry {} names no session mark (group {})", k, group);
+      zix::FrameworkLog().debug("Roster entry {} names no session mark (group {})", k, group);
     }
   }
 }
@@ -147,7 +143,7 @@ void MarkEntries(u32 setup, bool all, u32 groupId) {
 }  // namespace
 
 void SlotSetup::Construct(u32 setup) {
-  SlotSetup* s = S(setup);
+  SlotSetup* s = SlotSetupAt(setup);
   s->state = 0;
   s->kindWord = kDefaultSlotSetupKind;
   InitEntryRecordDefaults(Member(setup, offsetof(SlotSetup, leadRecord)));
@@ -167,7 +163,7 @@ void SlotSetup::Construct(u32 setup) {
 void SlotSetup::Destruct(u32) {}
 
 void SetupSlotFromRecord(u32 setup, u32 setupId, u32 source) {
-  SlotSetup* s = S(setup);
+  SlotSetup* s = SlotSetupAt(setup);
   s->setupId = setupId;
   const u32 params = Member(setup, offsetof(SlotSetup, params));
   if (source == 0) {
@@ -194,7 +190,7 @@ void SetupSlotFromRecord(u32 setup, u32 setupId, u32 source) {
   SlotSetup::ResetPairsFromSelection(setup);
   for (u32 i = 0; i < kSlotSetupEntryCount; ++i) ClearEntry(setup, i);
   for (u32 j = 0; j < kSetupMemberCount; ++j) {
-    EntryRecord& r = S(setup)->entries[j].record;
+    EntryRecord& r = SlotSetupAt(setup)->entries[j].record;
     r.byteG = record->members[j].memberGroup;                                 // groupByte
     r.wordA = static_cast<u32>(static_cast<s32>(record->members[j].memberValue));  // entryValue
   }
@@ -203,24 +199,25 @@ void SetupSlotFromRecord(u32 setup, u32 setupId, u32 source) {
 
 void SetSetupSelection(u32 setup, u32 value) {
   constexpr u32 kDefaultSelectionRequest = 20;
-  const SetupRecord* record = guest::View<SetupRecord>(GetSetupRecord(S(setup)->setupId));
-  S(setup)->selectionWord = value == kDefaultSelectionRequest ? static_cast<u32>(record->defaultSelection) : value;
+  const SetupRecord* record = guest::View<SetupRecord>(GetSetupRecord(SlotSetupAt(setup)->setupId));
+  SlotSetupAt(setup)->selectionWord =
+      value == kDefaultSelectionRequest ? static_cast<u32>(record->defaultSelection) : value;
   SlotSetup::ResetLeadFromSelection(setup);
   SlotSetup::ResetPairsFromSelection(setup);
 }
 
 void SlotSetup::SetLeadRecord(u32 setup, u32 rosterId) {
-  S(setup)->leadId = rosterId;
+  SlotSetupAt(setup)->leadId = rosterId;
   FillRosterRecord(setup, Member(setup, offsetof(SlotSetup, leadRecord)), rosterId, kLeadEntryValue, true);
 }
 
 void SlotSetup::SetPairRecords(u32 setup, u32 first, u32 second) {
-  S(setup)->pairIds[0] = first;
-  S(setup)->pairIds[1] = second;
-  S(setup)->commitWord = 0;
+  SlotSetupAt(setup)->pairIds[0] = first;
+  SlotSetupAt(setup)->pairIds[1] = second;
+  SlotSetupAt(setup)->commitWord = 0;
   for (u32 n = 0; n < 2; ++n) {
     FillRosterRecord(setup, Member(setup, offsetof(SlotSetup, pairRecords) + n * sizeof(EntryRecord)),
-                     S(setup)->pairIds[n], kPairEntryValue, false);
+                     SlotSetupAt(setup)->pairIds[n], kPairEntryValue, false);
   }
 }
 
@@ -228,11 +225,11 @@ void SlotSetup::ClearLeadRecord(u32 setup) { SetLeadRecord(setup, kNoRosterId); 
 void SlotSetup::ClearPairRecords(u32 setup) { SetPairRecords(setup, kNoRosterId, kNoRosterId); }
 
 void SlotSetup::ResetLeadFromSelection(u32 setup) {
-  SetLeadRecord(setup, GetSelectionRosterId(S(setup)->selectionWord, 0));
+  SetLeadRecord(setup, GetSelectionRosterId(SlotSetupAt(setup)->selectionWord, 0));
 }
 
 void SlotSetup::ResetPairsFromSelection(u32 setup) {
-  const u32 selection = S(setup)->selectionWord;
+  const u32 selection = SlotSetupAt(setup)->selectionWord;
   SetPairRecords(setup, GetSelectionRosterId(selection, 1), GetSelectionRosterId(selection, 2));
 }
 
@@ -241,39 +238,39 @@ void SlotSetup::ResetDefaultValues(u32 setup) {
   const u32 defaults = frame.Alloc(kSettingsRecordSize);
   InitDefaultSettings(defaults);
   for (u32 i = 0; i < kDefaultValueCount; ++i) {
-    S(setup)->defaultValues[i] = static_cast<s8>(guest::Load8(defaults + kDefaultValuesInSettings + i));
+    SlotSetupAt(setup)->defaultValues[i] = static_cast<s8>(guest::Load8(defaults + kDefaultValuesInSettings + i));
   }
 }
 
 void SlotSetup::CopyExtraParams(u32 setup, u32 source) {
-  std::memcpy(S(setup)->extraParams, guest::HostAddress(source), kExtraParamsSize);
+  std::memcpy(SlotSetupAt(setup)->extraParams, guest::HostAddress(source), kExtraParamsSize);
 }
 
-void SlotSetup::SetParamByte5(u32 setup, u32 value) { S(setup)->params[5] = static_cast<u8>(value); }
-void SlotSetup::SetParamByte6(u32 setup, u32 value) { S(setup)->params[6] = static_cast<u8>(value); }
-void SlotSetup::SetParamByte9(u32 setup, u32 value) { S(setup)->params[9] = static_cast<u8>(value); }
+void SlotSetup::SetParamByte5(u32 setup, u32 value) { SlotSetupAt(setup)->params[5] = static_cast<u8>(value); }
+void SlotSetup::SetParamByte6(u32 setup, u32 value) { SlotSetupAt(setup)->params[6] = static_cast<u8>(value); }
+void SlotSetup::SetParamByte9(u32 setup, u32 value) { SlotSetupAt(setup)->params[9] = static_cast<u8>(value); }
 void SlotSetup::SetSettingsByte30(u32 setup, u32 value) {
-  S(setup)->settings[kSettingsByte30] = static_cast<u8>(value);
+  SlotSetupAt(setup)->settings[kSettingsByte30] = static_cast<u8>(value);
 }
 
 void SlotSetup::SetDefaultValue(u32 setup, u32 index, s32 value) {
   if (index >= kDefaultValueCount) {
-    Log().warn("SetDefaultValue: default value {} is outside the four", index);
+    zix::FrameworkLog().warn("SetDefaultValue: default value {} is outside the four", index);
     return;
   }
-  S(setup)->defaultValues[index] = value;
+  SlotSetupAt(setup)->defaultValues[index] = value;
 }
 
 s32 SlotSetup::GetDefaultValue(u32 setup, u32 index) {
   if (index >= kDefaultValueCount) {
-    Log().warn("GetDefaultValue: default value {} is outside the four", index);
+    zix::FrameworkLog().warn("GetDefaultValue: default value {} is outside the four", index);
     return 0;
   }
-  return S(setup)->defaultValues[index];
+  return SlotSetupAt(setup)->defaultValues[index];
 }
 
-void SlotSetup::SetValueA(u32 setup, u32 value) { S(setup)->valueA = value; }
-void SlotSetup::SetValueB(u32 setup, u32 value) { S(setup)->valueB = value; }
+void SlotSetup::SetValueA(u32 setup, u32 value) { SlotSetupAt(setup)->valueA = value; }
+void SlotSetup::SetValueB(u32 setup, u32 value) { SlotSetupAt(setup)->valueB = value; }
 
 void SetupSlotEntry(u32 setup, u32 index, u32 rosterId, s32 member, u32 subIndex, u32 styleMode, u32 resourceFlag) {
   if (!EntryInRange(index, "SetupSlotEntry")) return;
@@ -281,7 +278,7 @@ void SetupSlotEntry(u32 setup, u32 index, u32 rosterId, s32 member, u32 subIndex
     ClearEntry(setup, index);
     return;
   }
-  S(setup)->entries[index].rosterId = rosterId;
+  SlotSetupAt(setup)->entries[index].rosterId = rosterId;
   FillEntryRecord(setup, index, rosterId, member, subIndex, styleMode, resourceFlag);
 }
 
@@ -289,31 +286,33 @@ void SlotSetup::SetEntryBuild(u32 setup, u32 index, u32 build) {
   if (!EntryInRange(index, "SetEntryBuild")) return;
   const u32 target = EntryAddress(setup, index) + offsetof(SlotSetupEntry, build);
   std::memcpy(guest::HostAddress(target), guest::HostAddress(build), sizeof(SaveSlot));
-  S(setup)->entries[index].hasBuild = 1;
+  SlotSetupAt(setup)->entries[index].hasBuild = 1;
 }
 
 void SlotSetup::SetEntryValue(u32 setup, u32 index, u32 value) {
-  if (EntryInRange(index, "SetEntryValue")) S(setup)->entries[index].record.wordA = value;
+  if (EntryInRange(index, "SetEntryValue")) SlotSetupAt(setup)->entries[index].record.wordA = value;
 }
 
 void SetEntryGroupByte(u32 setup, u32 index, u32 value) {
-  if (EntryInRange(index, "SetEntryGroupByte")) S(setup)->entries[index].record.byteG = static_cast<u8>(value);
+  if (EntryInRange(index, "SetEntryGroupByte"))
+    SlotSetupAt(setup)->entries[index].record.byteG = static_cast<u8>(value);
 }
 
 void SetEntryExtraByte(u32 setup, u32 index, u32 value) {
-  if (EntryInRange(index, "SetEntryExtraByte")) S(setup)->entries[index].record.byteI = static_cast<u8>(value);
+  if (EntryInRange(index, "SetEntryExtraByte"))
+    SlotSetupAt(setup)->entries[index].record.byteI = static_cast<u8>(value);
 }
 
 void SlotSetup::SetEntryRefWord(u32 setup, u32 index, s32 value) {
-  if (EntryInRange(index, "SetEntryRefWord")) S(setup)->entries[index].record.wordB = value;
+  if (EntryInRange(index, "SetEntryRefWord")) SlotSetupAt(setup)->entries[index].record.wordB = value;
 }
 
 void SlotSetup::SetEntryAuxWord(u32 setup, u32 index, u32 value) {
-  if (EntryInRange(index, "SetEntryAuxWord")) S(setup)->entries[index].record.wordC = value;
+  if (EntryInRange(index, "SetEntryAuxWord")) SlotSetupAt(setup)->entries[index].record.wordC = value;
 }
 
 void SlotSetup::SetEntryAuxByte(u32 setup, u32 index, u32 value) {
-  if (EntryInRange(index, "SetEntryAuxByte")) S(setup)->entries[index].record.byteM = static_cast<u8>(value);
+  if (EntryInRange(index, "SetEntryAuxByte")) SlotSetupAt(setup)->entries[index].record.byteM = static_cast<u8>(value);
 }
 
 void SlotSetup::SetEntryNameA(u32 setup, u32 index, u32 text) {
@@ -331,7 +330,7 @@ void SlotSetup::SetEntryNumberTexts(u32 setup, u32 index, s32 a, s32 b, s32 c) {
 }
 
 void SlotSetup::ResetRoster(u32 setup) {
-  SessionRoster& roster = S(setup)->roster;
+  SessionRoster& roster = SlotSetupAt(setup)->roster;
   roster.published = 0;
   roster.rosterSetupId = kRosterResetSetupId;
   roster.rosterKind = 0;

@@ -9,6 +9,7 @@
 #include "runtime/base/types.h"
 #include "runtime/image/image_data.h"
 #include "runtime/memory/be.h"
+#include "runtime/memory/guest_memory.h"
 
 namespace game {
 
@@ -152,5 +153,8 @@ void PublishSessionRoster(u32 setup);
 // The start-up creator and its teardown.
 void CreateSlotSetup();
 void DestroySlotSetup();
+
+// A view of console memory as a SlotSetup.
+inline SlotSetup* SlotSetupAt(u32 address) { return guest::View<SlotSetup>(address); }
 
 }  // namespace game

@@ -9,16 +9,12 @@
 #include "game/screens/game_memory_setup.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/cpu/stack_frame.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/memory/guest_memory.h"
 
 namespace game {
 
 namespace {
-
-spdlog::logger& Log() { return zix::Logger("framework"); }
-
-SlotSetup* S(u32 setup) { return guest::View<SlotSetup>(setup); }
 GlobalGameRecord* G() { return guest::View<GlobalGameRecord>(GetGlobalGameRecord()); }
 BlankRecord* SessionArea() { return reinterpret_cast<BlankRecord*>(G()->sessionArea); }
 
@@ -39,16 +35,16 @@ void CopyEntryRecord(u32 destination, const EntryRecord& source) {
 void MarkBySide(u32 setup, s32 record, s8 namedA, s8 namedB) {
   const u32 address = record >= 0 ? GetGameInstanceRecord(record) : 0;
   if (address == 0) {
-    Log().warn("PublishSessionRoster: game-instance record {} names no side; no marks", record);
+    zix::FrameworkLog().warn("PublishSessionRoster: game-instance record {} names no side; no marks", record);
   } else {
     SlotSetup::MarkRosterGroups(setup, guest::View<EntryRecord>(address)->byteG);  // groupByte
   }
-  SessionRoster& roster = S(setup)->roster;
+  SessionRoster& roster = SlotSetupAt(setup)->roster;
   for (s8 named : {namedA, namedB}) {
     if (named >= 0 && named < static_cast<s8>(kSessionRosterSize)) {
       roster.entries[named].namedFlag = 1;
     } else {
-      Log().debug("PublishSessionRoster: named entry {} is not a roster entry", named);
+      zix::FrameworkLog().debug("PublishSessionRoster: named entry {} is not a roster entry", named);
     }
   }
 }
@@ -58,12 +54,13 @@ void MarkBySide(u32 setup, s32 record, s8 namedA, s8 namedB) {
 void PublishLeadRecord(u32 setup) {
   const u32 lead = setup + offsetof(SlotSetup, leadRecord);
   InitEntryRecordDefaults(lead);
-  S(setup)->leadRecord.byteK = kLeadRecordIndex;  // recordIndex
-  if (const u32 target = GetGameInstanceRecord(kLeadRecordIndex)) CopyEntryRecord(target, S(setup)->leadRecord);
+  SlotSetupAt(setup)->leadRecord.byteK = kLeadRecordIndex;  // recordIndex
+  if (const u32 target = GetGameInstanceRecord(kLeadRecordIndex))
+    CopyEntryRecord(target, SlotSetupAt(setup)->leadRecord);
 }
 
 void CommitSlotSetup(u32 setup) {
-  SlotSetup* s = S(setup);
+  SlotSetup* s = SlotSetupAt(setup);
   GlobalGameRecord* g = G();
   g->modeCode = s->kindWord;  // setupKind
   std::memcpy(g->setupParams, s->params, sizeof(s->params));
@@ -74,7 +71,8 @@ void CommitSlotSetup(u32 setup) {
   g->setupSelection = static_cast<u32>(s->selectionWord);
 
   const bool haveInstance = GetGameInstanceRecord(0) != 0;
-  if (!haveInstance) Log().warn("CommitSlotSetup: there is no game instance; its entry records are not written");
+  if (!haveInstance)
+    zix::FrameworkLog().warn("CommitSlotSetup: there is no game instance; its entry records are not written");
   for (u32 i = 0; i < kGameInstanceRecords; ++i) {
     if (const u32 record = GetGameInstanceRecord(static_cast<s32>(i))) {
       InitEntryRecordDefaults(record);
@@ -82,9 +80,9 @@ void CommitSlotSetup(u32 setup) {
     }
   }
   for (u32 w = 0; w < kSlotSetupEntryCount; ++w) {
-    S(setup)->entries[w].record.byteK = static_cast<u8>(w);
+    SlotSetupAt(setup)->entries[w].record.byteK = static_cast<u8>(w);
     if (const u32 record = GetGameInstanceRecord(static_cast<s32>(w))) {
-      CopyEntryRecord(record, S(setup)->entries[w].record);
+      CopyEntryRecord(record, SlotSetupAt(setup)->entries[w].record);
     }
   }
   PublishLeadRecord(setup);
@@ -123,7 +121,7 @@ void CommitSlotSetup(u32 setup) {
       const u32 resourceId = guest::View<EntryRecord>(record)->id;
       if (resourceId == kEntryRecordNoId) continue;
       u32 ref = 0;
-      if (k < kParticipantEntries && S(setup)->entries[k].hasBuild != 0) {
+      if (k < kParticipantEntries && SlotSetupAt(setup)->entries[k].hasBuild != 0) {
         ref = setup + static_cast<u32>(offsetof(SlotSetup, entries) + k * sizeof(SlotSetupEntry) +
                                        offsetof(SlotSetupEntry, build));
       }
@@ -136,7 +134,7 @@ void CommitSlotSetup(u32 setup) {
     const u32 to = GetGameInstanceRecordCopy(static_cast<s32>(i));
     if (from != 0 && to != 0) std::memcpy(guest::HostAddress(to), guest::HostAddress(from), sizeof(EntryRecord));
   }
-  S(setup)->state = 2;
+  SlotSetupAt(setup)->state = 2;
 }
 
 void FinishSlotSetup(u32 setup) {
@@ -146,7 +144,7 @@ void FinishSlotSetup(u32 setup) {
 
 void PublishSessionRoster(u32 setup) {
   GlobalGameRecord* g = G();
-  SlotSetup* s = S(setup);
+  SlotSetup* s = SlotSetupAt(setup);
   if (guest::Load32(guest::AddressOf(g->setupParams)) != kPublishedSetupKind || s->roster.published != 0) return;
   const BlankRecord& area = *SessionArea();
   const u32 kind = area.word0;  // sessionKind
@@ -155,8 +153,8 @@ void PublishSessionRoster(u32 setup) {
   s->roster.rosterIndex = s->leadRecord.byteK;  // recordIndex
 
   for (u32 k = 0; k < kRosterMarkedEntries; ++k) {
-    const SlotSetupEntry& e = S(setup)->entries[k];
-    SessionRosterEntry& r = S(setup)->roster.entries[k];
+    const SlotSetupEntry& e = SlotSetupAt(setup)->entries[k];
+    SessionRosterEntry& r = SlotSetupAt(setup)->roster.entries[k];
     r.entryId = static_cast<u32>(e.rosterId);
     const s32 mapped = MapIndexThroughRecordTable(k);
     const u32 record = mapped >= 0 ? GetGameInstanceRecord(mapped) : 0;
@@ -192,7 +190,7 @@ void PublishSessionRoster(u32 setup) {
     default:
       break;
   }
-  S(setup)->roster.published = 1;
+  SlotSetupAt(setup)->roster.published = 1;
 }
 
 GUEST_FUNCTION_AUTO(FinishSlotSetup);

@@ -15,15 +15,13 @@
 #include "game/system/string_utilities.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/cpu/stack_frame.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 
 namespace game {
 
 GUEST_DATA(char[12], LayoutSignature, guest::kDataSegment, "QRLLAYOUT2D");
 
 namespace {
-
-spdlog::logger& Log() { return zix::Logger("framework"); }
 
 Layout2D* L(u32 layout) { return guest::View<Layout2D>(layout); }
 
@@ -283,8 +281,8 @@ void ForgetParse(u32 layout) {
 void LogRefusal(u32 layout, u64 offset, const std::string& fault) {
   const Layout2D* l = L(layout);
   const std::string name(l->request.name, strnlen(l->request.name, sizeof(l->request.name)));
-  Log().error("Layout '{}' (key {}): refused at offset {}: {}", name, static_cast<u32>(l->packKey) & 0xFFFF, offset,
-              fault);
+  zix::FrameworkLog().error("Layout '{}' (key {}): refused at offset {}: {}", name,
+                            static_cast<u32>(l->packKey) & 0xFFFF, offset, fault);
 }
 
 // The element of `index` when the n elements from it lie in one block, else 0.
@@ -322,7 +320,7 @@ bool ExpandReference(u32 layout, s32 s, s32 depth) {
     }
   }
   if (type == 0) {
-    Log().warn("Layout: slot {} names type {}, which does not exist; it has no type", s, t);
+    zix::FrameworkLog().warn("Layout: slot {} names type {}, which does not exist; it has no type", s, t);
     return true;
   }
   const u32 kind = guest::View<SlotTypeRecord>(type)->kind;
@@ -330,7 +328,8 @@ bool ExpandReference(u32 layout, s32 s, s32 depth) {
   const u32 groupIndex = guest::View<SlotTypeRecord>(type)->groupIndex;
   const u32 grp = groupIndex > 0x7FFFFFFF ? 0 : ChunkList<SlotGroup>::At(L(layout)->groupChunks, static_cast<s32>(groupIndex));
   if (grp == 0) {
-    Log().warn("Layout: slot {} refers to group {}, which does not exist; it is not expanded", s, groupIndex);
+    zix::FrameworkLog().warn("Layout: slot {} refers to group {}, which does not exist; it is not expanded", s,
+                             groupIndex);
     return true;
   }
   const s32 n = guest::View<SlotGroup>(grp)->count;
@@ -698,7 +697,8 @@ u32 Layout2D::Parse(u32 layout, u32 data, u32 size, u32 expandGroups) {
         if (type->kind != kSlotKindTopGroup) continue;
         const u32 g = type->groupIndex;
         if (g >= s.groupCount) {
-          Log().warn("Layout: top-level type {} refers to group {}, which does not exist; it is not expanded", i, g);
+          zix::FrameworkLog().warn(
+              "Layout: top-level type {} refers to group {}, which does not exist; it is not expanded", i, g);
           continue;
         }
         const SlotGroup* group = guest::View<SlotGroup>(L(layout)->tempGroups + g * sizeof(SlotGroup));

@@ -12,17 +12,18 @@
 namespace game {
 namespace {
 
-using namespace layout_testing;
+using LayoutTest = layout_testing::LayoutTest;
 
 std::string Text(const char* field, size_t n) { return std::string(field, strnlen(field, n)); }
 
 TEST_F(LayoutTest, VersionOneFillsDefaultsAndVersionTwoCopiesTheExtension) {
   for (int version : {1, 2}) {
     SCOPED_TRACE(version);
-    LayoutDescription d;
+    layout_testing::LayoutDescription d;
     d.version = version;
-    d.types = {Ty(7, 2, 0, "plate")};
-    LayoutSlotDescription full = Slot(0, "ABCDEFGHIJKLMNOP");  // 16 characters: 15 are kept
+    d.types = {layout_testing::Ty(7, 2, 0, "plate")};
+    layout_testing::LayoutSlotDescription full =
+        layout_testing::Slot(0, "ABCDEFGHIJKLMNOP");  // 16 characters: 15 are kept
     full.code = 3004;
     full.x = 1.5f;
     full.colour = {0.25f, 0.5f, 0.75f, 1.0f};
@@ -34,7 +35,7 @@ TEST_F(LayoutTest, VersionOneFillsDefaultsAndVersionTwoCopiesTheExtension) {
     full.layer = -2;
     full.reserved = 9;
     full.textLayout = 6;
-    d.groups = {{full}, {}, {Slot(0, "last")}};  // the empty group points at the next record's place
+    d.groups = {{full}, {}, {layout_testing::Slot(0, "last")}};  // the empty group points at the next record's place
     d.stringIds = {100, 200};
     const u32 layout = NewLayout();
     ASSERT_EQ(Parse(layout, d), 1u);
@@ -79,7 +80,7 @@ TEST_F(LayoutTest, VersionOneFillsDefaultsAndVersionTwoCopiesTheExtension) {
 
 TEST_F(LayoutTest, AnEmptyFileGivesAnEmptyLoadedTable) {
   const u32 layout = NewLayout();
-  ASSERT_EQ(Parse(layout, LayoutDescription{}), 1u);
+  ASSERT_EQ(Parse(layout, layout_testing::LayoutDescription{}), 1u);
   EXPECT_EQ(L(layout).loaded, 1u);
   EXPECT_EQ(L(layout).table.recordCount, 0);
   EXPECT_EQ(L(layout).table.base.records, 0u);
@@ -90,41 +91,47 @@ TEST_F(LayoutTest, AnEmptyFileGivesAnEmptyLoadedTable) {
 // whole, whether or not groups are expanded: nothing is kept and nothing leaks.
 TEST_F(LayoutTest, RefusedFilesLeaveAnEmptyTableAndNothingAllocated) {
   auto base = [] {
-    LayoutDescription d;
-    d.types = {Ty(1, 2), Ty(2, 9, 1), Ty(3, 11, 0)};
-    d.groups = {{Slot(0), Slot(1)}, {Slot(0)}};
+    layout_testing::LayoutDescription d;
+    d.types = {layout_testing::Ty(1, 2), layout_testing::Ty(2, 9, 1), layout_testing::Ty(3, 11, 0)};
+    d.groups = {{layout_testing::Slot(0), layout_testing::Slot(1)}, {layout_testing::Slot(0)}};
     d.stringIds = {5};
     return d;
   };
   struct Case {
     const char* what;
-    void (*change)(LayoutDescription&);
+    void (*change)(layout_testing::LayoutDescription&);
     const char* fault;
     size_t cut = 0;  // bytes removed from the end
   } cases[] = {
-      {"a group past the record count", [](LayoutDescription& d) { d.recordCount = 1; }, "past the 1"},
-      {"more groups than the count", [](LayoutDescription& d) { d.groupCount = 1; }, "more groups than the 1"},
-      {"fewer groups than the count", [](LayoutDescription& d) { d.groupCount = 3; }, "the groups number 2"},
-      {"more records than the groups hold", [](LayoutDescription& d) { d.recordCount = 4; }, "do not fit"},
-      {"string ids outside", [](LayoutDescription& d) { d.stringCount = 2; }, "string ids do not fit"},
-      {"type records outside", [](LayoutDescription& d) { d.typeCount = 1000; }, "type records do not fit"},
-      {"a cut record", [](LayoutDescription&) {}, "do not fit", 8},
-      {"a group that holds itself", [](LayoutDescription& d) { d.groups[1][0].typeIndex = 1; }, "reaches itself"},
+      {"a group past the record count", [](layout_testing::LayoutDescription& d) { d.recordCount = 1; }, "past the 1"},
+      {"more groups than the count", [](layout_testing::LayoutDescription& d) { d.groupCount = 1; },
+       "more groups than the 1"},
+      {"fewer groups than the count", [](layout_testing::LayoutDescription& d) { d.groupCount = 3; },
+       "the groups number 2"},
+      {"more records than the groups hold", [](layout_testing::LayoutDescription& d) { d.recordCount = 4; },
+       "do not fit"},
+      {"string ids outside", [](layout_testing::LayoutDescription& d) { d.stringCount = 2; }, "string ids do not fit"},
+      {"type records outside", [](layout_testing::LayoutDescription& d) { d.typeCount = 1000; },
+       "type records do not fit"},
+      {"a cut record", [](layout_testing::LayoutDescription&) {}, "do not fit", 8},
+      {"a group that holds itself", [](layout_testing::LayoutDescription& d) { d.groups[1][0].typeIndex = 1; },
+       "reaches itself"},
       {"two groups that hold each other",
-       [](LayoutDescription& d) {
-         d.types.push_back(Ty(4, 10, 2));
+       [](layout_testing::LayoutDescription& d) {
+         d.types.push_back(layout_testing::Ty(4, 10, 2));
          d.groups[1][0].typeIndex = 3;
-         d.groups.push_back({Slot(1)});
+         d.groups.push_back({layout_testing::Slot(1)});
        },
        "reaches itself"},
-      {"a header alone", [](LayoutDescription& d) { d = LayoutDescription{}; }, "shorter than its header", 4},
+      {"a header alone", [](layout_testing::LayoutDescription& d) { d = layout_testing::LayoutDescription{}; },
+       "shorter than its header", 4},
   };
   for (const Case& c : cases) {
     for (u32 expand : {0u, 1u}) {
       SCOPED_TRACE(std::string(c.what) + (expand ? ", expanding" : ""));
-      LayoutDescription d = base();
+      layout_testing::LayoutDescription d = base();
       c.change(d);
-      Bytes bytes = sample_data::BuildLayoutFile(d);
+      layout_testing::Bytes bytes = sample_data::BuildLayoutFile(d);
       bytes.resize(bytes.size() - c.cut);
       const u32 layout = NewLayout();
       ClearLog();
@@ -142,15 +149,13 @@ TEST_F(LayoutTest, RefusedFilesLeaveAnEmptyTableAndNothingAllocated) {
 
 // Type 0 is a plain quad, 1 a kind-9 reference to group 1, 2 a kind-10 reference to group 1,
 // 3 the top-level group 0.
-LayoutDescription ReferenceLayout(std::vector<s32> topSlots) {
-  LayoutDescription d;
-  d.types = {Ty(10, 2),
-             Ty(11, 9, 1, "inner"),
-             Ty(12, 10, 1, "copy"),
-             Ty(13, 11, 0)};
-  std::vector<LayoutSlotDescription> top;
-  for (s32 t : topSlots) top.push_back(Slot(t, "top"));
-  d.groups = {top, {Slot(0, "a"), Slot(0, "b")}};
+layout_testing::LayoutDescription ReferenceLayout(std::vector<s32> topSlots) {
+  layout_testing::LayoutDescription d;
+  d.types = {layout_testing::Ty(10, 2), layout_testing::Ty(11, 9, 1, "inner"), layout_testing::Ty(12, 10, 1, "copy"),
+             layout_testing::Ty(13, 11, 0)};
+  std::vector<layout_testing::LayoutSlotDescription> top;
+  for (s32 t : topSlots) top.push_back(layout_testing::Slot(t, "top"));
+  d.groups = {top, {layout_testing::Slot(0, "a"), layout_testing::Slot(0, "b")}};
   return d;
 }
 
@@ -168,7 +173,7 @@ TEST_F(LayoutTest, ExpansionGivesEveryReferenceBeyondTheFirstItsOwnRecords) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    LayoutDescription d = ReferenceLayout(c.top);
+    layout_testing::LayoutDescription d = ReferenceLayout(c.top);
     const u32 layout = NewLayout();
     ASSERT_EQ(Parse(layout, d, 1), 1u);
     const s32 fileRecords = static_cast<s32>(c.top.size()) + 2;
@@ -196,10 +201,12 @@ TEST_F(LayoutTest, ExpansionGivesEveryReferenceBeyondTheFirstItsOwnRecords) {
 
 TEST_F(LayoutTest, ReferencesInsideCopiesGetCopiesOfTheirOwn) {
   // Group 1 holds a kind-9 reference to group 2; the top group references group 1 twice.
-  LayoutDescription d;
-  d.types = {Ty(0, 2), Ty(1, 9, 1), Ty(2, 9, 2),
-             Ty(3, 11, 0)};
-  d.groups = {{Slot(1), Slot(1)}, {Slot(2)}, {Slot(0), Slot(0), Slot(0)}};
+  layout_testing::LayoutDescription d;
+  d.types = {layout_testing::Ty(0, 2), layout_testing::Ty(1, 9, 1), layout_testing::Ty(2, 9, 2),
+             layout_testing::Ty(3, 11, 0)};
+  d.groups = {{layout_testing::Slot(1), layout_testing::Slot(1)},
+              {layout_testing::Slot(2)},
+              {layout_testing::Slot(0), layout_testing::Slot(0), layout_testing::Slot(0)}};
   const u32 layout = NewLayout();
   ASSERT_EQ(Parse(layout, d, 1), 1u);
   // The second reference to group 1 copies its one record, whose reference to group 2 then copies
@@ -213,22 +220,22 @@ TEST_F(LayoutTest, ReferencesInsideCopiesGetCopiesOfTheirOwn) {
 
 TEST_F(LayoutTest, ASourceTypeOfKindNineAlwaysCopies) {
   const u32 source = NewLayout();
-  LayoutDescription s;
-  s.types = {Ty(0, 2), Ty(1, 9, 1)};
+  layout_testing::LayoutDescription s;
+  s.types = {layout_testing::Ty(0, 2), layout_testing::Ty(1, 9, 1)};
   ASSERT_EQ(Parse(source, s), 1u);
   const u32 layout = NewLayout();
   L(layout).table.sourceTable = source;
-  LayoutDescription d = ReferenceLayout({-1});
+  layout_testing::LayoutDescription d = ReferenceLayout({-1});
   ASSERT_EQ(Parse(layout, d, 1), 1u);
   EXPECT_EQ(L(layout).table.recordCount, 3 + 2);
   EXPECT_EQ(Rec(layout, 0).typeIndex, 4);
 }
 
 TEST_F(LayoutTest, IndicesOutOfRangeAreSkippedAndLogged) {
-  LayoutDescription d = ReferenceLayout({1, 77, -30});
-  d.types.push_back(Ty(14, 9, 40));
-  d.types.push_back(Ty(15, 11, 99));
-  d.groups[0].push_back(Slot(4));
+  layout_testing::LayoutDescription d = ReferenceLayout({1, 77, -30});
+  d.types.push_back(layout_testing::Ty(14, 9, 40));
+  d.types.push_back(layout_testing::Ty(15, 11, 99));
+  d.groups[0].push_back(layout_testing::Slot(4));
   const u32 layout = NewLayout();
   ASSERT_EQ(Parse(layout, d, 1), 1u);
   EXPECT_EQ(L(layout).table.recordCount, 6);
@@ -247,16 +254,16 @@ TEST_F(LayoutTest, IndicesOutOfRangeAreSkippedAndLogged) {
 
 TEST_F(LayoutTest, ExpansionStopsPastItsDepthAndSize) {
   // A chain of kind-10 references 17 groups deep.
-  LayoutDescription deep;
-  deep.types.push_back(Ty(0, 11, 0));
-  for (u32 g = 1; g <= 17; ++g) deep.types.push_back(Ty(g, 10, g));
-  for (u32 g = 0; g <= 17; ++g) deep.groups.push_back({Slot(g < 17 ? static_cast<s32>(g) + 1 : 0)});
+  layout_testing::LayoutDescription deep;
+  deep.types.push_back(layout_testing::Ty(0, 11, 0));
+  for (u32 g = 1; g <= 17; ++g) deep.types.push_back(layout_testing::Ty(g, 10, g));
+  for (u32 g = 0; g <= 17; ++g) deep.groups.push_back({layout_testing::Slot(g < 17 ? static_cast<s32>(g) + 1 : 0)});
   deep.types[0].kind = 11;
-  deep.groups[17][0] = Slot(-50);  // no such type: the chain ends
+  deep.groups[17][0] = layout_testing::Slot(-50);  // no such type: the chain ends
   // A file of more type records than an expansion may hold.
-  LayoutDescription wide;
+  layout_testing::LayoutDescription wide;
   wide.version = 1;
-  wide.types.assign(65537, Ty(0, 2));
+  wide.types.assign(65537, layout_testing::Ty(0, 2));
   for (const auto& [d, fault] : {std::pair{deep, "nest deeper than 16"}, std::pair{wide, "more than 65536 elements"}}) {
     SCOPED_TRACE(fault);
     const u32 layout = NewLayout();
@@ -274,7 +281,8 @@ TEST_F(LayoutTest, ExpansionStopsPastItsDepthAndSize) {
 TEST_F(LayoutTest, ChunkListsAppendWithoutMovingAndAnswerNullPastTheEnd) {
   const u32 list = ChunkList<SlotGroup>::Create();
   SlotGroup groups[3] = {{{1}, {0}, {10}}, {{2}, {0}, {20}}, {{3}, {0}, {30}}};
-  const u32 source = Place(Bytes(reinterpret_cast<u8*>(groups), reinterpret_cast<u8*>(groups) + sizeof(groups)));
+  const u32 source =
+      Place(layout_testing::Bytes(reinterpret_cast<u8*>(groups), reinterpret_cast<u8*>(groups) + sizeof(groups)));
   EXPECT_EQ(ChunkList<SlotGroup>::At(list, 0), 0u);
   ASSERT_TRUE(ChunkList<SlotGroup>::Append(list, source, 2));
   const u32 first = ChunkList<SlotGroup>::At(list, 1);
@@ -289,7 +297,7 @@ TEST_F(LayoutTest, ChunkListsAppendWithoutMovingAndAnswerNullPastTheEnd) {
 
 class LayoutRequestTest : public LayoutTest {
  protected:
-  u32 Deliver(u32 layout, const Bytes& pack, u32 key, u32 expand = 0) {
+  u32 Deliver(u32 layout, const layout_testing::Bytes& pack, u32 key, u32 expand = 0) {
     L(layout).packKey = key;
     L(layout).expandGroups = expand;
     return static_cast<u32>(Layout2D::OnRequestData(layout, Place(pack, 1), static_cast<u32>(pack.size())));
@@ -297,12 +305,12 @@ class LayoutRequestTest : public LayoutTest {
 };
 
 TEST_F(LayoutRequestTest, DeliveriesParseTheKeyedEntryAndRestoreTheThreadsHeap) {
-  const Bytes file = sample_data::BuildLayoutFile(ReferenceLayout({1, 1}));
-  LayoutDescription wrong = ReferenceLayout({1});
+  const layout_testing::Bytes file = sample_data::BuildLayoutFile(ReferenceLayout({1, 1}));
+  layout_testing::LayoutDescription wrong = ReferenceLayout({1});
   wrong.signature = "NOTALAYOUT!";
   const struct {
     const char* what;
-    Bytes pack;
+    layout_testing::Bytes pack;
     u32 key;
     u32 loaded;
     s32 records;
@@ -314,8 +322,8 @@ TEST_F(LayoutRequestTest, DeliveriesParseTheKeyedEntryAndRestoreTheThreadsHeap) 
       {"no entry of the key", sample_data::PackBuilder().Add(4, file).Build(), 5, 0, 0, "no entry 5"},
       {"a wrong signature", sample_data::PackBuilder().Add(1, sample_data::BuildLayoutFile(wrong)).Build(), 1, 0, 0,
        "signature is wrong"},
-      {"an entry shorter than a header", sample_data::PackBuilder().Add(1, Bytes(20, 'Q')).Build(), 1, 0, 0,
-       "less than a header"},
+      {"an entry shorter than a header", sample_data::PackBuilder().Add(1, layout_testing::Bytes(20, 'Q')).Build(), 1,
+       0, 0, "less than a header"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -9,7 +9,7 @@
 #include "game/render/ag2d.h"
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 
 namespace game {
 
@@ -21,9 +21,7 @@ GUEST_CONST(be<f32>, SlotResetAlpha, guest::kDataSegment, -1.0f);
 
 namespace {
 
-spdlog::logger& Log() { return zix::Logger("framework"); }
-
-SlotTable* T(u32 table) { return guest::View<SlotTable>(table); }
+SlotTable* SlotTableAt(u32 table) { return guest::View<SlotTable>(table); }
 
 void FreeArray(be<u32>& field) {
   if (field != 0) FreeHeapBlock(field, 2);
@@ -72,7 +70,7 @@ void SlotTableBase_DeletingDestructor(u32 table, u32 flags) {
 
 u32 SlotTable::Construct(u32 table, u32 heapIndex) {
   std::memset(guest::HostAddress(table), 0, sizeof(SlotTable));
-  SlotTable* t = T(table);
+  SlotTable* t = SlotTableAt(table);
   t->base.classTable = SlotTableTable.address();
   t->version = 1;
   for (u32 i = 0; i < 4; ++i) {
@@ -93,7 +91,7 @@ u32 SlotTable::Construct(u32 table, u32 heapIndex) {
 }
 
 void SlotTable::Destruct(u32 table) {
-  SlotTable* t = T(table);
+  SlotTable* t = SlotTableAt(table);
   t->base.classTable = SlotTableTable.address();
   if (t->readers != 0) {
     DeleteObjectArray(t->readers, sizeof(Ag2dReader), 4, 1, &Ag2dReader::ReleaseForward);
@@ -104,9 +102,9 @@ void SlotTable::Destruct(u32 table) {
     const u32 object = t->cellObjects[i];
     if (object == 0) continue;
     guest::CallVirtual<void>(object, 0, 1u);
-    T(table)->cellObjects[i] = 0;
+    SlotTableAt(table)->cellObjects[i] = 0;
   }
-  t = T(table);
+  t = SlotTableAt(table);
   if (t->ownsCompositeCells == 1 && t->compositeCells != 0) FreeArray(t->compositeCells);
   SlotTableBase::Destruct(table);
 }
@@ -117,18 +115,18 @@ void SlotTable::DeletingDestructor(u32 table, u32 flags) {
 }
 
 u32 SlotTable::GetSourceTable(u32 table) {
-  const u32 source = T(table)->sourceTable;
+  const u32 source = SlotTableAt(table)->sourceTable;
   return source != 0 ? source : table;
 }
 
 u32 SlotTable::RecordAt(u32 table, s32 slotIndex) {
-  const SlotTable* t = T(table);
+  const SlotTable* t = SlotTableAt(table);
   if (t->base.records == 0 || slotIndex < 0 || slotIndex >= t->recordCount) return 0;
   return t->base.records + static_cast<u32>(slotIndex) * sizeof(SlotRecord);
 }
 
 u32 SlotTable::GroupAt(u32 table, s32 groupIndex) {
-  const SlotTable* t = T(table);
+  const SlotTable* t = SlotTableAt(table);
   if (t->base.groups == 0 || groupIndex < 0 || groupIndex >= t->groupCount) return 0;
   return t->base.groups + static_cast<u32>(groupIndex) * sizeof(SlotGroup);
 }
@@ -151,13 +149,13 @@ u32 SlotTable::TypeRecordFor(u32 table, u32 record) {
     owner = GetSourceTable(table);
     index = t == INT32_MIN ? INT32_MIN : -t;
   }
-  const SlotTable* o = T(owner);
+  const SlotTable* o = SlotTableAt(owner);
   if (o->base.typeRecords == 0 || index < 0 || index >= o->typeRecordCount) return 0;
   return o->base.typeRecords + static_cast<u32>(index) * sizeof(SlotTypeRecord);
 }
 
 bool SlotTable::StringIdAt(u32 table, u32 index, u32* out) {
-  const SlotTable* t = T(table);
+  const SlotTable* t = SlotTableAt(table);
   if (t->base.stringIds == 0 || t->stringIdCount <= 0 || index >= static_cast<u32>(static_cast<s32>(t->stringIdCount))) {
     return false;
   }
@@ -167,14 +165,15 @@ bool SlotTable::StringIdAt(u32 table, u32 index, u32* out) {
 
 u32 SlotTable::GetEntryForRecord(u32 table, u32 record) {
   if (record == 0) return 0;
-  const SlotTable* t = T(table);
+  const SlotTable* t = SlotTableAt(table);
   const SlotRecord* r = guest::View<SlotRecord>(record);
   if (TypedMode(t->layoutData)) {
     const u32 type = r->typeRecord;
     if (type == 0) return 0;
     const u32 kind = guest::View<SlotTypeRecord>(type)->kind;
     if (kind == kSlotKindEntry) return LayoutDataReader(t->layoutData, r->entryIndex);
-    if (kind == kSlotKindSourceEntry) return LayoutDataReader(T(GetSourceTable(table))->layoutData, r->entryIndex);
+    if (kind == kSlotKindSourceEntry)
+      return LayoutDataReader(SlotTableAt(GetSourceTable(table))->layoutData, r->entryIndex);
     return 0;
   }
   if (t->readers == 0 || r->entryIndex >= static_cast<u32>(static_cast<s32>(t->readerCount))) return 0;
@@ -184,7 +183,8 @@ u32 SlotTable::GetEntryForRecord(u32 table, u32 record) {
 u32 SlotTable::GetEntry(u32 table, s32 slotIndex) {
   const u32 record = RecordAt(table, slotIndex);
   if (record == 0) {
-    Log().warn("Slot table: no slot {} (the layout holds {})", slotIndex, T(table)->recordCount);
+    zix::FrameworkLog().warn("Slot table: no slot {} (the layout holds {})", slotIndex,
+                             SlotTableAt(table)->recordCount);
     return 0;
   }
   return GetEntryForRecord(table, record);
@@ -193,7 +193,7 @@ u32 SlotTable::GetEntry(u32 table, s32 slotIndex) {
 u32 SlotTable::GetGroupEntry(u32 table, s32 groupIndex, s32 slotIndex) {
   const u32 record = GroupRecordAt(table, groupIndex, slotIndex);
   if (record == 0) {
-    Log().warn("Slot table: no slot {} in group {}", slotIndex, groupIndex);
+    zix::FrameworkLog().warn("Slot table: no slot {} in group {}", slotIndex, groupIndex);
     return 0;
   }
   return GetEntryForRecord(table, record);
@@ -202,10 +202,11 @@ u32 SlotTable::GetGroupEntry(u32 table, s32 groupIndex, s32 slotIndex) {
 s32 SlotTable::GetSlotEntryIndex(u32 table, s32 slotIndex) {
   const u32 record = RecordAt(table, slotIndex);
   if (record == 0) {
-    Log().warn("Slot table: no slot {} (the layout holds {})", slotIndex, T(table)->recordCount);
+    zix::FrameworkLog().warn("Slot table: no slot {} (the layout holds {})", slotIndex,
+                             SlotTableAt(table)->recordCount);
     return 0;
   }
-  const SlotTable* t = T(table);
+  const SlotTable* t = SlotTableAt(table);
   const SlotRecord* r = guest::View<SlotRecord>(record);
   if (TypedMode(t->layoutData)) {
     const u32 type = r->typeRecord;
@@ -220,7 +221,7 @@ s32 SlotTable::GetSlotEntryIndex(u32 table, s32 slotIndex) {
 void SlotTable::AssignResource(u32 table, s32 slotIndex, u32 stringId) {
   const u32 record = RecordAt(table, slotIndex);
   if (record == 0) {
-    Log().warn("Slot table: text {} for slot {}, which the layout does not hold", stringId, slotIndex);
+    zix::FrameworkLog().warn("Slot table: text {} for slot {}, which the layout does not hold", stringId, slotIndex);
     return;
   }
   AssignToRecord(record, stringId);
@@ -229,15 +230,15 @@ void SlotTable::AssignResource(u32 table, s32 slotIndex, u32 stringId) {
 void SlotTable::AssignResource2D(u32 table, s32 groupIndex, s32 slotIndex, u32 stringId) {
   const u32 record = GroupRecordAt(table, groupIndex, slotIndex);
   if (record == 0) {
-    Log().warn("Slot table: text {} for slot {} of group {}, which the layout does not hold", stringId, slotIndex,
-               groupIndex);
+    zix::FrameworkLog().warn("Slot table: text {} for slot {} of group {}, which the layout does not hold", stringId,
+                             slotIndex, groupIndex);
     return;
   }
   AssignToRecord(record, stringId);
 }
 
 void SlotTable::ResetReaders(u32 table) {
-  const SlotTable* t = T(table);
+  const SlotTable* t = SlotTableAt(table);
   if (t->listBuilt == 0 || t->layoutData == 0) return;
   if (TypedMode(t->layoutData)) {
     const u32 data = t->layoutData;
@@ -248,15 +249,15 @@ void SlotTable::ResetReaders(u32 table) {
     }
     return;
   }
-  for (s32 i = 0; i < T(table)->readerCount; ++i) {
-    if (T(table)->readers == 0) return;
-    Ag2dReader::Reset(T(table)->readers + static_cast<u32>(i) * sizeof(Ag2dReader));
+  for (s32 i = 0; i < SlotTableAt(table)->readerCount; ++i) {
+    if (SlotTableAt(table)->readers == 0) return;
+    Ag2dReader::Reset(SlotTableAt(table)->readers + static_cast<u32>(i) * sizeof(Ag2dReader));
   }
 }
 
 void SlotTable::ResetSlotFields(u32 table) {
   ResetReaders(table);
-  SlotTable* t = T(table);
+  SlotTable* t = SlotTableAt(table);
   if (t->base.typeRecords != 0) {
     for (s32 i = 0; i < t->typeRecordCount; ++i) {
       SlotTypeRecord* type = guest::View<SlotTypeRecord>(t->base.typeRecords + static_cast<u32>(i) * sizeof(SlotTypeRecord));
@@ -267,8 +268,8 @@ void SlotTable::ResetSlotFields(u32 table) {
     }
   }
   if (t->base.records == 0) return;
-  for (s32 i = 0; i < T(table)->recordCount; ++i) {
-    const u32 record = T(table)->base.records + static_cast<u32>(i) * sizeof(SlotRecord);
+  for (s32 i = 0; i < SlotTableAt(table)->recordCount; ++i) {
+    const u32 record = SlotTableAt(table)->base.records + static_cast<u32>(i) * sizeof(SlotRecord);
     SlotRecord* r = guest::View<SlotRecord>(record);
     r->hidden = 0;
     for (u32 k = 0; k < 4; ++k) r->tint[k] = 1.0f;
@@ -286,8 +287,8 @@ void SlotTable::ResetSlotFields(u32 table) {
         r->text = text;
         r->stringId = id;
       } else {
-        Log().warn("Slot table: slot {} names text {} of {}; it shows no text", i, static_cast<u32>(r->textIndex),
-                   static_cast<s32>(T(table)->stringIdCount));
+        zix::FrameworkLog().warn("Slot table: slot {} names text {} of {}; it shows no text", i,
+                                 static_cast<u32>(r->textIndex), static_cast<s32>(SlotTableAt(table)->stringIdCount));
       }
     }
     guest::View<SlotRecord>(record)->numberMode = 0;
@@ -296,10 +297,10 @@ void SlotTable::ResetSlotFields(u32 table) {
 
 s32 SetSourceSlot(u32 table, u32 sourceObject, s32 bindingSlot, s32 entryIndex, s32 value) {
   if (bindingSlot < 0 || bindingSlot >= static_cast<s32>(kSlotSourceBindings)) {
-    Log().warn("Slot table: no source binding {}", bindingSlot);
+    zix::FrameworkLog().warn("Slot table: no source binding {}", bindingSlot);
     return value;
   }
-  SlotTable* t = T(table);
+  SlotTable* t = SlotTableAt(table);
   t->sourceObjects[bindingSlot] = sourceObject;
   t->sourceEntries[bindingSlot] = entryIndex;
   t->sourceValues[bindingSlot] = value;

@@ -10,23 +10,22 @@
 namespace game {
 namespace {
 
-using namespace layout_testing;
-
 // A parsed table: type 0 kind 5, type 1 kind 6, type 2 kind 9; slots 0..2 of those types with
 // entry indices 1, 1, 0, a text slot 3 and a slot 4 whose text index is past the ids; group 1
 // holds slot 5.
-class SlotTableTest : public LayoutTest {
+class SlotTableTest : public layout_testing::LayoutTest {
  protected:
   void SetUp() override {
-    LayoutTest::SetUp();
-    LayoutDescription d;
-    d.types = {Ty(1, 5), Ty(2, 6), Ty(3, 9, 1)};
-    LayoutSlotDescription text = Slot(0, "text");
+    layout_testing::LayoutTest::SetUp();
+    layout_testing::LayoutDescription d;
+    d.types = {layout_testing::Ty(1, 5), layout_testing::Ty(2, 6), layout_testing::Ty(3, 9, 1)};
+    layout_testing::LayoutSlotDescription text = layout_testing::Slot(0, "text");
     text.textMode = 1;
     text.textIndex = 1;
-    LayoutSlotDescription lost = text;
+    layout_testing::LayoutSlotDescription lost = text;
     lost.textIndex = 5;
-    d.groups = {{Slot(0), Slot(1), Slot(2), text, lost}, {Slot(0)}};
+    d.groups = {{layout_testing::Slot(0), layout_testing::Slot(1), layout_testing::Slot(2), text, lost},
+                {layout_testing::Slot(0)}};
     d.stringIds = {700, 701};
     table_ = NewLayout();
     ASSERT_EQ(Parse(table_, d), 1u);
@@ -37,7 +36,7 @@ class SlotTableTest : public LayoutTest {
   }
   void TearDown() override {
     for (u32 data : data_) guest::CallVirtual<void>(data, 0, 1u);
-    LayoutTest::TearDown();
+    layout_testing::LayoutTest::TearDown();
   }
   // Layout data of the mode with `readers` readers of its own (mode 1) or none.
   u32 NewLayoutData(u32 mode, u32 readers) {
@@ -152,9 +151,9 @@ TEST_F(SlotTableTest, TextsAndResets) {
 
 TEST_F(SlotTableTest, SourceBindingsGiveTheirValueToTheBoundTextObject) {
   // A font set with two fonts; font 1 has a text object.
-  const u32 set = Place(Bytes(16, 0), 1);
-  const u32 fonts = Place(Bytes(2 * kFontSize, 0), 2);
-  const u32 text = Place(Bytes(kTextObjectBoundValueOffset + 4, 0), 3);
+  const u32 set = Place(layout_testing::Bytes(16, 0), 1);
+  const u32 fonts = Place(layout_testing::Bytes(2 * kFontSize, 0), 2);
+  const u32 text = Place(layout_testing::Bytes(kTextObjectBoundValueOffset + 4, 0), 3);
   guest::Store32(set + kFontSetFontsOffset, fonts);
   guest::Store32(set + kFontSetCountOffset, 2);
   guest::Store32(fonts + kFontSize + kFontTextObjectOffset, text);

@@ -6,14 +6,12 @@
 #include "game/system/input_binding.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/cpu/stack_frame.h"
-#include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/memory/guest_memory.h"
 
 namespace game {
 
 namespace {
-
-spdlog::logger& Log() { return zix::Logger("framework"); }
 
 // The device count InitScreenInput configures: one controller entry per holder.
 constexpr u32 kScreenInputDevices = kPadHolderCount;
@@ -48,7 +46,7 @@ void InitScreenInput() {
   if (list != 0) {
     ControllerList::Configure(list, settings);
   } else {
-    Log().warn("Screen input: no room for the controller list");
+    zix::FrameworkLog().warn("Screen input: no room for the controller list");
   }
   for (u32 index = 0; index < kPadHolderCount; ++index) {
     const u32 holder = OperatorNew(sizeof(PadHolder));
@@ -59,12 +57,12 @@ void InitScreenInput() {
 
 u32 GetPadDevice(s32 index) {
   if (index < 0 || index >= static_cast<s32>(kPadHolderCount)) {
-    Log().warn("GetPadDevice: index {} is outside the eight holders", index);
+    zix::FrameworkLog().warn("GetPadDevice: index {} is outside the eight holders", index);
     return 0;
   }
   const u32 holder = (*PadHolders)[index];
   if (holder == 0) {
-    Log().warn("GetPadDevice: holder {} is missing", index);
+    zix::FrameworkLog().warn("GetPadDevice: holder {} is missing", index);
     return 0;
   }
   return guest::View<PadHolder>(holder)->pad;

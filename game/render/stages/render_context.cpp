@@ -17,13 +17,13 @@ namespace game {
 
 namespace {
 
-RenderContext* C(u32 context) { return guest::View<RenderContext>(context); }
-
 // The recorders write in place and take no scratch buffer from these setters.
 void Record(u32 state, u32 value) { RenderCommandQueue::Push3(0, state, value); }
 void RecordSampler(u32 sampler, u32 state, u32 value) { RenderCommandQueue::Push4(0, sampler, state, value); }
 
-bool Changed(u32 context, const be<u32>& cached, u32 value) { return cached != value || C(context)->force != 0; }
+bool Changed(u32 context, const be<u32>& cached, u32 value) {
+  return cached != value || RenderContextAt(context)->force != 0;
+}
 // The setters of blending enable, blend mode, alpha function and culling do nothing at all while
 // the calling thread's slot is locked (an offscreen view is being drawn).
 bool SlotLocked() { return GetThreadRenderSlotB() != 0; }
@@ -67,7 +67,7 @@ constexpr u32 kStencilOperationStates[2][3] = {{116, 120, 124}, {144, 148, 152}}
 constexpr u32 kStencilOperations[8] = {0, 1, 2, 3, 4, 5, 6, 7};
 
 u32 ColourMask(u32 context) {
-  const RenderContext* c = C(context);
+  const RenderContext* c = RenderContextAt(context);
   u32 mask = 0;
   if (c->colourWriteEnable != 0) {
     mask = (c->channelWrite[0] != 0 ? 1u : 0u) | (c->channelWrite[1] != 0 ? 2u : 0u) |
@@ -77,14 +77,14 @@ u32 ColourMask(u32 context) {
 }
 
 u32 CullMode(u32 context) {
-  const RenderContext* c = C(context);
+  const RenderContext* c = RenderContextAt(context);
   if (c->cullEnable == 0) return 0;
   return c->cullWinding == 1 ? 2 : 6;
 }
 
 void SetChannel(u32 context, u32 channel, u32 value) {
-  if (!Changed(context, C(context)->channelWrite[channel], value)) return;
-  C(context)->channelWrite[channel] = value;
+  if (!Changed(context, RenderContextAt(context)->channelWrite[channel], value)) return;
+  RenderContextAt(context)->channelWrite[channel] = value;
   Record(kStateColourWriteMask, ColourMask(context));
 }
 
@@ -124,18 +124,18 @@ u32 DeletingDestructor(u32 object, u32 flags) {
 
 u32 RenderContext::Construct(u32 context) {
   RenderContextRoot::Construct(context);
-  C(context)->classTable = RenderContextTable.address();
+  RenderContextAt(context)->classTable = RenderContextTable.address();
   ResetCachedStates(context);
   return context;
 }
 
 u32 RenderContext::DeletingDestructor(u32 context, u32 flags) {
-  C(context)->classTable = RenderContextTable.address();
+  RenderContextAt(context)->classTable = RenderContextTable.address();
   return RenderContextRoot::DeletingDestructor(context, flags);
 }
 
 void RenderContext::ResetCachedStates(u32 context) {
-  RenderContext* c = C(context);
+  RenderContext* c = RenderContextAt(context);
   c->blendEnable = 0;
   c->alphaTestEnable = 0;
   c->blendMode = 0;
@@ -170,7 +170,7 @@ void RenderContext::ResetCachedStates(u32 context) {
     width = static_cast<s32>(guest::View<Renderer>(renderer)->backBufferWidth);
     height = static_cast<s32>(guest::View<Renderer>(renderer)->backBufferHeight);
   }
-  c = C(context);
+  c = RenderContextAt(context);
   c->viewport.width = width;
   c->viewport.height = height;
   c->viewport.minDepth = 0.0f;
@@ -181,14 +181,16 @@ void RenderContext::ResetCachedStates(u32 context) {
 
 void RenderContext::ReapplyAll(u32 context) {
   auto call = [context](u32 slot, auto... args) { guest::CallVirtual<void>(context, slot, args...); };
-  auto word = [context](const be<u32> RenderContext::*field) { return static_cast<u32>(C(context)->*field); };
+  auto word = [context](const be<u32> RenderContext::*field) {
+    return static_cast<u32>(RenderContextAt(context)->*field);
+  };
   call(kSetBlendMode, word(&RenderContext::blendMode));
   call(kSetBlendEnable, word(&RenderContext::blendEnable));
   call(kSetAlphaFunction, word(&RenderContext::alphaFunction));
   call(kSetAlphaTestEnable, word(&RenderContext::alphaTestEnable));
   call(kSetAlphaReference, word(&RenderContext::alphaReference));
   call(kSetCullWinding, word(&RenderContext::cullWinding));
-  if (C(context)->cullEnable <= 1) call(kSetCullEnable, word(&RenderContext::cullEnable));
+  if (RenderContextAt(context)->cullEnable <= 1) call(kSetCullEnable, word(&RenderContext::cullEnable));
   call(kSetStencilEnable, word(&RenderContext::stencilEnable));
   call(kSetTwoSidedStencil, word(&RenderContext::twoSidedStencil));
   call(kSetStencilReference, word(&RenderContext::stencilReference));
@@ -197,32 +199,34 @@ void RenderContext::ReapplyAll(u32 context) {
   call(kSetDepthWrite, word(&RenderContext::depthWrite));
   call(kSetColourWriteEnable, word(&RenderContext::colourWriteEnable));
   for (u32 i = 0; i < kPixelSamplers; ++i) {
-    const u32 addressing = C(context)->pixelAddressing[i], filter = C(context)->pixelFilter[i];
+    const u32 addressing = RenderContextAt(context)->pixelAddressing[i],
+              filter = RenderContextAt(context)->pixelFilter[i];
     if (addressing != 7) call(kSetPixelSamplerAddressing, i, addressing);
     if (filter != 6) call(kSetPixelSamplerFilter, i, filter);
   }
   for (u32 i = 0; i < kVertexSamplers; ++i) {
-    const u32 addressing = C(context)->vertexAddressing[i], filter = C(context)->vertexFilter[i];
+    const u32 addressing = RenderContextAt(context)->vertexAddressing[i],
+              filter = RenderContextAt(context)->vertexFilter[i];
     if (addressing != 7) call(kSetVertexSamplerAddressing, i, addressing);
     if (filter != 6) call(kSetVertexSamplerFilter, i, filter);
   }
 }
 
 void RenderContext::SetBlendEnable(u32 context, u32 value) {
-  if (SlotLocked() || !Changed(context, C(context)->blendEnable, value)) return;
-  C(context)->blendEnable = value;
+  if (SlotLocked() || !Changed(context, RenderContextAt(context)->blendEnable, value)) return;
+  RenderContextAt(context)->blendEnable = value;
   Record(kStateBlendEnable, value);
 }
 
 void RenderContext::SetAlphaTestEnable(u32 context, u32 value) {
-  if (!Changed(context, C(context)->alphaTestEnable, value)) return;
-  C(context)->alphaTestEnable = value;
+  if (!Changed(context, RenderContextAt(context)->alphaTestEnable, value)) return;
+  RenderContextAt(context)->alphaTestEnable = value;
   Record(kStateAlphaTestEnable, value);
 }
 
 void RenderContext::SetBlendMode(u32 context, u32 mode) {
-  if (SlotLocked() || !Changed(context, C(context)->blendMode, mode)) return;
-  C(context)->blendMode = mode;
+  if (SlotLocked() || !Changed(context, RenderContextAt(context)->blendMode, mode)) return;
+  RenderContextAt(context)->blendMode = mode;
   if (mode >= 5) return;
   Record(kStateBlendOperation, kBlendModes[mode][0]);
   Record(kStateSourceBlend, kBlendModes[mode][1]);
@@ -230,22 +234,22 @@ void RenderContext::SetBlendMode(u32 context, u32 mode) {
 }
 
 void RenderContext::SetStencilEnable(u32 context, u32 value) {
-  if (!Changed(context, C(context)->stencilEnable, value)) return;
-  C(context)->stencilEnable = value;
+  if (!Changed(context, RenderContextAt(context)->stencilEnable, value)) return;
+  RenderContextAt(context)->stencilEnable = value;
   Record(kStateStencilEnable, value);
-  Record(kStateTwoSidedStencil, value != 0 && C(context)->twoSidedStencil == 1 ? 1 : 0);
+  Record(kStateTwoSidedStencil, value != 0 && RenderContextAt(context)->twoSidedStencil == 1 ? 1 : 0);
 }
 
 void RenderContext::SetTwoSidedStencil(u32 context, u32 value) {
-  if (!Changed(context, C(context)->twoSidedStencil, value)) return;
-  C(context)->twoSidedStencil = value;
+  if (!Changed(context, RenderContextAt(context)->twoSidedStencil, value)) return;
+  RenderContextAt(context)->twoSidedStencil = value;
   Record(kStateTwoSidedStencil, value == 1 ? 1 : 0);
 }
 
 void RenderContext::SetStencilFunction(u32 context, u32 face, u32 code) {
   const u32 index = face == 1 ? 0 : 1;
-  if (!Changed(context, C(context)->stencilFunction[index], code)) return;
-  C(context)->stencilFunction[index] = code;
+  if (!Changed(context, RenderContextAt(context)->stencilFunction[index], code)) return;
+  RenderContextAt(context)->stencilFunction[index] = code;
   if (code <= 7) Record(kStateStencilFunction[index], kComparisons[code]);
 }
 
@@ -253,16 +257,16 @@ void RenderContext::SetStencilOperations(u32 context, u32 face, u32 fail, u32 de
   const u32 index = face == 1 ? 0 : 1;
   const u32 values[3] = {fail, depthFail, pass};
   for (u32 k = 0; k < 3; ++k) {
-    if (!Changed(context, C(context)->stencilOperations[index][k], values[k])) continue;
+    if (!Changed(context, RenderContextAt(context)->stencilOperations[index][k], values[k])) continue;
     // A code beyond the table is cached and not recorded, as for the other mapped states.
     if (values[k] < 8) Record(kStencilOperationStates[index][k], kStencilOperations[values[k]]);
-    C(context)->stencilOperations[index][k] = values[k];
+    RenderContextAt(context)->stencilOperations[index][k] = values[k];
   }
 }
 
 void RenderContext::SetColourWriteEnable(u32 context, u32 value) {
-  if (!Changed(context, C(context)->colourWriteEnable, value)) return;
-  C(context)->colourWriteEnable = value;
+  if (!Changed(context, RenderContextAt(context)->colourWriteEnable, value)) return;
+  RenderContextAt(context)->colourWriteEnable = value;
   Record(kStateColourWriteMask, value != 0 ? 15 : 0);
 }
 
@@ -272,45 +276,45 @@ void RenderContext::SetBlueWrite(u32 context, u32 value) { SetChannel(context, 2
 void RenderContext::SetAlphaWrite(u32 context, u32 value) { SetChannel(context, 3, value); }
 
 void RenderContext::SetDepthWrite(u32 context, u32 value) {
-  if (!Changed(context, C(context)->depthWrite, value)) return;
-  C(context)->depthWrite = value;
+  if (!Changed(context, RenderContextAt(context)->depthWrite, value)) return;
+  RenderContextAt(context)->depthWrite = value;
   Record(kStateDepthWrite, value);
 }
 
 void RenderContext::SetDepthEnable(u32 context, u32 value) {
-  if (!Changed(context, C(context)->depthEnable, value)) return;
-  C(context)->depthEnable = value;
+  if (!Changed(context, RenderContextAt(context)->depthEnable, value)) return;
+  RenderContextAt(context)->depthEnable = value;
   Record(kStateDepthEnable, value);
 }
 
 u32 RenderContext::SetDepthFunction(u32 context, u32 code) {
-  if (!Changed(context, C(context)->depthFunction, code)) return 0;
-  C(context)->depthFunction = code;
+  if (!Changed(context, RenderContextAt(context)->depthFunction, code)) return 0;
+  RenderContextAt(context)->depthFunction = code;
   if (code <= 8 && kDepthComparisons[code] >= 0) Record(kStateDepthFunction, static_cast<u32>(kDepthComparisons[code]));
   return 0;
 }
 
 void RenderContext::SetAlphaReference(u32 context, u32 value) {
-  if (!Changed(context, C(context)->alphaReference, value)) return;
-  C(context)->alphaReference = value;
+  if (!Changed(context, RenderContextAt(context)->alphaReference, value)) return;
+  RenderContextAt(context)->alphaReference = value;
   Record(kStateAlphaReference, value);
 }
 
 void RenderContext::SetAlphaFunction(u32 context, u32 code) {
-  if (SlotLocked() || !Changed(context, C(context)->alphaFunction, code)) return;
-  C(context)->alphaFunction = code;
+  if (SlotLocked() || !Changed(context, RenderContextAt(context)->alphaFunction, code)) return;
+  RenderContextAt(context)->alphaFunction = code;
   if (code <= 7) Record(kStateAlphaFunction, kComparisons[code]);
 }
 
 void RenderContext::SetCullEnable(u32 context, u32 value) {
   if (SlotLocked()) return;
-  C(context)->cullEnable = value;
+  RenderContextAt(context)->cullEnable = value;
   Record(kStateCullMode, CullMode(context));
 }
 
 void RenderContext::SetCullWinding(u32 context, u32 winding) {
   if (SlotLocked()) return;
-  C(context)->cullWinding = winding;
+  RenderContextAt(context)->cullWinding = winding;
   Record(kStateCullMode, CullMode(context));
 }
 
@@ -325,8 +329,8 @@ void RenderContext::Slot35(u32) {}
 void RenderContext::SetVertexSamplerAddressing(u32 context, u32 sampler, u32 mode) {
   if (!SamplerInRange(sampler, kVertexSamplers)) return;
   if (mode == 7) mode = 2;
-  if (!Changed(context, C(context)->vertexAddressing[sampler], mode)) return;
-  C(context)->vertexAddressing[sampler] = mode;
+  if (!Changed(context, RenderContextAt(context)->vertexAddressing[sampler], mode)) return;
+  RenderContextAt(context)->vertexAddressing[sampler] = mode;
   const u32 device = kFirstVertexSampler + sampler;
   if (mode <= 3) {
     RecordSampler(device, kSamplerAddressU, mode);
@@ -340,8 +344,8 @@ void RenderContext::SetVertexSamplerAddressing(u32 context, u32 sampler, u32 mod
 void RenderContext::SetPixelSamplerAddressing(u32 context, u32 sampler, u32 mode) {
   if (!SamplerInRange(sampler, kPixelSamplers)) return;
   if (mode == 7) mode = 2;
-  if (!Changed(context, C(context)->pixelAddressing[sampler], mode)) return;
-  C(context)->pixelAddressing[sampler] = mode;
+  if (!Changed(context, RenderContextAt(context)->pixelAddressing[sampler], mode)) return;
+  RenderContextAt(context)->pixelAddressing[sampler] = mode;
   if (mode > 6 || kPixelAddressing[mode][0] < 0) return;
   RecordSampler(sampler, kSamplerAddressU, static_cast<u32>(kPixelAddressing[mode][0]));
   RecordSampler(sampler, kSamplerAddressV, static_cast<u32>(kPixelAddressing[mode][1]));
@@ -350,16 +354,16 @@ void RenderContext::SetPixelSamplerAddressing(u32 context, u32 sampler, u32 mode
 void RenderContext::SetVertexSamplerFilter(u32 context, u32 sampler, u32 mode) {
   if (!SamplerInRange(sampler, kVertexSamplers)) return;
   if (mode == 6) mode = 2;
-  if (!Changed(context, C(context)->vertexFilter[sampler], mode)) return;
-  C(context)->vertexFilter[sampler] = mode;
+  if (!Changed(context, RenderContextAt(context)->vertexFilter[sampler], mode)) return;
+  RenderContextAt(context)->vertexFilter[sampler] = mode;
   RecordFilter(kFirstVertexSampler + sampler, mode);
 }
 
 void RenderContext::SetPixelSamplerFilter(u32 context, u32 sampler, u32 mode) {
   if (!SamplerInRange(sampler, kPixelSamplers)) return;
   if (mode == 6) mode = 2;
-  if (!Changed(context, C(context)->pixelFilter[sampler], mode)) return;
-  C(context)->pixelFilter[sampler] = mode;
+  if (!Changed(context, RenderContextAt(context)->pixelFilter[sampler], mode)) return;
+  RenderContextAt(context)->pixelFilter[sampler] = mode;
   RecordFilter(sampler, mode);
 }
 
@@ -368,8 +372,8 @@ void RenderContext::ApplyViewport(u32 context, u32) {
 }
 
 void RenderContext::SetCommand60Pair(u32 context, u32 first, u32 second) {
-  C(context)->registerSplit[0] = first;
-  C(context)->registerSplit[1] = second;
+  RenderContextAt(context)->registerSplit[0] = first;
+  RenderContextAt(context)->registerSplit[1] = second;
   RenderCommandQueue::Push60(0, 0, first, second);
 }
 

@@ -8,6 +8,7 @@
 #include "runtime/base/types.h"
 #include "runtime/cpu/class_table.h"
 #include "runtime/memory/be.h"
+#include "runtime/memory/guest_memory.h"
 
 namespace game {
 
@@ -165,5 +166,8 @@ namespace RenderContextRoot {
 u32 Construct(u32 object);
 u32 DeletingDestructor(u32 object, u32 flags);
 }  // namespace RenderContextRoot
+
+// A view of console memory as a RenderContext.
+inline RenderContext* RenderContextAt(u32 address) { return guest::View<RenderContext>(address); }
 
 }  // namespace game
