@@ -8,6 +8,7 @@
 #include "console/crt/string.h"
 #include "runtime/cpu/calling_convention.h"
 #include "runtime/cpu/function_registry.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 #include "runtime/memory/guest_memory.h"
 
@@ -17,7 +18,7 @@ namespace {
 
 s32 FormatInto(const char* routine, u32 dest, u64 capacity, u32 format, ArgSlotReader& args) {
   if (format == 0) {
-    zix::Logger("crt").error("{}: null format", routine);
+    zix::CrtLog().error("{}: null format", routine);
     return -1;
   }
   if (!CheckRange(routine, dest, capacity)) return -1;

@@ -11,6 +11,7 @@
 #include "console/crt/string.h"
 #include "console/crt/utf.h"
 #include "console/crt/wide.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 
 namespace console::crt {
@@ -356,7 +357,7 @@ u64 FormatWithArgs(std::string_view format, ArgSlotReader& args, std::string& ou
       }
       case ConversionClass::kCount:
         args.Next();
-        zix::Logger("crt").warn("printf: %n is not supported; its argument was skipped and nothing stored");
+        zix::CrtLog().warn("printf: %n is not supported; its argument was skipped and nothing stored");
         break;
     }
   }

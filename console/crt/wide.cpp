@@ -7,6 +7,7 @@
 #include "console/crt/string.h"
 #include "console/crt/utf.h"
 #include "runtime/cpu/function_registry.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 #include "runtime/memory/guest_memory.h"
 
@@ -19,11 +20,11 @@ namespace {
 bool CheckConversion(const char* routine, u32 code_page, u32 flags, u32 allowed_flags, u32 src, s32 src_length,
                      u32 dest, s32 dest_capacity) {
   if (code_page != kCodePageUtf8) {
-    zix::Logger("crt").warn("{}: code page {} is not supported (only UTF-8, {})", routine, code_page, kCodePageUtf8);
+    zix::CrtLog().warn("{}: code page {} is not supported (only UTF-8, {})", routine, code_page, kCodePageUtf8);
     return false;
   }
   if ((flags & ~allowed_flags) != 0) {
-    zix::Logger("crt").warn("{}: flags {:#x} are not supported with UTF-8", routine, flags);
+    zix::CrtLog().warn("{}: flags {:#x} are not supported with UTF-8", routine, flags);
     return false;
   }
   return src != 0 && src_length != 0 && src_length >= -1 && dest_capacity >= 0 &&

@@ -16,6 +16,7 @@
 #include "runtime/memory/guest_memory.h"
 #include "testing/console_memory_fixture.h"
 #include "testing/fuzz_seeds.h"
+#include "runtime/logging/log_categories.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ void Release(u32 out) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   testing_support::WriteFuzzSeedsIfAsked([] { return Seeds(); });
   // Refusals are the expected outcome for most inputs; logging each would drown the fuzzer.
-  zix::Logger("gfx").set_level(spdlog::level::off);
+  zix::GfxLog().set_level(spdlog::level::off);
   guest::ResetMemory();
   testing_support::PrepareConsoleImage();
   graphics::GfxCreateDevice(0, 1, 0, 1, 0, kScratch);

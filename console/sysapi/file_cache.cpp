@@ -4,6 +4,7 @@
 
 #include "runtime/cpu/function_registry.h"
 #include "runtime/kernel/console_range.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 #include "runtime/memory/guest_memory.h"
 
@@ -93,7 +94,7 @@ GUEST_FUNCTION_AUTO(FileCacheQueryStatistics);
 u32 FileCacheApplyList(u32 kind, u32 list, u32 count) {
   if (kind != kFileCacheListKindA && kind != kFileCacheListKindB) return kFileCacheErrorInvalidParameter;
   if (count > kFileCacheMaxListWords || (count != 0 && !zix::kernel::IsAccessibleRange(list, u64{count} * 4))) {
-    zix::Logger("kernel").warn("FileCacheApplyList: a list of {} words at {:08X} refused", count, list);
+    zix::KernelLog().warn("FileCacheApplyList: a list of {} words at {:08X} refused", count, list);
     return kFileCacheErrorInvalidParameter;
   }
   std::vector<u32> words(count);

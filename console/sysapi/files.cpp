@@ -11,6 +11,7 @@
 #include "runtime/kernel/handle_table.h"
 #include "runtime/kernel/kernel_thread.h"
 #include "runtime/kernel/status.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 
 namespace console::sysapi {
@@ -75,8 +76,8 @@ u32 CreateFile(u32 name, u32 desired_access, u32 /*share_mode*/, u32 /*security_
                u32 creation_disposition, u32 flags_and_attributes, u32 /*template_file*/) {
   const std::optional<std::string> text = ReadName(name);
   if (!text) {
-    zix::Logger("kernel").warn("CreateFile: the name at {:08X} is not a console text of at most {} bytes", name,
-                               kMaxNameLength - 1);
+    zix::KernelLog().warn("CreateFile: the name at {:08X} is not a console text of at most {} bytes", name,
+                          kMaxNameLength - 1);
     return kInvalidHandleValue;
   }
   zix::kernel::OpenedFile opened =

@@ -8,6 +8,7 @@
 #include "runtime/kernel/kernel_thread.h"
 #include "runtime/kernel/status.h"
 #include "runtime/kernel/thread_id.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 #include "runtime/memory/guest_memory.h"
 
@@ -19,7 +20,7 @@ using zix::kernel::KernelThread;
 
 std::shared_ptr<KernelThread> LookupThread(u32 handle, const char* operation) {
   auto thread = zix::kernel::Handles().LookupAs<KernelThread>(handle);
-  if (thread == nullptr) zix::Logger("kernel").error("{}: {:08X} is not a thread handle", operation, handle);
+  if (thread == nullptr) zix::KernelLog().error("{}: {:08X} is not a thread handle", operation, handle);
   return thread;
 }
 
@@ -31,11 +32,11 @@ GUEST_FUNCTION_AUTO(GetCurrentThreadId);
 u32 CreateThread(u32 security, u32 stack_size, u32 start_routine, u32 parameter, u32 flags, u32 thread_id_out) {
   (void)security;
   if (zix::ResolveIndirectFunction(start_routine) == nullptr) {
-    zix::Logger("kernel").error("CreateThread: no function at start routine {:08X}", start_routine);
+    zix::KernelLog().error("CreateThread: no function at start routine {:08X}", start_routine);
     return 0;
   }
   if (thread_id_out != 0 && !zix::kernel::IsAccessibleRange(thread_id_out, 4)) {
-    zix::Logger("kernel").error("CreateThread: cannot write the thread id to {:08X}", thread_id_out);
+    zix::KernelLog().error("CreateThread: cannot write the thread id to {:08X}", thread_id_out);
     return 0;
   }
   // Made suspended in any case, so the id is written before the thread can look for it.

@@ -16,6 +16,7 @@
 #include "console/sysapi/launch.h"
 #include "game/app/launch_data.h"
 #include "runtime/kernel/virtual_file_system.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 #include "runtime/memory/guest_memory.h"
 #include "testing/console_memory_fixture.h"
@@ -60,8 +61,8 @@ void Fail(const char* what) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   testing_support::WriteFuzzSeedsIfAsked(Seeds);
-  zix::Logger("app").set_level(spdlog::level::off);
-  zix::Logger("kernel").set_level(spdlog::level::off);
+  zix::AppLog().set_level(spdlog::level::off);
+  zix::KernelLog().set_level(spdlog::level::off);
   guest::ResetMemory();
   testing_support::PrepareConsoleImage();
   std::string folder = (fs::temp_directory_path() / "quorlan-launch-fuzz-XXXXXX").string();

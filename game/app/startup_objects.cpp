@@ -4,6 +4,7 @@
 #include "game/core/heap.h"
 #include "game/core/thread_heap_scope.h"
 #include "runtime/kernel/bug_check.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 
 namespace game {
@@ -24,7 +25,7 @@ u32 AllocateStartupBlockInHeap0(u32 size) {
 
 u32 RequireStartupObject(u32 object, const char* what) {
   if (object == 0) {
-    zix::Logger("app").critical("Start-up: could not make the {}; the title cannot run without it", what);
+    zix::AppLog().critical("Start-up: could not make the {}; the title cannot run without it", what);
     zix::kernel::KeBugCheckEx(kStartupObjectMissingStopCode, 0, 0, 0, 0);
   }
   return object;

@@ -12,6 +12,7 @@
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/cpu/stack_frame.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 #include "runtime/memory/guest_memory.h"
 
@@ -30,8 +31,8 @@ u32 RecordsOf(u32 holder) { return holder + offsetof(GlobalTable16Holder, record
 // holder and installs them.
 void InstallFrom(u32 holder, u32 block, u32 size) {
   if (size < kEntryHeaderSize) {
-    zix::Logger("core").error("Global record table: entry {} has {} bytes, too few for its count; no table is installed",
-                              kGlobalTableKey, size);
+    zix::CoreLog().error("Global record table: entry {} has {} bytes, too few for its count; no table is installed",
+                         kGlobalTableKey, size);
     return;
   }
   const u8* bytes = guest::HostAddress(block);
@@ -39,8 +40,8 @@ void InstallFrom(u32 holder, u32 block, u32 size) {
   const u32 carried = (size - kEntryHeaderSize) / kRecordSize;
   const u32 count = std::min({announced, kGlobalTableCapacity, carried});
   if (count < announced) {
-    zix::Logger("core").warn("Global record table: entry {} announces {} records; {} are installed ({} fit, {} bytes carry {})",
-                             kGlobalTableKey, announced, count, kGlobalTableCapacity, size, carried);
+    zix::CoreLog().warn("Global record table: entry {} announces {} records; {} are installed ({} fit, {} bytes carry {})",
+                        kGlobalTableKey, announced, count, kGlobalTableCapacity, size, carried);
   }
   GlobalTable16Holder* h = guest::View<GlobalTable16Holder>(holder);
   for (u32 i = 0; i < count; ++i) {
@@ -62,13 +63,13 @@ u32 GlobalTable16Holder::Construct(u32 holder, u32 data, u32 size, u32 owns) {
   ResourcePack::Init(pack, data, size, owns);
   const s32 index = ResourcePack::FindKey(pack, kGlobalTableKey);
   if (index < 0) {
-    zix::Logger("core").error("Global record table: the pack has no entry {}; no table is installed", kGlobalTableKey);
+    zix::CoreLog().error("Global record table: the pack has no entry {}; no table is installed", kGlobalTableKey);
   } else {
     const u32 entrySize = ResourcePack::GetUnpackedSize(pack, static_cast<u32>(index));
     const u32 block = ResourcePack::LoadEntry(pack, static_cast<u32>(index));
     if (block == 0) {
-      zix::Logger("core").error("Global record table: entry {} ({} bytes) could not be loaded into heap {}; no table is installed",
-                                kGlobalTableKey, entrySize, kGlobalTableLoadHeap);
+      zix::CoreLog().error("Global record table: entry {} ({} bytes) could not be loaded into heap {}; no table is installed",
+                           kGlobalTableKey, entrySize, kGlobalTableLoadHeap);
     } else {
       InstallFrom(holder, block, entrySize);
       FreeHeapBlock(block, 0);

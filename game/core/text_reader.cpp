@@ -10,6 +10,7 @@
 #include "game/core/heap.h"
 #include "game/core/thread_heap_scope.h"
 #include "game/system/utf8.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 #include "runtime/memory/guest_memory.h"
 
@@ -67,8 +68,8 @@ void CopyText(u32 buffer, std::string_view text) {
 // CopyText of a part of the data at `offset`, saying so when it is cut.
 void CopyDataText(u32 buffer, std::string_view text, const char* what, u32 offset) {
   if (text.size() > kTextReaderMaxText) {
-    zix::Logger("core").warn("Text reader: the {} of {} bytes at offset {} is cut to {} bytes", what, text.size(), offset,
-                             kTextReaderMaxText);
+    zix::CoreLog().warn("Text reader: the {} of {} bytes at offset {} is cut to {} bytes", what, text.size(), offset,
+                        kTextReaderMaxText);
   }
   CopyText(buffer, text);
 }
@@ -149,8 +150,8 @@ u32 ParseToken(u32 reader, u32 p, const Token& token) {
   r->hasAttributes = 0;
   if (!token.closed) {
     const bool tag = guest::Load8(p) == '<';
-    zix::Logger("core").warn("Text reader: the {} at offset {} of the {} bytes at {:08X} has no closing '{}'; reading ends",
-                             tag ? "tag" : "text", p - r->data, r->size.get(), r->data.get(), tag ? '>' : '<');
+    zix::CoreLog().warn("Text reader: the {} at offset {} of the {} bytes at {:08X} has no closing '{}'; reading ends",
+                        tag ? "tag" : "text", p - r->data, r->size.get(), r->data.get(), tag ? '>' : '<');
     r->position = r->size.get();
     return 0;
   }

@@ -1,5 +1,6 @@
 #include "game/core/title_codes.h"
 
+#include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 
 namespace game {
@@ -14,7 +15,7 @@ namespace {
 template <u32 N>
 u32 Lookup(const guest::Constant<be<u32>[N]>& table, u32 index, const char* name) {
   if (index >= N) {
-    zix::Logger("core").warn("{}: index {} is beyond its {} entries", name, index, N);
+    zix::CoreLog().warn("{}: index {} is beyond its {} entries", name, index, N);
     return 0;
   }
   return (*table)[index];

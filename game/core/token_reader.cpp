@@ -6,6 +6,7 @@
 #include "game/core/allocation.h"
 #include "game/core/heap.h"
 #include "runtime/cpu/function_registry.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 
 namespace game {
@@ -122,11 +123,11 @@ void SplitLine(u32 reader, u32 length, u32 lineNumber) {
     r->tokenCount = index + 1;
   }
   if (longToken) {
-    zix::Logger("core").warn("Token reader: line {} has a token of more than {} characters; it is cut", lineNumber,
-                             kTokenTextSize - 1);
+    zix::CoreLog().warn("Token reader: line {} has a token of more than {} characters; it is cut", lineNumber,
+                        kTokenTextSize - 1);
   }
   if (dropped) {
-    zix::Logger("core").warn("Token reader: line {} has more than {} tokens; the rest are dropped", lineNumber, capacity);
+    zix::CoreLog().warn("Token reader: line {} has more than {} tokens; the rest are dropped", lineNumber, capacity);
   }
 }
 
@@ -178,8 +179,8 @@ s32 TokenReader::ReadLine(u32 reader) {
     bool cut = false;
     const u32 length = FilterLine(reader, available, &cut);
     if (cut) {
-      zix::Logger("core").warn("Token reader: line {} has more than {} bytes; the rest is dropped", lineNumber,
-                               kTokenLineSize - 1);
+      zix::CoreLog().warn("Token reader: line {} has more than {} bytes; the rest is dropped", lineNumber,
+                          kTokenLineSize - 1);
     }
     SplitLine(reader, length, lineNumber);
     r->lineCount = lineNumber;

@@ -4,6 +4,7 @@
 #include "game/input/keyboard_slots.h"
 #include "game/input/text_entry.h"
 #include "game/system/string_utilities.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 #include "runtime/memory/guest_memory.h"
 
@@ -33,7 +34,7 @@ s32 SkipKey(s32 position, s32 d, s32 turn, s32 key, Wrap wrap, CellKey cellKey) 
     p = wrap(p + d);
     if (cellKey(p) != key) return p;
   }
-  zix::Logger("input").warn("Key grid: no other key found from cell {} stepping {}", position, d);
+  zix::InputLog().warn("Key grid: no other key found from cell {} stepping {}", position, d);
   return position;
 }
 

@@ -9,6 +9,7 @@
 #include "game/system/format_string.h"
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 #include "runtime/memory/guest_memory.h"
 
@@ -29,8 +30,8 @@ void ReportMissingLayout(u32 editor) {
   static bool reported = false;
   if (reported) return;
   reported = true;
-  zix::Logger("input").warn("Keyboard editor {:08X} has no layout in layout slot 0: nothing is prepared or drawn",
-                            editor);
+  zix::InputLog().warn("Keyboard editor {:08X} has no layout in layout slot 0: nothing is prepared or drawn",
+                       editor);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "game/system/controller_list.h"
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 #include "runtime/memory/guest_memory.h"
 
@@ -114,7 +115,7 @@ void PadDevice::Init(u32 device) {
   if (count == 0) return;
   const u32 records = OperatorNewArray(count * sizeof(PadStateRecord));
   if (records == 0) {
-    zix::Logger("input").error("Pad device: no room for {} state records; the ports are not read", count);
+    zix::InputLog().error("Pad device: no room for {} state records; the ports are not read", count);
     return;
   }
   std::memset(guest::HostAddress(records), 0, count * sizeof(PadStateRecord));

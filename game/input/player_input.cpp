@@ -12,6 +12,7 @@
 #include "runtime/cpu/function_registry.h"
 #include "runtime/cpu/guest_entry.h"
 #include "runtime/cpu/stack_frame.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 #include "runtime/memory/guest_memory.h"
 
@@ -32,8 +33,8 @@ PlayerInput* PlayerInputAt(u32 player) { return guest::View<PlayerInput>(player)
 bool ChannelInRange(u32 channel, const char* operation) {
   if (channel < kInputChannelCapacity) return true;
   if (!g_channel_warned.exchange(true)) {
-    zix::Logger("input").warn("{}: channel {} is outside 0 to {}; reads answer 0 and writes are dropped (logged once)",
-                              operation, channel, kInputChannelCapacity - 1);
+    zix::InputLog().warn("{}: channel {} is outside 0 to {}; reads answer 0 and writes are dropped (logged once)",
+                         operation, channel, kInputChannelCapacity - 1);
   }
   return false;
 }

@@ -10,6 +10,7 @@
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/cpu/stack_frame.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 #include "runtime/memory/guest_memory.h"
 
@@ -106,8 +107,8 @@ void TextEntryContainer::OpenWithParams(u32 container, u32 params) {
   const u32 editor = TextEntryContainerAt(container)->editor;
   const u32 input = TextEntryContainerAt(container)->input;
   if (editor == 0 || input == 0) {
-    zix::Logger("input").error("Text entry {:08X} opened without its {}: refused", container,
-                               editor == 0 ? "editor" : "input object");
+    zix::InputLog().error("Text entry {:08X} opened without its {}: refused", container,
+                          editor == 0 ? "editor" : "input object");
     return;
   }
   PlayInterfaceSound(kSoundEntryOpened);
@@ -132,7 +133,7 @@ void TextEntryContainer::OpenWithParams(u32 container, u32 params) {
   c->widthLimit = p.widthLimit;
   // One line is all the editor holds room for.
   if (p.lineCount != 1) {
-    zix::Logger("input").warn("Text entry {:08X}: {} lines asked, one taken", container, static_cast<s32>(p.lineCount));
+    zix::InputLog().warn("Text entry {:08X}: {} lines asked, one taken", container, static_cast<s32>(p.lineCount));
   }
   c->lineCount = 1;
   c->commitMode = p.commitMode;

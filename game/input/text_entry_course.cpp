@@ -13,6 +13,7 @@
 #include "game/system/string_utilities.h"
 #include "game/system/utf8.h"
 #include "runtime/cpu/call.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 #include "runtime/memory/guest_memory.h"
 
@@ -69,7 +70,7 @@ void KeyboardEditor::Begin(u32 editor, s32 mode) {
     const u32 line = size > 1 ? OperatorNewArray(static_cast<u32>(size)) : 0;
     if (line == 0) {
       // Without a line nothing can be typed: the entry ends at once, cancelled.
-      zix::Logger("input").error("Keyboard editor {:08X}: no line of {} bytes: the entry is cancelled", editor, size);
+      zix::InputLog().error("Keyboard editor {:08X}: no line of {} bytes: the entry is cancelled", editor, size);
       E(editor)->outcome = kOutcomeCancelled;
       E(editor)->endCountdown = 0;
       E(editor)->staged.stage = kEndedStage;
@@ -81,7 +82,7 @@ void KeyboardEditor::Begin(u32 editor, s32 mode) {
     if (const u32 initial = c->initialText) {
       const u32 length = WholeCharactersWithin(initial, static_cast<u32>(size) - 2);
       if (MultiByteStringLength(initial) > length) {
-        zix::Logger("input").warn("Keyboard editor {:08X}: initial text cut to {} bytes", editor, length);
+        zix::InputLog().warn("Keyboard editor {:08X}: initial text cut to {} bytes", editor, length);
       }
       CopyMemory(line, initial, length);
     }

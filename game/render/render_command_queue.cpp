@@ -14,6 +14,7 @@
 #include "runtime/cpu/function_registry.h"
 #include "runtime/cpu/stack_frame.h"
 #include "runtime/logging/logging.h"
+#include "runtime/logging/log_categories.h"
 
 namespace game {
 
@@ -189,8 +190,8 @@ s32 RenderCommandQueue::ShareTableRecordCount(u32 table) {
     if (Record(table, k)->list == -1) return static_cast<s32>(k);
   }
   if (refusedShareTable.exchange(table) != table) {
-    zix::Logger("render").error("Render command queue: share table {:08X} has no end record within {} records; refused",
-                                table, kMaxShareRecords + 1);
+    zix::RenderLog().error("Render command queue: share table {:08X} has no end record within {} records; refused",
+                           table, kMaxShareRecords + 1);
   }
   return -1;
 }
@@ -345,7 +346,7 @@ void RenderCommandQueue::Replay(u32 queue) {
       if (id == kCommandEndOfList) break;
       const u64 next = u64{cursor} + guest::Load32(command + 8) + 1;
       if (next > end) {
-        zix::Logger("render").error(
+        zix::RenderLog().error(
             "Render replay: command {} at unit {} of list {} crosses the list's end {}; dropped", id, cursor, k, end);
         break;
       }

@@ -9,6 +9,7 @@
 #include "game/render/render_slots.h"
 #include "game/render/scene/vtable_only_base.h"
 #include "runtime/cpu/function_registry.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 
 namespace game {
@@ -47,8 +48,8 @@ RenderSetupBlock* Current(u32 object) {
   const u32 slot = CurrentRenderSlot();
   if (s->blocks == 0 || slot >= s->blockCount) {
     if (!reportedMissingBlock.exchange(true)) {
-      zix::Logger("render").error("Render set-up: no block for thread slot {} ({} blocks{}); its calls do nothing",
-                                  slot, static_cast<u32>(s->blockCount), s->blocks == 0 ? ", none allocated" : "");
+      zix::RenderLog().error("Render set-up: no block for thread slot {} ({} blocks{}); its calls do nothing",
+                             slot, static_cast<u32>(s->blockCount), s->blocks == 0 ? ", none allocated" : "");
     }
     return nullptr;
   }
@@ -300,8 +301,8 @@ void RenderSetupState::CopyBlock(u32 destination, u32 source) {
 void RenderSetupState::CopyMainBlockToSlot(u32 object, u32 slot) {
   const RenderSetupState* s = RenderSetupStateAt(object);
   if (s->blocks == 0 || slot >= s->blockCount) {
-    zix::Logger("render").error("Render set-up: no block {} to copy into ({} blocks)", slot,
-                                static_cast<u32>(s->blockCount));
+    zix::RenderLog().error("Render set-up: no block {} to copy into ({} blocks)", slot,
+                           static_cast<u32>(s->blockCount));
     return;
   }
   const u32 destination = s->blocks + slot * sizeof(RenderSetupBlock);

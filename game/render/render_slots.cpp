@@ -11,6 +11,7 @@
 #include "game/system/job_manager.h"
 #include "game/system/thread.h"
 #include "runtime/cpu/stack_frame.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 
 namespace game {
@@ -32,7 +33,7 @@ auto* Entry(guest::Global<T>& table) {
   const u32 slot = CurrentRenderSlot();
   if (slot >= kRenderSlotCount) {
     if (!reportedSlot.exchange(true)) {
-      zix::Logger("render").error("Render slots: a thread of slot {} has no slot entries; its calls do nothing", slot);
+      zix::RenderLog().error("Render slots: a thread of slot {} has no slot entries; its calls do nothing", slot);
     }
     return static_cast<decltype(&table->entries[0])>(nullptr);
   }

@@ -24,6 +24,7 @@
 #include "game/system/thread_sync.h"
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 
 namespace game {
@@ -226,7 +227,7 @@ void RunRenderCommand(u32, u32 command) {
 }
 
 u32 RenderThreadStart(u32 queue) {
-  spdlog::logger& log = zix::Logger("render");
+  spdlog::logger& log = zix::RenderLog();
   const u32 renderer = *RendererInstance;
   if (renderer != 0) Renderer::Lock(renderer);
   const u32 selfId = console::sysapi::GetCurrentThreadId();
@@ -277,8 +278,8 @@ u32 RenderThreadPass(u32 queue) {
   ThreadSync::WaitForAll(sync);
   if (IsEngineStopRequested() != 0) {
     ThreadSync::ReleaseAll(sync);
-    zix::Logger("render").debug("Render thread: stopped after {} frames",
-                                static_cast<u32>(guest::View<RenderCommandQueue>(queue)->frameCounter));
+    zix::RenderLog().debug("Render thread: stopped after {} frames",
+                           static_cast<u32>(guest::View<RenderCommandQueue>(queue)->frameCounter));
     return 0;
   }
   if (renderer != 0) {

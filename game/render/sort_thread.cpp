@@ -12,6 +12,7 @@
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/kernel/critical_section.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 
 namespace game {
@@ -146,8 +147,8 @@ void SortThread::AddEntry(u32 object, u32 boundaryRoutine, u32 sortedRoutine, u3
   }
   RtlLeaveCriticalSection(BankLock(object, bank));
   if (!stored) {
-    zix::Logger("render").warn("Sort thread: all {} entries of this frame are used; entry {:08X}({:08X}) dropped",
-                               kBankEntries, boundaryRoutine, argument);
+    zix::RenderLog().warn("Sort thread: all {} entries of this frame are used; entry {:08X}({:08X}) dropped",
+                          kBankEntries, boundaryRoutine, argument);
   }
 }
 

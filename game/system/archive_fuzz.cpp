@@ -8,6 +8,7 @@
 #include <string>
 
 #include "game/system/archive_fuzz_harness.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 #include "testing/console_memory_fixture.h"
 #include "testing/fuzz_seeds.h"
@@ -19,7 +20,7 @@ std::unique_ptr<game::archive_fuzzing::GameFolder> folder;
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   testing_support::WriteFuzzSeedsIfAsked([] { return game::archive_fuzzing::SeedInputs(); });
   // Refusals are the expected outcome for most inputs; logging each would drown the fuzzer.
-  zix::Logger("system").set_level(spdlog::level::off);
+  zix::SystemLog().set_level(spdlog::level::off);
   guest::ResetMemory();
   testing_support::PrepareConsoleImage();
   game::archive_fuzzing::PrepareHeaps();

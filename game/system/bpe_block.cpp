@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "game/system/little_endian.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 #include "runtime/memory/guest_memory.h"
 
@@ -35,8 +36,8 @@ class BpeDecoder {
 
  private:
   bool Fail(const char* what) {
-    zix::Logger("system").error("BPE entry at {:08X}: {} (input byte {}, output byte {} of {})", source_,
-                                what, inPos_, outPos_, outSize_);
+    zix::SystemLog().error("BPE entry at {:08X}: {} (input byte {}, output byte {} of {})", source_,
+                           what, inPos_, outPos_, outSize_);
     return false;
   }
 
@@ -244,19 +245,19 @@ class BpeDecoder {
 
 u32 DecodeBpeBlock(u32 source, u32 destination, u32 storedSize) {
   if (storedSize < kBpeHeaderSize) {
-    zix::Logger("system").error("BPE entry at {:08X}: {} bytes cannot hold its {}-byte header", source,
-                                storedSize, kBpeHeaderSize);
+    zix::SystemLog().error("BPE entry at {:08X}: {} bytes cannot hold its {}-byte header", source,
+                           storedSize, kBpeHeaderSize);
     return 0;
   }
   if (!guest::RangeFits(source, storedSize)) {
-    zix::Logger("system").error("BPE entry at {:08X}: {} bytes run past console memory", source, storedSize);
+    zix::SystemLog().error("BPE entry at {:08X}: {} bytes run past console memory", source, storedSize);
     return 0;
   }
   const u8* in = guest::HostAddress(source);
   const u32 unpackedSize = ReadLE32(in + 12);
   if (!guest::RangeFits(destination, unpackedSize)) {
-    zix::Logger("system").error("BPE entry at {:08X}: destination {:08X} + {} leaves console memory", source,
-                                destination, unpackedSize);
+    zix::SystemLog().error("BPE entry at {:08X}: destination {:08X} + {} leaves console memory", source,
+                           destination, unpackedSize);
     return 0;
   }
   BpeDecoder decoder(source, in, storedSize, guest::HostAddress(destination), unpackedSize);

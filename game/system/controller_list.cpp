@@ -9,6 +9,7 @@
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/cpu/stack_frame.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 #include "runtime/memory/guest_memory.h"
 
@@ -27,14 +28,14 @@ enum class EntryProblem { kNoList, kNoEntries, kOutside };
 void WarnEntryOnce(u32 index, u32 count, EntryProblem problem) {
   if (g_entry_warned.exchange(true)) return;
   if (problem == EntryProblem::kNoList) {
-    zix::Logger("system").warn("Controller entry {} asked for without a controller list; answered 0 (logged once)",
-                               index);
+    zix::SystemLog().warn("Controller entry {} asked for without a controller list; answered 0 (logged once)",
+                          index);
   } else if (problem == EntryProblem::kNoEntries) {
-    zix::Logger("system").warn("Controller entry {} asked for while the list has no entries; answered 0 (logged once)",
-                               index);
+    zix::SystemLog().warn("Controller entry {} asked for while the list has no entries; answered 0 (logged once)",
+                          index);
   } else {
-    zix::Logger("system").warn("Controller entry {} is outside the list's {}; answered 0 (logged once)", index,
-                               count);
+    zix::SystemLog().warn("Controller entry {} is outside the list's {}; answered 0 (logged once)", index,
+                          count);
   }
 }
 
@@ -88,7 +89,7 @@ void ControllerList::Configure(u32 list, u32 settings) {
   const u32 count = s.entryCount;
   const u32 entries = count != 0 && count <= 0x3FFFFFFF ? OperatorNewArray(count * 4) : 0;
   if (entries == 0 && count != 0) {
-    zix::Logger("system").error("Controller list: no room for {} entries; it keeps none", count);
+    zix::SystemLog().error("Controller list: no room for {} entries; it keeps none", count);
     ControllerListAt(list)->entryCount = 0;
   }
   ControllerListAt(list)->entries = entries;

@@ -14,6 +14,7 @@
 #include "runtime/cpu/stack_frame.h"
 #include "runtime/kernel/bug_check.h"
 #include "runtime/kernel/console_range.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 
 namespace game {
@@ -200,8 +201,8 @@ u32 FileRequest::ReadNow(u32 request) {
                                                  guest::FunctionAddress(&FileRequest::ReadDone));
   if (issued == 0) {
     // No completion will come: sleeping for one would never end.
-    zix::Logger("system").error("File service: reading {} bytes of \"{}\" was refused", static_cast<u32>(r->byteCount),
-                                r->path);
+    zix::SystemLog().error("File service: reading {} bytes of \"{}\" was refused", static_cast<u32>(r->byteCount),
+                           r->path);
     r->transferred = 0;
     r->phase = kFilePhaseDone;
     return 0;
@@ -229,8 +230,8 @@ u32 FileRequest::IssueChunk(u32 request) {
                                                  guest::FunctionAddress(&FileRequest::ChunkDone));
   if (issued == 0) {
     // No completion will come; the read ends here as failed.
-    zix::Logger("system").error("File service: reading {} bytes of \"{}\" at {} was refused", chunk, r->path,
-                                FileOffset(*r));
+    zix::SystemLog().error("File service: reading {} bytes of \"{}\" at {} was refused", chunk, r->path,
+                           FileOffset(*r));
     r->result = -1;
     r->state = kFileStateComplete;
     r->phase = kFilePhaseDone;
@@ -256,8 +257,8 @@ void FileRequest::ChunkDone(u32 error, u32 bytes, u32 overlapped) {
   const bool atEnd = error == console::sysapi::kErrorHandleEof;
   const bool stalled = r->remaining != 0 && (error != 0 || bytes == 0);
   if ((error != 0 && !atEnd) || stalled) {
-    zix::Logger("system").error("File service: a chunk of \"{}\" at {} ended with error {} after {} bytes", r->path,
-                                FileOffset(*r), error, bytes);
+    zix::SystemLog().error("File service: a chunk of \"{}\" at {} ended with error {} after {} bytes", r->path,
+                           FileOffset(*r), error, bytes);
     r->result = -1;
     r->state = kFileStateComplete;
     r->phase = kFilePhaseDone;
@@ -304,7 +305,7 @@ u32 FileService::Construct(u32 service, u32 descriptor) {
   const u32 requests = OperatorNewArray(kFileRequestCount * 4);
   Service(service)->requests = requests;
   if (requests == 0) {
-    zix::Logger("system").error("File service: no memory for its {} requests", kFileRequestCount);
+    zix::SystemLog().error("File service: no memory for its {} requests", kFileRequestCount);
     Service(service)->requestCount = 0;
   } else {
     for (u32 i = 0; i < kFileRequestCount; ++i) {
@@ -327,8 +328,8 @@ void FileService::Destruct(u32 service) {
     // A thread never resumed runs now only to read its stop word.
     console::sysapi::ResumeThread(handle);
     if (console::sysapi::WaitForSingleObject(handle, kStopTimeoutMs) != console::sysapi::kWaitObject0) {
-      zix::Logger("system").error("File service: its thread (id {}) did not end within {} ms",
-                                  static_cast<u32>(Service(service)->thread.threadId), kStopTimeoutMs);
+      zix::SystemLog().error("File service: its thread (id {}) did not end within {} ms",
+                             static_cast<u32>(Service(service)->thread.threadId), kStopTimeoutMs);
       zix::kernel::KeBugCheck(kStopFailureCode);
     }
   }
@@ -434,14 +435,14 @@ u32 FileService::TakeQueuedRequest(u32 service) {
 
 u32 FileService::Open(u32 service, u32 path, u32 flags, u32 /*ignored*/, u32 queued) {
   if (PathLength(path) >= kFilePathCapacity) {
-    zix::Logger("system").error("File service: the path at {:08X} is not a text of fewer than {} characters", path,
-                                kFilePathCapacity);
+    zix::SystemLog().error("File service: the path at {:08X} is not a text of fewer than {} characters", path,
+                           kFilePathCapacity);
     return 0;
   }
   const u32 request = AcquireRequest(service);
   if (request == 0) {
-    zix::Logger("system").warn("File service: all {} files are open; \"{}\" is not opened", kFileRequestCount,
-                               guest::View<const char>(path));
+    zix::SystemLog().warn("File service: all {} files are open; \"{}\" is not opened", kFileRequestCount,
+                          guest::View<const char>(path));
     return 0;
   }
   const bool buffered = (flags & kFileOpenBuffered) != 0;
@@ -575,7 +576,7 @@ s32 SeekSectors(u32 file, u32 sector, u32 offsetHigh, u32 method, u32 queued) {
 bool SectorBytes(u32 sectors, u32* bytes) {
   const u64 total = static_cast<u64>(sectors) * kFileSectorSize;
   if (total > 0xFFFFFFFFull) {
-    zix::Logger("system").error("File service: a read of {} sectors is larger than one read can be", sectors);
+    zix::SystemLog().error("File service: a read of {} sectors is larger than one read can be", sectors);
     return false;
   }
   *bytes = static_cast<u32>(total);

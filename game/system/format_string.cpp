@@ -8,6 +8,7 @@
 #include "console/crt/string.h"
 #include "runtime/cpu/calling_convention.h"
 #include "runtime/cpu/function_registry.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 #include "runtime/memory/guest_memory.h"
 
@@ -110,8 +111,8 @@ s32 FormatFrom(u32 dest, u32 capacity, u32 format, const Reader& args) {
   if (dest == 0 || capacity == 0 || format == 0) return -1;
   const std::string_view text = console::crt::ConsoleString(format, kFormatWorkBufferSize);
   if (text.size() >= kFormatWorkBufferSize) {
-    zix::Logger("system").warn("FormatString: format at {:08X} has {} characters or more", format,
-                               kFormatWorkBufferSize);
+    zix::SystemLog().warn("FormatString: format at {:08X} has {} characters or more", format,
+                          kFormatWorkBufferSize);
     return -1;
   }
   Reader walk_args = args;
@@ -121,8 +122,8 @@ s32 FormatFrom(u32 dest, u32 capacity, u32 format, const Reader& args) {
   std::string out;
   const u64 length = console::crt::FormatWithArgs(text, format_args, out, kFormatWorkBufferSize);
   if (length >= kFormatWorkBufferSize) {
-    zix::Logger("system").warn("FormatString: text of format at {:08X} has {} characters, more than {} fit", format,
-                               length, kFormatWorkBufferSize - 1);
+    zix::SystemLog().warn("FormatString: text of format at {:08X} has {} characters, more than {} fit", format,
+                          length, kFormatWorkBufferSize - 1);
     return -1;
   }
   if (length >= capacity) return -1;

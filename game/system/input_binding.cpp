@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 #include "runtime/memory/guest_memory.h"
 
@@ -27,8 +28,8 @@ constexpr u32 kDefaultMasks[kButtonIdCount] = {
 
 bool PlayerInTable(u32 player, const char* operation) {
   if (player < kBindingPlayerCount) return true;
-  zix::Logger("system").error("{}: player {} is outside the {} binding tables; refused", operation, player,
-                              kBindingPlayerCount);
+  zix::SystemLog().error("{}: player {} is outside the {} binding tables; refused", operation, player,
+                         kBindingPlayerCount);
   return false;
 }
 

@@ -6,6 +6,7 @@
 #include "game/core/heap.h"
 #include "game/core/memory_block.h"
 #include "runtime/cpu/function_registry.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 #include "runtime/memory/guest_memory.h"
 
@@ -49,7 +50,7 @@ u32 IoRecordPool::Construct(u32 pool, u32 recordCount, u32 heap) {
   const u64 bytes = static_cast<u64>(recordCount) * sizeof(IoRequest);
   const u32 records = bytes > 0xFFFF'0000ull ? 0 : OperatorNewArray(static_cast<u32>(bytes));
   if (records == 0) {
-    if (recordCount != 0) zix::Logger("system").error("I/O records: no memory for {} records", recordCount);
+    if (recordCount != 0) zix::SystemLog().error("I/O records: no memory for {} records", recordCount);
     return pool;
   }
   std::memset(guest::HostAddress(records), 0, static_cast<size_t>(bytes));
@@ -59,7 +60,7 @@ u32 IoRecordPool::Construct(u32 pool, u32 recordCount, u32 heap) {
     Mutex::Init(record);
     // A record the list cannot hold is never handed out; the pool is that much smaller.
     if (NodeList::PushBack(pool, record) == 0) {
-      zix::Logger("system").error("I/O records: only {} of {} records could be listed", i, recordCount);
+      zix::SystemLog().error("I/O records: only {} of {} records could be listed", i, recordCount);
       break;
     }
   }

@@ -6,6 +6,7 @@
 #include "game/system/file_service.h"
 #include "game/system/io_services.h"
 #include "runtime/cpu/call.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 #include "runtime/memory/guest_memory.h"
 
@@ -67,8 +68,8 @@ Next Begin(u32 request) {
       }
       if (r.buffer == 0) {
         // Nothing to read into: no file is opened, and the owner releases the cancelled request.
-        zix::Logger("system").error("I/O requests: no buffer of {} bytes in heap {} for \"{}\"; the request is cancelled",
-                                    IoRequest::ByteCount(request), static_cast<s32>(r.bufferHeap), r.entry.path);
+        zix::SystemLog().error("I/O requests: no buffer of {} bytes in heap {} for \"{}\"; the request is cancelled",
+                               IoRequest::ByteCount(request), static_cast<s32>(r.bufferHeap), r.entry.path);
         next = kIoCancelCleanup;
       } else {
         r.file = Queued() ? FileOpenAsync(path, kArchiveOpenFlags, kArchiveOpenIgnored)

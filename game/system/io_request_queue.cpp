@@ -6,6 +6,7 @@
 #include "game/system/io_services.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/cpu/stack_frame.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 #include "runtime/memory/guest_memory.h"
 
@@ -44,8 +45,8 @@ void StopFile(IoRequest& r) {
       poll = FilePoll(file);
     }
     if (poll == 1) {
-      zix::Logger("system").error("I/O requests: the file operation on \"{}\" did not finish; its file is left open",
-                                  r.entry.path);
+      zix::SystemLog().error("I/O requests: the file operation on \"{}\" did not finish; its file is left open",
+                             r.entry.path);
       return;
     }
     if (r.state == kIoClosePending || (r.state == kIoOpenPending && poll == -1)) return;
@@ -109,8 +110,8 @@ u32 SubmitIoRequest(u32 handleOut, u32 entry, u32 buffer, s32 heap, u32 completi
   const u32 r = IoRequestQueue::Allocate(queue);
   if (r == 0) {
     // Refused rather than carried on with no record: the caller sees the all-zero handle.
-    zix::Logger("system").error("I/O requests: every record is in use; the read of \"{}\" is refused",
-                                guest::View<ArchiveEntryInfo>(entry)->path);
+    zix::SystemLog().error("I/O requests: every record is in use; the read of \"{}\" is refused",
+                           guest::View<ArchiveEntryInfo>(entry)->path);
     return handleOut;
   }
   MutexHold requestHold(r);
@@ -140,8 +141,8 @@ u32 SubmitByPath(u32 handleOut, u32 path, u32 buffer, s32 heap, u32 completion) 
   const u32 entry = frame.Alloc(sizeof(ArchiveEntryInfo));
   if (FindArchiveEntry(path, entry) == 0) {
     // Submitted all the same: the open fails when the request runs, as for the console.
-    zix::Logger("system").error("I/O requests: \"{}\" is not in the archive directory",
-                                path != 0 ? reinterpret_cast<const char*>(guest::HostAddress(path)) : "");
+    zix::SystemLog().error("I/O requests: \"{}\" is not in the archive directory",
+                           path != 0 ? reinterpret_cast<const char*>(guest::HostAddress(path)) : "");
     std::memset(guest::HostAddress(entry), 0, sizeof(ArchiveEntryInfo));
   }
   return SubmitIoRequest(handleOut, entry, buffer, heap, completion);

@@ -8,6 +8,7 @@
 #include "game/system/io_services.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/cpu/stack_frame.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 #include "runtime/memory/guest_memory.h"
 
@@ -164,8 +165,8 @@ u32 IoResultCache::Allocate(u32 cache, u32 size, u32 alignment) {
   for (;;) {
     if (const u32 block = AllocateHeapBlockAligned(size, alignment, 0); block != 0) return block;
     if (EvictOldest(cache) == 0) {
-      zix::Logger("system").error("I/O cache: no room for {} bytes in heap {} with nothing left to give up", size,
-                                  ioHeap);
+      zix::SystemLog().error("I/O cache: no room for {} bytes in heap {} with nothing left to give up", size,
+                             ioHeap);
       return 0;
     }
   }
@@ -244,7 +245,7 @@ u32 AllocateIoBuffer(u32 size, s32 heap) {
   size = (size + 2047u) & ~2047u;
   if (fromIoHeap) return AllocateFromIoHeap(size);
   if (!ValidHeap(heap)) {
-    zix::Logger("system").error("I/O buffer: heap {} does not exist", heap);
+    zix::SystemLog().error("I/O buffer: heap {} does not exist", heap);
     return 0;
   }
   ThreadHeapScope scope(static_cast<u32>(heap));

@@ -8,6 +8,7 @@
 #include "game/core/heap.h"
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/stack_frame.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 #include "runtime/memory/guest_memory.h"
 
@@ -35,7 +36,7 @@ std::atomic<bool> goneLogged{false};
 bool IoServicesGone(const char* operation) {
   if (*IoServiceLock != 0) return false;
   if (!goneLogged.exchange(true)) {
-    zix::Logger("system").warn("I/O services: {} after the shutdown (or before the set-up) does nothing", operation);
+    zix::SystemLog().warn("I/O services: {} after the shutdown (or before the set-up) does nothing", operation);
   }
   return true;
 }

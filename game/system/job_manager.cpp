@@ -15,6 +15,7 @@
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/cpu/stack_frame.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 
 namespace game {
@@ -56,7 +57,7 @@ u32 JobManager::Construct(u32 manager, u32 workerCount, u32 beginHook, u32 endHo
   if (workers != 0) {
     for (u32 i = 0; i < workerCount; ++i) guest::Store32(workers + 4 * i, 0);
   } else {
-    zix::Logger("system").error("Job manager: no memory for {} workers", workerCount);
+    zix::SystemLog().error("Job manager: no memory for {} workers", workerCount);
   }
   m = Manager(manager);
   m->workers = workers;
@@ -83,8 +84,8 @@ void JobManager::DeletingDestructor(u32 manager, u32 flags) {
 void JobManager::SetWorker(u32 manager, u32 worker) {
   const u32 index = Worker(worker)->workerIndex;
   if (index >= Manager(manager)->workerCount) {
-    zix::Logger("system").error("Job manager: worker index {} is beyond its {} slots", index,
-                                static_cast<u32>(Manager(manager)->workerCount));
+    zix::SystemLog().error("Job manager: worker index {} is beyond its {} slots", index,
+                           static_cast<u32>(Manager(manager)->workerCount));
     return;
   }
   guest::Store32(Manager(manager)->workers + 4 * index, worker);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 #include "runtime/memory/guest_memory.h"
 
@@ -14,8 +15,8 @@ u32 GetGameLanguage() { return *GameLanguageSetting; }
 
 void SetGameLanguage(u32 language) {
   if (language >= kLanguageCount) {
-    zix::Logger("system").warn("SetGameLanguage: language {} is not one of 0..{}; it stays {}", language,
-                               kLanguageCount - 1, u32{*GameLanguageSetting});
+    zix::SystemLog().warn("SetGameLanguage: language {} is not one of 0..{}; it stays {}", language,
+                          kLanguageCount - 1, u32{*GameLanguageSetting});
     return;
   }
   *GameLanguageSetting = language;
@@ -26,14 +27,14 @@ void InitLanguageTable(u32 table, u32 list, u32 count) {
   languages.currentLanguage = 0;
   std::fill(std::begin(languages.available), std::end(languages.available), 0u);
   if (count > kLanguageCount) {
-    zix::Logger("system").warn("InitLanguageTable: {} languages listed, only {} exist", count, kLanguageCount);
+    zix::SystemLog().warn("InitLanguageTable: {} languages listed, only {} exist", count, kLanguageCount);
     count = kLanguageCount;
   }
   for (u32 i = 0; i < count; ++i) {
     const u32 language = guest::Load32(list + 4 * i);
     if (language >= kLanguageCount) {
-      zix::Logger("system").warn("InitLanguageTable: listed language {} is not one of 0..{}", language,
-                                 kLanguageCount - 1);
+      zix::SystemLog().warn("InitLanguageTable: listed language {} is not one of 0..{}", language,
+                            kLanguageCount - 1);
       continue;
     }
     languages.available[language] = 1;

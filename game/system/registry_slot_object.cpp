@@ -5,6 +5,7 @@
 #include "game/core/heap.h"
 #include "game/core/object_registry.h"
 #include "runtime/cpu/function_registry.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 #include "runtime/memory/guest_memory.h"
 
@@ -36,8 +37,8 @@ u32 RegistrySlotObject::Construct(u32 object, u32 slot, u32 install) {
       ObjectRegistry::SetDrawCategoryHandler(registry, slot, object);
     } else {
       o->install = 0;  // nothing of the registry's to empty later
-      zix::Logger("system").error("Registry slot object: draw category {} has no handler slot; the object is not installed",
-                                  slot);
+      zix::SystemLog().error("Registry slot object: draw category {} has no handler slot; the object is not installed",
+                             slot);
     }
   }
   return object;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "game/system/system_data_fuzz_harness.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 #include "testing/console_memory_fixture.h"
 #include "testing/fuzz_seeds.h"
@@ -13,8 +14,8 @@
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   testing_support::WriteFuzzSeedsIfAsked([] { return game::system_data_fuzzing::SeedInputs(); });
   // Refusals are the expected outcome for most inputs; logging each would drown the fuzzer.
-  zix::Logger("system").set_level(spdlog::level::off);
-  zix::Logger("core").set_level(spdlog::level::off);
+  zix::SystemLog().set_level(spdlog::level::off);
+  zix::CoreLog().set_level(spdlog::level::off);
   guest::ResetMemory();
   testing_support::PrepareConsoleImage();
   game::system_data_fuzzing::PrepareHeaps();

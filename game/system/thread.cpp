@@ -10,6 +10,7 @@
 #include "runtime/image/image_data.h"
 #include "runtime/kernel/bug_check.h"
 #include "runtime/kernel/processor_block.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 
 namespace game {
@@ -36,8 +37,8 @@ u32 IsEngineStopRequested() { return StopWord().load(std::memory_order_acquire) 
 void JoinEngineThread(u32 handle, const char* name) {
   if (handle == 0) return;
   if (console::sysapi::WaitForSingleObject(handle, kEngineThreadJoinTimeoutMs) != 0) {
-    zix::Logger("app").critical("The {} thread did not end within {} ms of the stop request", name,
-                                kEngineThreadJoinTimeoutMs);
+    zix::AppLog().critical("The {} thread did not end within {} ms of the stop request", name,
+                           kEngineThreadJoinTimeoutMs);
     zix::kernel::KeBugCheckEx(kEngineThreadStuckStopCode, handle, kEngineThreadJoinTimeoutMs, 0, 0);
   }
   console::sysapi::CloseHandle(handle);

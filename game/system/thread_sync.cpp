@@ -13,6 +13,7 @@
 #include "runtime/cpu/function_registry.h"
 #include "runtime/kernel/bug_check.h"
 #include "runtime/kernel/critical_section.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 
 namespace game {
@@ -56,8 +57,8 @@ void ThreadSync::RegisterThread(u32 sync, u32 threadId, u32 name) {
   const u32 index = Sync(sync)->entryCount;
   if (index >= kMaxEntries) {
     zix::kernel::RtlLeaveCriticalSection(SyncLockOf(sync));
-    zix::Logger("system").error("Thread sync: cannot register thread {:08X}, all {} entries are taken", threadId,
-                                kMaxEntries);
+    zix::SystemLog().error("Thread sync: cannot register thread {:08X}, all {} entries are taken", threadId,
+                           kMaxEntries);
     return;
   }
   const u32 entry = EntryAt(sync, index);

@@ -8,6 +8,7 @@
 #include "game/core/heap.h"
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 
 namespace game {
@@ -60,8 +61,8 @@ u32 PostWorkItem(u32 queue, u32 routine, u32 argument, u32 itemOut) {
   const u32 item = OperatorNew(sizeof(WorkItem));
   SetThreadHeapIndex(savedHeap);
   if (item == 0) {
-    zix::Logger("system").error("Work queue: no memory for a work item (routine {:08X}, argument {:08X})", routine,
-                                argument);
+    zix::SystemLog().error("Work queue: no memory for a work item (routine {:08X}, argument {:08X})", routine,
+                           argument);
     return 0;
   }
   std::memset(guest::HostAddress(item), 0, sizeof(WorkItem));

@@ -6,6 +6,7 @@
 
 #include "game/system/little_endian.h"
 #include "game/system/zlib_allocator.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 #include "runtime/memory/guest_memory.h"
 
@@ -42,7 +43,7 @@ bool InflateAll(z_stream& stream, u32 destinationSize, int& result) {
 }  // namespace
 
 u32 DecompressZlibBlock(u32 destination, u32 destinationSize, u32 source, u32 storedSize) {
-  auto& log = zix::Logger("system");
+  auto& log = zix::SystemLog();
   if (storedSize < kZlibHeaderSize || !guest::RangeFits(source, storedSize)) {
     log.error("ZLIB entry at {:08X}: {} bytes cannot hold its {}-byte header", source, storedSize,
               kZlibHeaderSize);

@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 
+#include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 
 namespace zix::audio::sdl {
@@ -16,7 +17,7 @@ constexpr Uint16 kSamples = 1024;
 
 std::unique_ptr<system::IAudioSystem> SDLAudioSystem::Create(runtime::FunctionDispatcher*) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    Logger("core").warn("Audio: SDL audio cannot be started: {}", SDL_GetError());
+    CoreLog().warn("Audio: SDL audio cannot be started: {}", SDL_GetError());
     return nullptr;
   }
   SDL_AudioSpec wanted{};
@@ -27,7 +28,7 @@ std::unique_ptr<system::IAudioSystem> SDLAudioSystem::Create(runtime::FunctionDi
   SDL_AudioSpec obtained{};
   const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
   if (device == 0) {
-    Logger("core").warn("Audio: no output device: {}", SDL_GetError());
+    CoreLog().warn("Audio: no output device: {}", SDL_GetError());
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;
   }

@@ -6,6 +6,7 @@
 #include "runtime/cvar/config_value.h"
 #include "runtime/cvar/flag.h"
 #include "runtime/cvar/flag_sources.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 
 namespace zix::cvar {
@@ -13,7 +14,7 @@ namespace zix::cvar {
 namespace {
 
 void ApplyValue(const std::filesystem::path& path, const std::string& key, const toml::node& node) {
-  auto& log = Logger("core");
+  auto& log = CoreLog();
   std::optional<std::string> text = ConfigValueText(node);
   if (!text) {
     log.warn("Config {}: '{}' is not a single value; ignored", path.string(), key);
@@ -47,7 +48,7 @@ std::optional<std::string> ConfigValueText(const toml::node& node) {
 }
 
 bool LoadConfig(const std::filesystem::path& path) {
-  auto& log = Logger("core");
+  auto& log = CoreLog();
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) {
     log.error("Cannot read config {}: it is a folder", path.string());

@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "runtime/cvar/typed_flag.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 #include "runtime/ui/key_names.h"
 
@@ -146,7 +147,7 @@ KeyboardMap KeyboardMapFromFlags() {
     if (name.empty()) continue;
     int code = ScancodeForKeyName(name);
     if (code == 0) {
-      Logger("input").error("{} = \"{}\" is no key's name; keeping {}", flag.name, name, flag.default_key);
+      InputLog().error("{} = \"{}\" is no key's name; keeping {}", flag.name, name, flag.default_key);
       code = ScancodeForKeyName(flag.default_key);
     }
     map.scancodes[i] = code;

@@ -4,18 +4,19 @@
 
 #include "runtime/cpu/call.h"
 #include "runtime/kernel/dispatcher.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 
 namespace zix::kernel {
 
 bool QueueApc(KernelThread& thread, u32 routine, u32 arg0, u32 arg1, u32 arg2) {
   if (routine == 0) {
-    Logger("kernel").error("QueueApc: no routine given for thread {:X}", thread.id());
+    KernelLog().error("QueueApc: no routine given for thread {:X}", thread.id());
     return false;
   }
   std::lock_guard lock(DispatcherLock());
   if (thread.IsSignaledLocked()) {
-    Logger("kernel").error("QueueApc: thread {:X} has ended; routine {:08X} is not queued", thread.id(), routine);
+    KernelLog().error("QueueApc: thread {:X} has ended; routine {:08X} is not queued", thread.id(), routine);
     return false;
   }
   thread.apcs_locked().push_back(Apc{routine, {arg0, arg1, arg2}});

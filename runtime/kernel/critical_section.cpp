@@ -13,6 +13,7 @@
 #include "runtime/kernel/kernel_thread.h"
 #include "runtime/kernel/status.h"
 #include "runtime/kernel/thread_id.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 
 namespace zix::kernel {
@@ -48,7 +49,7 @@ inline void CpuRelax() { __builtin_ia32_pause(); }
 using detail::IsUsableAddress;
 
 [[gnu::cold, gnu::noinline]] void LogUnusableAddress(u32 cs, const char* operation) {
-  Logger("kernel").error("{}: {:08X} is not a critical section address", operation, cs);
+  KernelLog().error("{}: {:08X} is not a critical section address", operation, cs);
 }
 
 // The section at `cs`, or null (with the reason logged) when the address cannot hold one.
@@ -90,8 +91,8 @@ void Acquire(CriticalSection& section) {
 void WakeOne(CriticalSection& section) { FutexWake(section.lock_state, 1); }
 
 void LogForeignLeave(u32 cs, u32 owner, u32 self) {
-  Logger("kernel").error("RtlLeaveCriticalSection: section {:08X} is held by thread {:X}, not by the caller {:X}", cs,
-                         owner, self);
+  KernelLog().error("RtlLeaveCriticalSection: section {:08X} is held by thread {:X}, not by the caller {:X}", cs,
+                    owner, self);
 }
 
 }  // namespace detail

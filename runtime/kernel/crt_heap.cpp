@@ -5,6 +5,7 @@
 #include "runtime/cpu/stack_frame.h"
 #include "runtime/kernel/status.h"
 #include "runtime/kernel/virtual_memory.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 #include "runtime/memory/guest_memory.h"
 
@@ -21,11 +22,11 @@ constexpr u32 kMegabyte = 1024 * 1024;
 
 bool InitHeap(u32 megabytes, u8* memory) {
   if (memory == nullptr || memory != guest::Base()) {
-    Logger("core").error("C runtime heap: no console memory");
+    CoreLog().error("C runtime heap: no console memory");
     return false;
   }
   if (megabytes == 0 || megabytes > 0xFFFFFFFFu / kMegabyte) {
-    Logger("core").error("C runtime heap: {} MiB cannot be reserved", megabytes);
+    CoreLog().error("C runtime heap: {} MiB cannot be reserved", megabytes);
     return false;
   }
   guest::StackFrame frame;
@@ -34,7 +35,7 @@ bool InitHeap(u32 megabytes, u8* memory) {
   guest::Store32(size, megabytes * kMegabyte);
   const u32 status = NtAllocateVirtualMemory(base, size, kMemReserve | kMemCommit, 0, 0);
   if (IsFailure(status)) {
-    Logger("core").error("C runtime heap: {} MiB cannot be reserved: {:08X}", megabytes, status);
+    CoreLog().error("C runtime heap: {} MiB cannot be reserved: {:08X}", megabytes, status);
     return false;
   }
   g_base.store(guest::Load32(base));

@@ -16,6 +16,7 @@
 #include "runtime/kernel/console_range.h"
 #include "runtime/kernel/status.h"
 #include "runtime/kernel/virtual_file_system.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 #include "runtime/memory/guest_memory.h"
 
@@ -156,8 +157,8 @@ File::Transfer File::Move(bool write, u32 buffer, u32 size, std::optional<u64> o
     if (moved < 0 && errno == EINTR) continue;
     if (moved == 0 && !write) break;  // the end of the file
     if (moved <= 0) {
-      Logger("kernel").error("{} {} at {} failed: {}", write ? "Writing" : "Reading", name(), start + done,
-                             moved < 0 ? std::strerror(errno) : "nothing was written");
+      KernelLog().error("{} {} at {} failed: {}", write ? "Writing" : "Reading", name(), start + done,
+                        moved < 0 ? std::strerror(errno) : "nothing was written");
       status = kStatusUnsuccessful;
       break;
     }
@@ -202,7 +203,7 @@ OpenedFile OpenFile(std::string_view name, u32 desired_access, u32 disposition, 
   const VirtualFileSystem::Resolution where = FileSystem().Resolve(name, may_create);
   if (where.status != 0) return {where.status, nullptr};
   if (!where.writable && (writes || truncates || !where.exists || disposition == kCreateNew)) {
-    Logger("kernel").warn("Opening \"{}\" to change it refused: its device is read-only", name);
+    KernelLog().warn("Opening \"{}\" to change it refused: its device is read-only", name);
     return {kStatusAccessDenied, nullptr};
   }
   if (where.exists && disposition == kCreateNew) return {kStatusObjectNameCollision, nullptr};
@@ -221,7 +222,7 @@ OpenedFile OpenFile(std::string_view name, u32 desired_access, u32 disposition, 
   struct stat info {};
   if (where.exists && !where.plain_file && stat(where.host_path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) &&
       !S_ISDIR(info.st_mode)) {
-    Logger("kernel").warn("Opening \"{}\" refused: {} is not a plain file", name, where.host_path.string());
+    KernelLog().warn("Opening \"{}\" refused: {} is not a plain file", name, where.host_path.string());
     return {kStatusObjectNameNotFound, nullptr};
   }
 
@@ -235,7 +236,7 @@ OpenedFile OpenFile(std::string_view name, u32 desired_access, u32 disposition, 
   const int descriptor = open(where.host_path.c_str(), flags, 0644);
   if (descriptor < 0) {
     const int error = errno;
-    Logger("kernel").debug("Opening \"{}\" ({}) failed: {}", name, where.host_path.string(), std::strerror(error));
+    KernelLog().debug("Opening \"{}\" ({}) failed: {}", name, where.host_path.string(), std::strerror(error));
     return {StatusOfErrno(error), nullptr};
   }
   info = {};

@@ -12,6 +12,7 @@
 #include "runtime/kernel/dispatcher.h"
 #include "runtime/kernel/processor_block.h"
 #include "runtime/kernel/thread_id.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 #include "runtime/memory/guest_memory.h"
 
@@ -124,19 +125,19 @@ KernelThread::~KernelThread() {
 std::shared_ptr<KernelThread> KernelThread::Create(u32 stack_size, u32 start_routine, u32 parameter, bool suspended) {
   const u64 size = stack_size == 0 ? kDefaultStackSize : (static_cast<u64>(stack_size) + 0xFFF) & ~0xFFFull;
   if (size > kMaxStackSize) {
-    Logger("kernel").error("CreateThread: a console stack of {} bytes is too large", stack_size);
+    KernelLog().error("CreateThread: a console stack of {} bytes is too large", stack_size);
     return nullptr;
   }
   auto thread = std::make_shared<KernelThread>(false, "console thread");
   thread->id_ = AllocateThreadId();
   if (!guest::AllocateStack(thread->state_, static_cast<u32>(size))) {
-    Logger("kernel").error("CreateThread: no console stack of {} bytes left", size);
+    KernelLog().error("CreateThread: no console stack of {} bytes left", size);
     return nullptr;
   }
   thread->memory_generation_ = guest::MemoryGeneration();
   thread->processor_block_ = AllocateProcessorBlock(thread->id_);
   if (thread->processor_block_ == 0) {
-    Logger("kernel").error("CreateThread: no processor block left");
+    KernelLog().error("CreateThread: no processor block left");
     thread->ReleaseConsoleMemory();
     return nullptr;
   }
@@ -152,7 +153,7 @@ std::shared_ptr<KernelThread> KernelThread::Create(u32 stack_size, u32 start_rou
   // Checked under the registry's lock, which ShutdownThreads takes to raise the flag: a thread is
   // either refused here or seen and joined by the shutdown.
   if (g_shutdown.load()) {
-    Logger("kernel").warn("CreateThread: refused while threads are shut down");
+    KernelLog().warn("CreateThread: refused while threads are shut down");
     thread->ReleaseConsoleMemory();
     return nullptr;
   }
@@ -160,7 +161,7 @@ std::shared_ptr<KernelThread> KernelThread::Create(u32 stack_size, u32 start_rou
   try {
     thread->host_ = std::thread(&KernelThread::HostEntry, thread.get(), start_routine, parameter);
   } catch (const std::system_error& error) {
-    Logger("kernel").error("CreateThread: no host thread: {}", error.what());
+    KernelLog().error("CreateThread: no host thread: {}", error.what());
     registry.live.pop_back();
     thread->ReleaseConsoleMemory();
     return nullptr;
@@ -198,7 +199,7 @@ void KernelThread::EndLocked(u32 exit_code) {
   ended_ = true;
   exit_code_ = exit_code;
   if (!apcs_.empty()) {
-    Logger("kernel").warn("thread {:X} ended with {} completions never run", id_, apcs_.size());
+    KernelLog().warn("thread {:X} ended with {} completions never run", id_, apcs_.size());
     apcs_.clear();
   }
   Dispatcher::SignalLocked(*this);
@@ -225,7 +226,7 @@ u32 KernelThread::Resume() {
 
 bool KernelThread::SetPriority(s32 priority) {
   if (priority < kLowestPriority || priority > kHighestPriority) {
-    Logger("kernel").error("SetThreadPriority: priority {} is out of range", priority);
+    KernelLog().error("SetThreadPriority: priority {} is out of range", priority);
     return false;
   }
   std::lock_guard lock(DispatcherLock());
@@ -240,7 +241,7 @@ s32 KernelThread::priority() const {
 
 u32 KernelThread::SetProcessor(u32 processor) {
   if (processor >= kProcessorCount) {
-    Logger("kernel").error("SetThreadProcessor: there is no hardware thread {}", processor);
+    KernelLog().error("SetThreadProcessor: there is no hardware thread {}", processor);
     return 0xFFFFFFFF;
   }
   std::lock_guard lock(DispatcherLock());
@@ -300,7 +301,7 @@ KernelThread& detail::FindCurrentKernelThread() {
 void ExitCurrentThread(u32 exit_code) {
   KernelThread& self = CurrentKernelThread();
   if (self.adopted()) {
-    Logger("kernel").error("ExitThread({:08X}) on thread {:X}, which the kernel did not make", exit_code, self.id());
+    KernelLog().error("ExitThread({:08X}) on thread {:X}, which the kernel did not make", exit_code, self.id());
     StopTitle("ExitThread on a thread the kernel did not make");
   }
   throw ThreadExit{exit_code};
@@ -329,7 +330,7 @@ bool ShutdownThreads(u32 timeout_ms) {
   for (auto& thread : threads) {
     if (thread.get() == self) continue;
     if (!ThreadRegistry::WaitForEnd(*thread, deadline)) {
-      Logger("kernel").error("thread {:X} did not end at shutdown", thread->id());
+      KernelLog().error("thread {:X} did not end at shutdown", thread->id());
       all_ended = false;
     }
   }

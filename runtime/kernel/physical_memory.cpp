@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "runtime/kernel/zero_fill.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 #include "runtime/memory/guest_memory.h"
 #include "runtime/memory/range_allocator.h"
@@ -35,7 +36,7 @@ u32 PageSize(u32 protect) {
 u32 AllocatePhysical(u32 size, u32 low, u32 high, u32 alignment, u32 protect) {
   const u32 page = PageSize(protect);
   if (size == 0 || size > kPhysicalSize || (alignment & (alignment - 1)) != 0) {
-    Logger("kernel").warn("Physical allocation refused: size {:#x}, alignment {:#x}", size, alignment);
+    KernelLog().warn("Physical allocation refused: size {:#x}, alignment {:#x}", size, alignment);
     return 0;
   }
   const u32 rounded = static_cast<u32>((static_cast<u64>(size) + page - 1) & ~static_cast<u64>(page - 1));
@@ -49,7 +50,7 @@ u32 AllocatePhysical(u32 size, u32 low, u32 high, u32 alignment, u32 protect) {
 
 bool FreePhysical(u32 address) {
   if (PhysicalRanges().Free(address)) return true;
-  Logger("kernel").warn("Physical free of {:08X}, which is not an allocated block", address);
+  KernelLog().warn("Physical free of {:08X}, which is not an allocated block", address);
   return false;
 }
 

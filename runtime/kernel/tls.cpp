@@ -5,6 +5,7 @@
 
 #include "runtime/kernel/kernel_thread.h"
 #include "runtime/kernel/processor_block.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 #include "runtime/memory/guest_memory.h"
 
@@ -32,7 +33,7 @@ u32 KeTlsAlloc() {
     // Values left from an earlier owner of the slot were cleared when it was freed.
     return index;
   }
-  Logger("kernel").error("KeTlsAlloc: all {} slots are taken", kTlsSlotCount);
+  KernelLog().error("KeTlsAlloc: all {} slots are taken", kTlsSlotCount);
   return 0xFFFFFFFF;
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <system_error>
 
+#include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 
 namespace zix::kernel {
@@ -241,7 +242,7 @@ VirtualFileSystem::Resolution VirtualFileSystem::Resolve(std::string_view name, 
   const size_t colon = name.find(':');
   if (colon == std::string_view::npos || colon == 0 || name.substr(0, colon).find_first_of("\\/") != std::string_view::npos) {
     // Host paths, absolute or relative, never reach the host: only device names are files.
-    Logger("kernel").warn("File name \"{}\" refused: it names no device", name);
+    KernelLog().warn("File name \"{}\" refused: it names no device", name);
     result.status = kStatusObjectNameInvalid;
     return result;
   }
@@ -254,22 +255,22 @@ VirtualFileSystem::Resolution VirtualFileSystem::Resolve(std::string_view name, 
     }
   }
   if (!device) {
-    Logger("kernel").debug("File name \"{}\": no such device", name);
+    KernelLog().debug("File name \"{}\": no such device", name);
     result.status = kStatusObjectPathNotFound;
     return result;
   }
   const std::vector<std::string_view> components = SplitComponents(name.substr(colon + 1));
   for (std::string_view component : components) {
     if (component == "..") {
-      Logger("kernel").warn("File name \"{}\" refused: \"..\" components are not followed", name);
+      KernelLog().warn("File name \"{}\" refused: \"..\" components are not followed", name);
       result.status = kStatusObjectNameInvalid;
       return result;
     }
   }
 
   const auto missing_root = [&] {
-    Logger("kernel").warn("File name \"{}\": the folder of {} ({}) is missing", name, device->name,
-                          device->root.string());
+    KernelLog().warn("File name \"{}\": the folder of {} ({}) is missing", name, device->name,
+                     device->root.string());
     result.status = kStatusObjectPathNotFound;
     return result;
   };
@@ -316,8 +317,8 @@ VirtualFileSystem::Resolution VirtualFileSystem::Resolve(std::string_view name, 
         return result;
       }
       if (!IsWithin(resolved, root)) {
-        Logger("kernel").warn("File name \"{}\" refused: {} leads out of the folder of {}", name, path.string(),
-                              device->name);
+        KernelLog().warn("File name \"{}\" refused: {} leads out of the folder of {}", name, path.string(),
+                         device->name);
         result.status = kStatusAccessDenied;
         return result;
       }

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 
 namespace zix::system {
@@ -55,7 +56,7 @@ void TraceGraphicsBackend::ClearFrames() {
 std::shared_ptr<GraphicsBackend> CreateGraphicsBackend(std::string_view name) {
   if (name == "trace") return std::make_shared<TraceGraphicsBackend>();
   if (!name.empty() && name != "null") {
-    Logger("gfx").warn("graphics backend \"{}\" is not built in; using the null backend", name);
+    GfxLog().warn("graphics backend \"{}\" is not built in; using the null backend", name);
   }
   return std::make_shared<NullGraphicsBackend>();
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "game/framework/data/screen_data_fuzz_harness.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 #include "testing/console_memory_fixture.h"
 #include "testing/fuzz_seeds.h"
@@ -13,9 +14,9 @@
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   testing_support::WriteFuzzSeedsIfAsked([] { return game::screen_data_fuzzing::SeedInputs(); });
   // Refusals are the expected outcome for most inputs; logging each would drown the fuzzer.
-  zix::Logger("framework").set_level(spdlog::level::off);
-  zix::Logger("system").set_level(spdlog::level::off);
-  zix::Logger("render").set_level(spdlog::level::off);
+  zix::FrameworkLog().set_level(spdlog::level::off);
+  zix::SystemLog().set_level(spdlog::level::off);
+  zix::RenderLog().set_level(spdlog::level::off);
   guest::ResetMemory();
   testing_support::PrepareConsoleImage();
   game::screen_data_fuzzing::Prepare();

@@ -15,6 +15,7 @@
 #include "game/render/display_modes.h"
 #include "game/render/relaxed_word.h"
 #include "game/render/render_state_block.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 #include "runtime/memory/guest_memory.h"
 
@@ -48,8 +49,8 @@ std::unordered_set<u32>& ReportedTables() {
 void ReportTooDeep(u32 table) {
   std::lock_guard lock(g_reportedMutex);
   if (!ReportedTables().insert(table).second) return;
-  zix::Logger("framework").warn("Slot table {:#010x}: groups nested deeper than {} are not drawn (cyclic layout?)",
-                                table, kMaxGroupDepth);
+  zix::FrameworkLog().warn("Slot table {:#010x}: groups nested deeper than {} are not drawn (cyclic layout?)",
+                           table, kMaxGroupDepth);
 }
 
 void DrawGroup(u32 table, u32 group, s32 layer, u32 depth);

@@ -11,6 +11,7 @@
 #include "game/render/renderer.h"
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 
 namespace game {
@@ -93,7 +94,7 @@ std::atomic<bool> reportedSampler{false};
 bool SamplerInRange(u32 sampler, u32 count) {
   if (sampler < count) return true;
   if (!reportedSampler.exchange(true)) {
-    zix::Logger("render").error("Render context: sampler {} of {} refused", sampler, count);
+    zix::RenderLog().error("Render context: sampler {} of {} refused", sampler, count);
   }
   return false;
 }

@@ -11,6 +11,7 @@
 #include "runtime/cvar/flag.h"
 #include "runtime/filesystem/folders.h"
 #include "runtime/filesystem/path_flags.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 #include "runtime/ui/sdl_windowed_app_context.h"
 #include "sdk/src/ui/zix_app.h"
@@ -109,7 +110,7 @@ TEST_F(EnvironmentTest, TheConfigFileSetsLoggingButNotTheFoldersAndTheSummaryIsL
 
   EXPECT_EQ(app.game_data_root_, fs::path());
   EXPECT_EQ(zix::cvars::game_data_root, "");  // the folders are fixed before the file is read
-  EXPECT_EQ(zix::Logger("core").level(), spdlog::level::debug);
+  EXPECT_EQ(zix::CoreLog().level(), spdlog::level::debug);
   const fs::path user = zix::filesystem::GetUserFolder() / "quorlan";
   EXPECT_EQ(log.Messages("core"), (std::vector<std::string>{
                                       "Config " + config.string() +
@@ -197,20 +198,20 @@ TEST_F(EnvironmentTest, LogLevelsVerboseAndCategoriesAreApplied) {
   Set("log_verbose", "true");
   EnvironmentApp app(context, "quorlan", config);
   ASSERT_TRUE(app.SetupEnvironment());
-  EXPECT_EQ(zix::Logger("core").level(), spdlog::level::trace);  // "info" made verbose
+  EXPECT_EQ(zix::CoreLog().level(), spdlog::level::trace);  // "info" made verbose
   EXPECT_EQ(zix::Logger("cpu").level(), spdlog::level::err);
 
   Set("log_level", "DEBUG");
   EnvironmentApp capitals(context, "quorlan", config);
   ASSERT_TRUE(capitals.SetupEnvironment());
-  EXPECT_EQ(zix::Logger("core").level(), spdlog::level::debug);  // not "info": left as it is
+  EXPECT_EQ(zix::CoreLog().level(), spdlog::level::debug);  // not "info": left as it is
 }
 
 TEST_F(EnvironmentTest, TheCaptureSinkReceivesEveryRecordFromThenOn) {
   EnvironmentApp app(context, "quorlan", dir / "absent.toml");
   ASSERT_TRUE(app.SetupEnvironment());
   ASSERT_NE(app.log_sink_, nullptr);
-  zix::Logger("core").warn("captured\n");
+  zix::CoreLog().warn("captured\n");
   std::lock_guard lock(app.log_sink_->ring_mutex);
   ASSERT_GE(app.log_sink_->count, 1u);
   const zix::LogEntry& last = app.log_sink_->entries[(app.log_sink_->head + zix::LogCaptureSink::kCapacity - 1) %
