@@ -68,9 +68,29 @@ struct ProbeScript {
   std::atomic<u32> intermediateTargetWidth{0};
   std::atomic<u32> intermediateTargetHeight{0};
   std::atomic<bool> intermediateTargetWhole{false};
+  // Per update from the second on: the id of the last command of the list replayed meanwhile (the
+  // previous frame's), or kNoCommand when that list did not end cleanly at its recorded end.
+  std::vector<u32> lastReplayedCommands;
   std::atomic<s32> mainResult{-1};
 };
 ProbeScript* script = nullptr;
+
+constexpr u32 kNoCommand = 0xFFFFFFFFu;
+
+// The last command of the previous frame's one non-empty replay list (no share table is set, so
+// the main game thread records into list 0 alone). The render thread replays it now, reading
+// only; the lists and the buffer change only while this thread waits at the meeting point.
+u32 LastReplayedCommand() {
+  const RenderCommandQueue* q = guest::View<RenderCommandQueue>(*RenderCommandQueueInstance);
+  const u32 buffer = q->frameBuffers[q->replayIndex];
+  const RenderCommandList* list = guest::View<RenderCommandList>(q->replayLists);
+  u32 cursor = list->start, last = kNoCommand;
+  while (cursor < list->recordedEnd) {
+    last = guest::Load32(buffer + cursor * kCommandUnitBytes);
+    cursor += guest::Load32(buffer + cursor * kCommandUnitBytes + 8) + 1;
+  }
+  return cursor == list->recordedEnd ? last : kNoCommand;
+}
 
 std::string EntryName(u32 sync, u32 index) {
   return guest::View<ThreadSync>(sync)->entries[index].arrivalEventName;
@@ -115,6 +135,8 @@ void GameMainTestProbeUpdate(u32) {
       script->intermediateTargetWhole =
           surface && t->savedSurface == 0u && texture != 0 && RenderObject96::GetTexture(texture) != 0;
     }
+  } else {
+    script->lastReplayedCommands.push_back(LastReplayedCommand());
   }
   if (n == script->deleteModeAt) {
     const u32 current = guest::View<ModeList>(*ModeListInstance)->current;
@@ -311,6 +333,8 @@ TEST_F(GameMainTest, RunsFramesUntilTheModeListIsEmptyThenStopsAndJoinsEveryThre
   EXPECT_EQ(probe_.intermediateTargetWidth.load(), 1280u);
   EXPECT_EQ(probe_.intermediateTargetHeight.load(), 720u);
   EXPECT_TRUE(probe_.intermediateTargetWhole.load());
+  // Frames 1 and 2, replayed during frames 2 and 3, each ended with the end-of-frame command.
+  EXPECT_EQ(probe_.lastReplayedCommands, (std::vector<u32>{kCommandEndOfFrame, kCommandEndOfFrame}));
   for (const zix::LogEntry& entry : log_.Entries()) {
     EXPECT_FALSE(entry.logger == "gfx" && entry.level >= spdlog::level::warn) << entry.message;
   }
