@@ -30,9 +30,11 @@
 #include "game/framework/slots/startup_input.h"
 #include "game/render/display_modes.h"
 #include "game/render/handle_table.h"
+#include "game/render/intermediate_target.h"
 #include "game/render/locked_word_queue.h"
 #include "game/render/model_instance.h"
 #include "game/render/render_command_queue.h"
+#include "game/render/render_node.h"
 #include "game/render/render_node_classes.h"
 #include "game/render/render_services.h"
 #include "game/render/render_setup_state.h"
@@ -185,6 +187,9 @@ void InitEngineServices() {
   for (u32 slot = 0; slot < kVibrationSlots; ++slot) SetSystemSlotWord(slot, 1);
   zix::AppLog().debug("Engine services: vibration player");
 
+  ScreenTransform::Construct(RequireStartupObject(AllocateStartupBlock(sizeof(ScreenTransform)), "screen transform"));
+  zix::AppLog().debug("Engine services: screen transform");
+
   {
     guest::StackFrame frame;
     const u32 list = frame.Alloc(4 * kLanguageListCapacity);
@@ -260,9 +265,10 @@ void InitVideoAndRenderer() {
 }
 
 void ResolveStaticRenderHandles() {
-  // The render side's subsystems bind their static handles here as they arrive; the render
-  // services' first list binding comes before the model declarations.
+  // The render side's subsystems run their start-up steps and bind their static handles here as
+  // they arrive; the render services' come before the model declarations.
   ResolveSharedRenderResources();
+  CreateIntermediateTarget();
   ResolveModelVertexDeclarations();
 }
 
@@ -273,6 +279,11 @@ void ShutdownSubsystems() {
 }
 
 void ShutdownEngineServices() {
+  if (const u32 record = *CurrentScreenTransform) {
+    ScreenTransform::Destruct(record);
+    FreeHeapBlock(record, kHeapBlockObject);
+    *CurrentScreenTransform = 0;
+  }
   DestroyGlobalTable16Holder();
   if (const u32 manager = *JobManagerInstance) {
     guest::CallVirtual<void>(manager, 0, 1u);
@@ -289,6 +300,8 @@ void ShutdownEngineServices() {
 }
 
 void ShutdownRenderer() {
+  // The blur's target holds a texture object of the render-object table: it goes before the table.
+  DestroyIntermediateTarget();
   if (const u32 table = *SecondRenderHandlesOwner) {
     DestroySecondRenderTable(table);
     FreeHeapBlock(table, 1);

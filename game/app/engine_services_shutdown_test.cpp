@@ -10,6 +10,7 @@
 #include "game/core/global_table_holder.h"
 #include "game/core/heap.h"
 #include "game/core/heap_creation.h"
+#include "game/render/render_node.h"
 #include "runtime/cpu/stack_frame.h"
 #include "game/system/global_table.h"
 #include "runtime/memory/guest_memory.h"
@@ -17,6 +18,14 @@
 
 namespace game {
 namespace {
+
+// The bytes of `heap` not allocated.
+u32 FreeBytes(u32 heap) {
+  guest::StackFrame frame;
+  const u32 statistics = frame.Alloc(sizeof(HeapStatistics));
+  GetHeapStatistics(heap, statistics);
+  return static_cast<u32>(guest::View<HeapStatistics>(statistics)->notAllocatedBytes);
+}
 
 using EngineServicesShutdownTest = testing_support::GameHeapTest;
 
@@ -27,13 +36,7 @@ TEST_F(EngineServicesShutdownTest, TheGlobalRecordTableHolderGoes) {
   const testing_support::Bytes pack = testing_support::PackBuilder().Add(6005, entry).Build();
   const u32 data = AllocateHeapBlock(static_cast<u32>(pack.size()), 0);
   guest::WriteBytes(data, pack.data(), pack.size());
-  guest::StackFrame frame;
-  const u32 statistics = frame.Alloc(sizeof(HeapStatistics));
-  const auto free1 = [&] {
-    GetHeapStatistics(1, statistics);
-    return static_cast<u32>(guest::View<HeapStatistics>(statistics)->notAllocatedBytes);
-  };
-  const u32 before = free1();
+  const u32 before = FreeBytes(1);
   // Without heap 47 the entry is not loaded; the holder exists all the same.
   CreateGlobalTable16Holder(1, data, static_cast<u32>(pack.size()), 1);
   const u32 holder = *GlobalTable16HolderPtr;
@@ -42,7 +45,18 @@ TEST_F(EngineServicesShutdownTest, TheGlobalRecordTableHolderGoes) {
   ShutdownEngineServices();
   EXPECT_EQ(*GlobalTable16HolderPtr, 0u);
   EXPECT_EQ(GetGlobalTableEntry(0), GlobalTable16DefaultRecord.address());
-  EXPECT_EQ(free1(), before) << "the holder was freed";
+  EXPECT_EQ(FreeBytes(1), before) << "the holder was freed";
+}
+
+// The 2-D screen transform made with the engine services is their first to go: freed, the word
+// cleared.
+TEST_F(EngineServicesShutdownTest, TheScreenTransformGoesFirst) {
+  const u32 before = FreeBytes(0);
+  const u32 record = ScreenTransform::Construct(AllocateHeapBlock(sizeof(ScreenTransform), kHeapBlockObject));
+  ASSERT_EQ(*CurrentScreenTransform, record);
+  ShutdownEngineServices();
+  EXPECT_EQ(*CurrentScreenTransform, 0u);
+  EXPECT_EQ(FreeBytes(0), before) << "the record was freed";
 }
 
 using GameServicesTest = testing_support::GameHeaps48Test;
@@ -50,12 +64,6 @@ using GameServicesTest = testing_support::GameHeaps48Test;
 // The record table, the record directory and the localized string table are made in heap 0 at
 // start-up, whatever heap was current, and the game services' shutdown destroys all three.
 TEST_F(GameServicesTest, TheRecordTablesAndTheStringTableAreMadeAtStartUpAndGoAtShutdown) {
-  guest::StackFrame frame;
-  const u32 statistics = frame.Alloc(sizeof(HeapStatistics));
-  const auto free0 = [&] {
-    GetHeapStatistics(0, statistics);
-    return static_cast<u32>(guest::View<HeapStatistics>(statistics)->notAllocatedBytes);
-  };
   SetThreadHeapIndex(3);
   CreateRecordTable116();
   CreateRecordDirectory();
@@ -67,7 +75,7 @@ TEST_F(GameServicesTest, TheRecordTablesAndTheStringTableAreMadeAtStartUpAndGoAt
   // The registry that the listeners among the singletons join.
   CreateObjectRegistry(8);
   ConfigureObjectRegistry(3, 1, 4, 4, 4);
-  const u32 before = free0();
+  const u32 before = FreeBytes(0);
   CreateStartupSingletons();
   EXPECT_EQ(GetThreadHeapIndex(), 3u);
   for (u32 singleton : {*RecordTable116Ptr, *RecordDirectoryPtr, *LocalizedStringTablePtr}) {
@@ -81,7 +89,7 @@ TEST_F(GameServicesTest, TheRecordTablesAndTheStringTableAreMadeAtStartUpAndGoAt
   EXPECT_EQ(*RecordTable116Ptr, 0u);
   EXPECT_EQ(*RecordDirectoryPtr, 0u);
   EXPECT_EQ(*LocalizedStringTablePtr, 0u);
-  EXPECT_EQ(free0(), before) << "all three were freed";
+  EXPECT_EQ(FreeBytes(0), before) << "all three were freed";
   DestroyObjectRegistry();
   ShutdownGameServices();  // nothing left: every row is skipped
   SetThreadHeapIndex(0);

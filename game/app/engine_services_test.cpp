@@ -6,6 +6,7 @@
 
 #include "console/sysapi/threads.h"
 #include "console/sysapi/time.h"
+#include "console/graphics/resource.h"
 #include "console/sysapi/video.h"
 #include "game/app/game_instance.h"
 #include "game/app/memory_test_support.h"
@@ -15,6 +16,9 @@
 #include "game/entity/play_state.h"
 #include "game/render/entry_record.h"
 #include "game/render/display_modes.h"
+#include "game/render/handle_table.h"
+#include "game/render/render_item_quads.h"
+#include "game/render/render_object96.h"
 #include "game/render/render_command_queue.h"
 #include "game/render/renderer.h"
 #include "game/render/sort_thread.h"
@@ -158,6 +162,50 @@ TEST_F(EngineServicesMemoryTest, TheRenderQueueTakesHeap2sLargestBlockAndTheRend
   EXPECT_EQ(*RenderCommandQueueInstance, 0u);
   EXPECT_EQ(*SortThreadInstance, 0u);
   EXPECT_EQ(*RendererInstance, renderer);  // the renderer lives on
+}
+
+// The render services' start-up makes the axis blur's target at the back buffer's size; the render
+// side's shutdown releases its surface and its texture and clears the word.
+TEST_F(EngineServicesMemoryTest, TheBlursTargetComesWithTheRenderSideAndGoesWithIt) {
+  namespace gfx = console::graphics;
+  ASSERT_EQ(*IntermediateTargetInstance, 0u);
+  InitVideoAndRenderer();
+  const u32 target = *IntermediateTargetInstance;
+  ASSERT_NE(target, 0u);
+  const IntermediateTarget* t = guest::View<IntermediateTarget>(target);
+  const Renderer* r = guest::View<Renderer>(*RendererInstance);
+  EXPECT_EQ(static_cast<u32>(t->width.get()), r->backBufferWidth.get());
+  EXPECT_EQ(static_cast<u32>(t->height.get()), r->backBufferHeight.get());
+  EXPECT_EQ(t->width, 1280);
+  EXPECT_EQ(t->height, 720);
+  EXPECT_EQ(t->savedSurface, 0u);
+  const u32 surface = t->surface;
+  gfx::ResourceInfo info{};
+  ASSERT_TRUE(gfx::DescribeResource(surface, &info));
+  EXPECT_TRUE(gfx::IsLiveResource(surface, gfx::ResourceKind::kSurface));
+  EXPECT_EQ(info.width, 1280u);
+  EXPECT_EQ(info.height, 720u);
+  // The texture that the resolve fills: a texture object of the render-object table, the same size.
+  guest::StackFrame frame;
+  const u32 handle = frame.Alloc(sizeof(Handle));
+  std::memcpy(guest::HostAddress(handle), &t->texture, sizeof(Handle));
+  HandleTable::Resolve(handle);
+  const u32 object = guest::View<Handle>(handle)->object;
+  ASSERT_NE(object, 0u);
+  const u32 texture = RenderObject96::GetTexture(object);
+  ASSERT_TRUE(gfx::IsLiveResource(texture, gfx::ResourceKind::kTexture));
+  ASSERT_TRUE(gfx::DescribeResource(texture, &info));
+  EXPECT_EQ(info.width, 1280u);
+  EXPECT_EQ(info.height, 720u);
+  // A second start-up step keeps the target it has.
+  ResolveStaticRenderHandles();
+  EXPECT_EQ(*IntermediateTargetInstance, target);
+
+  Renderer::Unlock(*RendererInstance);
+  ShutdownRenderer();
+  EXPECT_EQ(*IntermediateTargetInstance, 0u);
+  EXPECT_FALSE(gfx::IsLiveResource(surface, gfx::ResourceKind::kSurface));
+  EXPECT_FALSE(gfx::IsLiveResource(texture, gfx::ResourceKind::kTexture));
 }
 
 TEST_F(EngineServicesMemoryTest, GameRecordDefaults) {

@@ -170,8 +170,12 @@ u32 MainGameThread::Run(u32 self) {
   u32 frames = 0;
   if (!quit()) {
     zix::AppLog().info("Main game thread: entering the frame loop");
+    guest::StackFrame frame;
+    const u32 header = frame.Alloc(sizeof(RenderCommandHeader), kCommandUnitBytes);
     do {
       UpdateObjectRegistry();
+      // The frame's last command: the replay ends there.
+      RenderCommandQueue::Push67(header);
       ThreadSync::SignalAndWait(sync);
       ++frames;
     } while (!quit());

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "console/graphics/resource.h"
 #include "console/sysapi/sync.h"
 #include "console/sysapi/threads.h"
 #include "console/sysapi/launch.h"
@@ -19,6 +20,8 @@
 #include "game/core/registered_object.h"
 #include "game/entity/tuning_frame_parity.h"
 #include "game/render/relaxed_word.h"
+#include "game/render/render_item_quads.h"
+#include "game/render/render_node.h"
 #include "game/render/render_object96.h"
 #include "game/render/render_command_queue.h"
 #include "game/render/render_thread.h"
@@ -61,9 +64,33 @@ struct ProbeScript {
   std::atomic<u64> mainThreadId{0};
   std::atomic<bool> worker0Registered{false};
   std::atomic<u32> standardTargetsWithTexture{0};
+  std::atomic<bool> screenTransformAtDefaults{false};
+  std::atomic<u32> intermediateTargetWidth{0};
+  std::atomic<u32> intermediateTargetHeight{0};
+  std::atomic<bool> intermediateTargetWhole{false};
+  // Per update from the second on: the id of the last command of the list replayed meanwhile (the
+  // previous frame's), or kNoCommand when that list did not end cleanly at its recorded end.
+  std::vector<u32> lastReplayedCommands;
   std::atomic<s32> mainResult{-1};
 };
 ProbeScript* script = nullptr;
+
+constexpr u32 kNoCommand = 0xFFFFFFFFu;
+
+// The last command of the previous frame's one non-empty replay list (no share table is set, so
+// the main game thread records into list 0 alone). The render thread replays it now, reading
+// only; the lists and the buffer change only while this thread waits at the meeting point.
+u32 LastReplayedCommand() {
+  const RenderCommandQueue* q = guest::View<RenderCommandQueue>(*RenderCommandQueueInstance);
+  const u32 buffer = q->frameBuffers[q->replayIndex];
+  const RenderCommandList* list = guest::View<RenderCommandList>(q->replayLists);
+  u32 cursor = list->start, last = kNoCommand;
+  while (cursor < list->recordedEnd) {
+    last = guest::Load32(buffer + cursor * kCommandUnitBytes);
+    cursor += guest::Load32(buffer + cursor * kCommandUnitBytes + 8) + 1;
+  }
+  return cursor == list->recordedEnd ? last : kNoCommand;
+}
 
 std::string EntryName(u32 sync, u32 index) {
   return guest::View<ThreadSync>(sync)->entries[index].arrivalEventName;
@@ -93,6 +120,23 @@ void GameMainTestProbeUpdate(u32) {
         if (handle.object != 0 && RenderObject96::GetTexture(handle.object) != 0) ++script->standardTargetsWithTexture;
       }
     }
+    if (const u32 record = *CurrentScreenTransform) {
+      const ScreenTransform* t = guest::View<ScreenTransform>(record);
+      script->screenTransformAtDefaults = t->scaleX == 1.0f && t->scaleY == 1.0f && t->offsetX == 0.0f &&
+                                          t->offsetY == 0.0f && t->scaleFlag == 0u && t->halvingFlag == 0u &&
+                                          t->offsetFlag == 0u && t->spare == 0u;
+    }
+    if (const u32 target = *IntermediateTargetInstance) {
+      const IntermediateTarget* t = guest::View<IntermediateTarget>(target);
+      script->intermediateTargetWidth = static_cast<u32>(t->width.get());
+      script->intermediateTargetHeight = static_cast<u32>(t->height.get());
+      const u32 texture = t->texture.object;
+      const bool surface = console::graphics::IsLiveResource(t->surface, console::graphics::ResourceKind::kSurface);
+      script->intermediateTargetWhole =
+          surface && t->savedSurface == 0u && texture != 0 && RenderObject96::GetTexture(texture) != 0;
+    }
+  } else {
+    script->lastReplayedCommands.push_back(LastReplayedCommand());
   }
   if (n == script->deleteModeAt) {
     const u32 current = guest::View<ModeList>(*ModeListInstance)->current;
@@ -208,6 +252,7 @@ std::vector<std::string> StartUpTrace() {
           "Engine services: sine table",
           "Engine services: screen input (InitScreenInput)",
           "Engine services: vibration player",
+          "Engine services: screen transform",
           "Engine services: language table",
           "Engine services: job manager",
           "Video: 1280x720, mode flags 64, wide 1, 60 Hz",
@@ -282,6 +327,14 @@ TEST_F(GameMainTest, RunsFramesUntilTheModeListIsEmptyThenStopsAndJoinsEveryThre
   // The start-up's graphics memory held all five standard render targets, and no graphics
   // resource was refused on the way.
   EXPECT_EQ(probe_.standardTargetsWithTexture.load(), 5u);
+  // The 2-D screen transform was there at its defaults, and the axis blur's target at the back
+  // buffer's size with its surface and texture.
+  EXPECT_TRUE(probe_.screenTransformAtDefaults.load());
+  EXPECT_EQ(probe_.intermediateTargetWidth.load(), 1280u);
+  EXPECT_EQ(probe_.intermediateTargetHeight.load(), 720u);
+  EXPECT_TRUE(probe_.intermediateTargetWhole.load());
+  // Frames 1 and 2, replayed during frames 2 and 3, each ended with the end-of-frame command.
+  EXPECT_EQ(probe_.lastReplayedCommands, (std::vector<u32>{kCommandEndOfFrame, kCommandEndOfFrame}));
   for (const zix::LogEntry& entry : log_.Entries()) {
     EXPECT_FALSE(entry.logger == "gfx" && entry.level >= spdlog::level::warn) << entry.message;
   }
@@ -294,6 +347,8 @@ TEST_F(GameMainTest, RunsFramesUntilTheModeListIsEmptyThenStopsAndJoinsEveryThre
   EXPECT_EQ(guest::View<FileService>(*FileServiceInstance)->thread.handle, 0u);
   EXPECT_EQ(*SortThreadInstance, 0u);
   EXPECT_EQ(*RenderCommandQueueInstance, 0u);
+  EXPECT_EQ(*CurrentScreenTransform, 0u);
+  EXPECT_EQ(*IntermediateTargetInstance, 0u);
   // The I/O layer ran with the start-up's settings and is shut down.
   EXPECT_EQ(IoServiceSettings->requestCount.get(), 128u);
   EXPECT_EQ(IoServiceSettings->directoryBufferSize.get(), 180224u);

@@ -64,8 +64,8 @@ u32 ArrayBytes(u64 count, u64 size) { return count * size > 0xFFFFFFFEull ? 0xFF
 // --- static data ---
 
 
-constexpr u8 kUsagePosition = 0, kUsageWeight = 1, kUsageIndices = 2, kUsageNormal = 3, kUsageTexCoord = 5,
-             kUsageColour = 10;
+constexpr u8 kModelUsagePosition = 0, kModelUsageWeight = 1, kModelUsageIndices = 2, kModelUsageNormal = 3,
+             kModelUsageTexCoord = 5, kModelUsageColour = 10;
 constexpr u32 kMorphStreams = 4;
 
 u32 Type(gfx::ElementType t) { return static_cast<u32>(t); }
@@ -73,7 +73,7 @@ u32 Type(gfx::ElementType t) { return static_cast<u32>(t); }
 // The elements of what WriteVertex writes for `word` on stream 0, then `morphStreams` streams of
 // what WriteMorphVertex writes, then the end marker.
 template <typename Array>
-Array Elements(u32 word, u32 morphStreams) {
+Array ModelElements(u32 word, u32 morphStreams) {
   Array a{};
   u32 n = 0;
   u16 offset = 0;
@@ -85,37 +85,37 @@ Array Elements(u32 word, u32 morphStreams) {
     e.usage = usage;
     e.usageIndex = index;
   };
-  add(0, offset, gfx::ElementType::kFloat4, kUsagePosition, 0);
+  add(0, offset, gfx::ElementType::kFloat4, kModelUsagePosition, 0);
   offset += 16;
   const bool four = (word & 0x00C) == 0x00C, three = (word & 0x00A) == 0x00A, two = (word & 0x008) != 0;
   if (four || three || two) {
-    add(0, offset, gfx::ElementType::kFloat3, kUsageWeight, 0);
-    add(0, offset + 12, gfx::ElementType::kUByte4, kUsageIndices, 0);
+    add(0, offset, gfx::ElementType::kFloat3, kModelUsageWeight, 0);
+    add(0, offset + 12, gfx::ElementType::kUByte4, kModelUsageIndices, 0);
     offset += 16;
   } else if ((word & 0x006) == 0x006) {
-    add(0, offset, gfx::ElementType::kUByte4, kUsageIndices, 0);
+    add(0, offset, gfx::ElementType::kUByte4, kModelUsageIndices, 0);
     offset += 4;
   }
   if (word & 0x010) {
-    add(0, offset, gfx::ElementType::kPackedNormal, kUsageNormal, 0);
+    add(0, offset, gfx::ElementType::kPackedNormal, kModelUsageNormal, 0);
     offset += 4;
   }
   if (word & 0x040) {
-    add(0, offset, gfx::ElementType::kColour, kUsageColour, 0);
+    add(0, offset, gfx::ElementType::kColour, kModelUsageColour, 0);
     offset += 4;
   }
   const u32 sets = (word & 0xF00) / 0x100;
   if (sets >= 1 && sets <= 4) {
     u8 index = 0;
     for (u32 s = 0; s + 1 < sets; s += 2) {
-      add(0, offset, gfx::ElementType::kHalf4, kUsageTexCoord, index++);
+      add(0, offset, gfx::ElementType::kHalf4, kModelUsageTexCoord, index++);
       offset += 8;
     }
-    if (sets % 2 != 0) add(0, offset, gfx::ElementType::kHalf2, kUsageTexCoord, index);
+    if (sets % 2 != 0) add(0, offset, gfx::ElementType::kHalf2, kModelUsageTexCoord, index);
   }
   for (u16 s = 1; s <= morphStreams; ++s) {
-    add(s, 0, gfx::ElementType::kHalf4, kUsagePosition, static_cast<u8>(s));
-    add(s, 8, gfx::ElementType::kPackedNormal, kUsageNormal, static_cast<u8>(s));
+    add(s, 0, gfx::ElementType::kHalf4, kModelUsagePosition, static_cast<u8>(s));
+    add(s, 8, gfx::ElementType::kPackedNormal, kModelUsageNormal, static_cast<u8>(s));
   }
   a.e[n].stream = gfx::kElementEndStream;
   return a;
@@ -133,7 +133,7 @@ constexpr u32 kBonedBits = 0x1150;
 template <typename Array, size_t N>
 std::array<Array, N> Table(const std::array<u32, N>& words, u32 morphStreams) {
   std::array<Array, N> t{};
-  for (size_t i = 0; i < N; ++i) t[i] = Elements<Array>(words[i], morphStreams);
+  for (size_t i = 0; i < N; ++i) t[i] = ModelElements<Array>(words[i], morphStreams);
   return t;
 }
 constexpr std::array<u32, 5> kTableAWords = {kFormatWords[0] | kBonedBits, kFormatWords[1] | kBonedBits,
@@ -212,7 +212,7 @@ void FillSetupNames() {
 // --- the check of the model data ---
 
 // Where the model data really is: the heap block it was loaded into.
-struct Extent {
+struct DataBlock {
   u32 begin = 0, end = 0;
   // Inside the block and aligned for its elements (4 bytes unless said otherwise).
   bool Holds(u32 address, u64 bytes, u32 alignment = 4) const {
@@ -220,7 +220,7 @@ struct Extent {
   }
 };
 
-bool DataExtent(u32 data, Extent* extent) {
+bool DataExtent(u32 data, DataBlock* extent) {
   if (data < guest::map::kNullGuardEnd) return false;
   const s32 heap = GetHeapIndexOfBlock(data);
   if (heap < 0 || static_cast<u32>(heap) > GetLastHeapIndex()) return false;
@@ -274,7 +274,7 @@ class Ranges {
 };
 
 bool CheckModelLayout(u32 resource, u32 data, bool skeletonOnly, Ranges* ranges) {
-  Extent x;
+  DataBlock x;
   if (!DataExtent(data, &x)) {
     zix::RenderLog().error("Model {:08X}: its data at {:08X} is not a loaded block", resource, data);
     return false;
