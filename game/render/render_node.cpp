@@ -349,11 +349,12 @@ GUEST_CLASS_TABLE(RenderStateBaseTable,
                    StoreFourWordsAt16And144, StoreFourWordsAt16And144, SetPositionXYZ, SetColourFromArray, nullptr,
                    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, GetScaledSize, GetHalfExtent,
                    nullptr, TransformCorners, IgnoreExtraValues, IgnoreCornerColour});
-GUEST_CLASS_TABLE(RenderItemBaseTable,
-                  {RenderStateBase::DeletingDestructor, nullptr, RenderItemBase::SetPosition,
-                   RenderItemBase::SetPositionTopLeft, RenderItemBase::SetPositionTopRight,
-                   RenderItemBase::SetPosition, SetPositionXYZ, SetColourFromArray, nullptr, GetBoundsCentre,
-                   SetSecondPrepare, nullptr, nullptr, nullptr, nullptr, nullptr, GetScaledSize, GetHalfExtent,
-                   nullptr, TransformCorners, IgnoreExtraValues, IgnoreCornerColour});
+GUEST_CLASS_TABLE_DERIVED(RenderItemBaseTable, RenderStateBaseTable, kNodeSlotCount,
+                          {{kNodeSlotPlaceCentred, RenderItemBase::SetPosition},
+                           {kNodeSlotPlaceTopLeft, RenderItemBase::SetPositionTopLeft},
+                           {kNodeSlotPlaceTopRight, RenderItemBase::SetPositionTopRight},
+                           {kNodeSlotSetPosition, RenderItemBase::SetPosition},
+                           {kNodeSlotGetBoundsCentre, GetBoundsCentre},
+                           {kNodeSlotSetSecondPrepare, SetSecondPrepare}});
 
 }  // namespace game
