@@ -88,7 +88,7 @@ GUEST_FUNCTION_AUTO(TextItemLabel::DrawItems);
 GUEST_FUNCTION_AUTO(TextItemLabel::DrawRotated);
 GUEST_CLASS_TABLE_EXTENDED(TextItemLabelTable, TextLabelTable, kLabelSlotCount, kItemLabelSlotCount,
                            {{kNodeSlotDeletingDestructor, TextItemLabel::DeletingDestructor},
-                            {kItemLabelSlotDrawItems, TextItemLabel::DrawItems},
-                            {kItemLabelSlotDrawRotated, TextItemLabel::DrawRotated}});
+                            {kNodeSlotDrawRotated, TextItemLabel::DrawRotated},
+                            {kItemLabelSlotDrawItems, TextItemLabel::DrawItems}});
 
 }  // namespace game

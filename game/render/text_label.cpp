@@ -669,6 +669,12 @@ void TextLabel::PlaceLeft(u32 label, u32 anchor) {
   CommitPlacement(label, anchor, first, second, 1);
 }
 
+void TextLabel::CallWithVectorComponents(u32 label, f32 x, f32 y, f32 z) {
+  guest::CallVirtual<void>(label, kNodeSlotSetPositionXYZ, x, y, z);
+}
+
+void TextLabel::CallWithDefaults(u32 label) { guest::CallVirtual<void>(label, kNodeSlotDrawRotated, 1u, 0u, -1); }
+
 void TextLabel::PlaceRight(u32 label, u32 anchor) {
   guest::StackFrame frame;
   const u32 half = frame.Alloc(16);
@@ -955,6 +961,8 @@ GUEST_FUNCTION_AUTO(TextLabel::Draw);
 GUEST_FUNCTION_AUTO(TextLabel::PlaceCentred);
 GUEST_FUNCTION_AUTO(TextLabel::PlaceLeft);
 GUEST_FUNCTION_AUTO(TextLabel::PlaceRight);
+GUEST_FUNCTION_AUTO(TextLabel::CallWithVectorComponents);
+GUEST_FUNCTION_AUTO(TextLabel::CallWithDefaults);
 GUEST_FUNCTION_AUTO(TextLabel::GetHalfExtents);
 GUEST_FUNCTION_AUTO(TextLabel::ApplyPlacement);
 GUEST_FUNCTION_AUTO(TextLabel::ApplyUpdate2);
