@@ -32,6 +32,11 @@ struct RegisteredObjectSecondary {
   /*0x08*/ be<u32> active;
   /*0x0C*/ be<u32> listed;
 
+  // Class-table slots.
+  static constexpr u32 kDeletingDestructorSlot = 0;
+  static constexpr u32 kDrawSlot = 1;
+  static constexpr u32 kSlotCount = 2;
+
   static u32 Construct(u32 object, u32 category, u32 registerNow);
   static void Destruct(u32 object);
   static void DeletingDestructor(u32 object, u32 flags);

@@ -51,6 +51,14 @@ Extent HalfExtentOf(u32 node) {
 
 be<f32>* Corner(u32 corners, u32 i) { return guest::View<CornerRecord>(corners)->corners[i]; }
 
+// Calls a slot that takes (node, 16-byte vector) with (x, y, z, 1.0) on the console stack.
+void CallWithVector(u32 node, u32 slot, f32 x, f32 y, f32 z) {
+  guest::StackFrame frame;
+  const u32 vector = frame.Alloc(16);
+  Set4(guest::View<be<f32>>(vector), x, y, z, 1.0f);
+  guest::CallVirtual<void>(node, slot, vector);
+}
+
 }  // namespace
 
 // --- ScreenTransform ---
@@ -137,12 +145,11 @@ void SetPositionXYZ(u32 node, f32 x, f32 y, f32 z) {
   StorePosition(node, position);
 }
 
-void InvokeSlot5WithVector3(u32 node, f32 x, f32 y, f32 z) {
-  guest::StackFrame frame;
-  const u32 position = frame.Alloc(16);
-  Set4(guest::View<be<f32>>(position), x, y, z, 1.0f);
-  guest::CallVirtual<void>(node, kNodeSlotSetPosition, position);
-}
+void InvokeSlot5WithVector3(u32 node, f32 x, f32 y, f32 z) { CallWithVector(node, kNodeSlotSetPosition, x, y, z); }
+
+void RenderNode::SetVectorA(u32 node, f32 x, f32 y, f32 z) { CallWithVector(node, kNodeSlotPlaceCentred, x, y, z); }
+
+void RenderNode::SetVectorB(u32 node, f32 x, f32 y, f32 z) { CallWithVector(node, kNodeSlotPlaceTopLeft, x, y, z); }
 
 void SetColourRGB(u32 node, s32 red, s32 green, s32 blue) {
   RenderStateBaseAt(node)->colour[0] = red;
@@ -342,6 +349,8 @@ GUEST_FUNCTION_AUTO(GetHalfExtent);
 GUEST_FUNCTION_AUTO(TransformCorners);
 GUEST_FUNCTION_AUTO(IgnoreExtraValues);
 GUEST_FUNCTION_AUTO(IgnoreCornerColour);
+GUEST_FUNCTION_AUTO(RenderNode::SetVectorA);
+GUEST_FUNCTION_AUTO(RenderNode::SetVectorB);
 
 // The base has no box: all three placements set the position alone, and it draws nothing.
 GUEST_CLASS_TABLE(RenderStateBaseTable,
@@ -349,11 +358,12 @@ GUEST_CLASS_TABLE(RenderStateBaseTable,
                    StoreFourWordsAt16And144, StoreFourWordsAt16And144, SetPositionXYZ, SetColourFromArray, nullptr,
                    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, GetScaledSize, GetHalfExtent,
                    nullptr, TransformCorners, IgnoreExtraValues, IgnoreCornerColour});
-GUEST_CLASS_TABLE(RenderItemBaseTable,
-                  {RenderStateBase::DeletingDestructor, nullptr, RenderItemBase::SetPosition,
-                   RenderItemBase::SetPositionTopLeft, RenderItemBase::SetPositionTopRight,
-                   RenderItemBase::SetPosition, SetPositionXYZ, SetColourFromArray, nullptr, GetBoundsCentre,
-                   SetSecondPrepare, nullptr, nullptr, nullptr, nullptr, nullptr, GetScaledSize, GetHalfExtent,
-                   nullptr, TransformCorners, IgnoreExtraValues, IgnoreCornerColour});
+GUEST_CLASS_TABLE_DERIVED(RenderItemBaseTable, RenderStateBaseTable, kNodeSlotCount,
+                          {{kNodeSlotPlaceCentred, RenderItemBase::SetPosition},
+                           {kNodeSlotPlaceTopLeft, RenderItemBase::SetPositionTopLeft},
+                           {kNodeSlotPlaceTopRight, RenderItemBase::SetPositionTopRight},
+                           {kNodeSlotSetPosition, RenderItemBase::SetPosition},
+                           {kNodeSlotGetBoundsCentre, GetBoundsCentre},
+                           {kNodeSlotSetSecondPrepare, SetSecondPrepare}});
 
 }  // namespace game

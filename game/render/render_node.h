@@ -19,7 +19,7 @@
 namespace game {
 
 // Class-table slots shared by every render node class. Slots no class of the render services
-// fills (8, 13, 14, 15, 18) are traps; a class without an operation of the list keeps a trap there
+// fills (8, 14, 15, 18) are traps; a class without an operation of the list keeps a trap there
 // too, except slots 20 and 21, which do nothing where a class has no use for them.
 enum RenderNodeSlot : u32 {
   kNodeSlotDeletingDestructor = 0,  // (node, flags): bit 0 frees the node
@@ -34,6 +34,7 @@ enum RenderNodeSlot : u32 {
   kNodeSlotSetSecondPrepare = 10,   // (node, value)
   kNodeSlotBeginEffectPass = 11,    // (node) -> 1 begun, 0 stale handles (RenderObjectC)
   kNodeSlotEndEffectPass = 12,      // (node) (RenderObjectC)
+  kNodeSlotDrawRotated = 13,        // (node, a, b, c): drawn turned by its rotation (TextItemLabel)
   kNodeSlotGetScaledSize = 16,      // (result, node)
   kNodeSlotGetHalfExtent = 17,      // (result, node)
   kNodeSlotTransformCorners = 19,   // (node, corners)
@@ -146,6 +147,14 @@ void StoreFourWordsAt16And144(u32 node, u32 position);
 void SetPositionXYZ(u32 node, f32 x, f32 y, f32 z);
 // (x, y, z, 1.0) through slot 5, so that a derived class's box follows.
 void InvokeSlot5WithVector3(u32 node, f32 x, f32 y, f32 z);
+
+// Operations of every render node class through its class table.
+struct RenderNode {
+  // (x, y, z, 1.0) through the first vector setter (slot 2, the centred placement) and the second
+  // (slot 3, the top-left placement).
+  static void SetVectorA(u32 node, f32 x, f32 y, f32 z);
+  static void SetVectorB(u32 node, f32 x, f32 y, f32 z);
+};
 void SetColourRGB(u32 node, s32 red, s32 green, s32 blue);
 void SetColourFromArray(u32 node, u32 rgb);
 void GetScaledSize(u32 result, u32 node);

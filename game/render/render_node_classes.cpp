@@ -433,31 +433,32 @@ GUEST_FUNCTION_AUTO(SetCornerColour);
 GUEST_FUNCTION_AUTO(RenderObjectC::BeginEffectPass);
 GUEST_FUNCTION_AUTO(RenderObjectC::EndEffectPass);
 
-// One layout for every class (RenderNodeSlot). The classes between the item base and the leaves
-// draw nothing of their own.
-#define RENDER_NODE_TABLE(name, destructor, draw, cornerColour, begin, end)                                        \
-  GUEST_CLASS_TABLE(name, {destructor, draw, RenderItemBase::SetPosition, RenderItemBase::SetPositionTopLeft,       \
-                           RenderItemBase::SetPositionTopRight, RenderItemBase::SetPosition, SetPositionXYZ,        \
-                           SetColourFromArray, nullptr, GetBoundsCentre, SetSecondPrepare, begin, end, nullptr,     \
-                           nullptr, nullptr, GetScaledSize, GetHalfExtent, nullptr, TransformCorners,               \
-                           IgnoreExtraValues, cornerColour})
-
-RENDER_NODE_TABLE(RenderStateATable, RenderStateA::DeletingDestructor, nullptr, IgnoreCornerColour, nullptr, nullptr);
-RENDER_NODE_TABLE(NamedRenderResourceTable, RenderStateA::DeletingDestructor, DrawRenderItem, IgnoreCornerColour,
-                  nullptr, nullptr);
-RENDER_NODE_TABLE(GradientRenderResourceTable, RenderStateA::DeletingDestructor, DrawRenderItemAlt, SetCornerColour,
-                  nullptr, nullptr);
-RENDER_NODE_TABLE(RenderStateBTable, RenderStateB::DeletingDestructor, nullptr, IgnoreCornerColour, nullptr, nullptr);
-RENDER_NODE_TABLE(RenderObjectCTable, RenderStateB::DeletingDestructor, DrawRenderItemVirtual, IgnoreCornerColour,
-                  RenderObjectC::BeginEffectPass, RenderObjectC::EndEffectPass);
-RENDER_NODE_TABLE(RenderStateETable, RenderStateE::DeletingDestructor, nullptr, SetCornerColour, nullptr, nullptr);
-RENDER_NODE_TABLE(GradientTextureObjectTable, RenderStateE::DeletingDestructor, DrawBlurredItem, SetCornerColour,
-                  nullptr, nullptr);
-RENDER_NODE_TABLE(RenderStateFTable, RenderStateF::DeletingDestructor, DrawThreeTextureItem, IgnoreCornerColour,
-                  nullptr, nullptr);
-RENDER_NODE_TABLE(RenderStateGTable, RenderStateG::DeletingDestructor, DrawFourTextureItem, IgnoreCornerColour,
-                  nullptr, nullptr);
-
-#undef RENDER_NODE_TABLE
+// The item base's table, each class with its destructor, its draw entry point and what it adds. The
+// classes between the item base and the leaves draw nothing of their own.
+GUEST_CLASS_TABLE_DERIVED(RenderStateATable, RenderItemBaseTable, kNodeSlotCount,
+                          {{kNodeSlotDeletingDestructor, RenderStateA::DeletingDestructor}});
+GUEST_CLASS_TABLE_DERIVED(NamedRenderResourceTable, RenderStateATable, kNodeSlotCount,
+                          {{kNodeSlotDraw, DrawRenderItem}});
+GUEST_CLASS_TABLE_DERIVED(GradientRenderResourceTable, RenderItemBaseTable, kNodeSlotCount,
+                          {{kNodeSlotDeletingDestructor, RenderStateA::DeletingDestructor},
+                           {kNodeSlotDraw, DrawRenderItemAlt},
+                           {kNodeSlotSetCornerColour, SetCornerColour}});
+GUEST_CLASS_TABLE_DERIVED(RenderStateBTable, RenderItemBaseTable, kNodeSlotCount,
+                          {{kNodeSlotDeletingDestructor, RenderStateB::DeletingDestructor}});
+GUEST_CLASS_TABLE_DERIVED(RenderObjectCTable, RenderStateBTable, kNodeSlotCount,
+                          {{kNodeSlotDraw, DrawRenderItemVirtual},
+                           {kNodeSlotBeginEffectPass, RenderObjectC::BeginEffectPass},
+                           {kNodeSlotEndEffectPass, RenderObjectC::EndEffectPass}});
+GUEST_CLASS_TABLE_DERIVED(RenderStateETable, RenderItemBaseTable, kNodeSlotCount,
+                          {{kNodeSlotDeletingDestructor, RenderStateE::DeletingDestructor},
+                           {kNodeSlotSetCornerColour, SetCornerColour}});
+GUEST_CLASS_TABLE_DERIVED(GradientTextureObjectTable, RenderStateETable, kNodeSlotCount,
+                          {{kNodeSlotDraw, DrawBlurredItem}});
+GUEST_CLASS_TABLE_DERIVED(RenderStateFTable, RenderItemBaseTable, kNodeSlotCount,
+                          {{kNodeSlotDeletingDestructor, RenderStateF::DeletingDestructor},
+                           {kNodeSlotDraw, DrawThreeTextureItem}});
+GUEST_CLASS_TABLE_DERIVED(RenderStateGTable, RenderItemBaseTable, kNodeSlotCount,
+                          {{kNodeSlotDeletingDestructor, RenderStateG::DeletingDestructor},
+                           {kNodeSlotDraw, DrawFourTextureItem}});
 
 }  // namespace game

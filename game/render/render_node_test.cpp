@@ -12,7 +12,9 @@
 #include "game/render/render_node_test_support.h"
 #include "game/render/renderer.h"
 #include "runtime/cpu/call.h"
+#include "runtime/cpu/function_registry.h"
 #include "runtime/cpu/stack_frame.h"
+#include "runtime/cpu/thread_state.h"
 
 namespace game {
 namespace {
@@ -33,6 +35,30 @@ using Corners = std::array<std::array<f32, 2>, 4>;
 Corners CornersOf(u32 corners) {
   return {CornerXY(corners, 0), CornerXY(corners, 1), CornerXY(corners, 2), CornerXY(corners, 3)};
 }
+
+// The vector setters of a recording node class: which slot got which vector, at which address.
+struct VectorCall {
+  u32 slot;
+  u32 node;
+  u32 vector;
+  std::array<f32, 4> value;
+};
+std::vector<VectorCall> vectorCalls;
+template <u32 Slot>
+void RecordVector(u32 node, u32 vector) {
+  vectorCalls.push_back({Slot, node, vector,
+                         {guest::LoadF32(vector), guest::LoadF32(vector + 4), guest::LoadF32(vector + 8),
+                          guest::LoadF32(vector + 12)}});
+}
+GUEST_FUNCTION_AUTO(RecordVector<kNodeSlotPlaceCentred>);
+GUEST_FUNCTION_AUTO(RecordVector<kNodeSlotPlaceTopLeft>);
+GUEST_FUNCTION_AUTO(RecordVector<kNodeSlotPlaceTopRight>);
+GUEST_FUNCTION_AUTO(RecordVector<kNodeSlotSetPosition>);
+GUEST_CLASS_TABLE_DERIVED(VectorRecordingNodeTable, RenderItemBaseTable, kNodeSlotCount,
+                          {{kNodeSlotPlaceCentred, RecordVector<kNodeSlotPlaceCentred>},
+                           {kNodeSlotPlaceTopLeft, RecordVector<kNodeSlotPlaceTopLeft>},
+                           {kNodeSlotPlaceTopRight, RecordVector<kNodeSlotPlaceTopRight>},
+                           {kNodeSlotSetPosition, RecordVector<kNodeSlotSetPosition>}});
 
 class RenderNodePassTest : public RenderNodeTest {
  protected:
@@ -95,6 +121,30 @@ TEST_F(RenderNodePassTest, SetPositionXYZLeavesTheBoxWhileSlotFiveThroughTheVect
   InvokeSlot5WithVector3(node, 10, 20, 5);
   EXPECT_EQ(BoxOf(node), (Box{6, 17, 5, 14, 23, 5}));
   EXPECT_EQ(Item(node)->anchorMode, 0u);
+}
+
+TEST_F(RenderNodePassTest, VectorSettersPassXYZOneOnTheConsoleStackToTheirSlot) {
+  const u32 node = MakeItem(8, 6);
+  Item(node)->base.classTable = VectorRecordingNodeTable.address();
+  const struct {
+    void (*set)(u32, f32, f32, f32);
+    u32 slot;
+  } cases[] = {{RenderNode::SetVectorA, kNodeSlotPlaceCentred},
+               {RenderNode::SetVectorB, kNodeSlotPlaceTopLeft},
+               {InvokeSlot5WithVector3, kNodeSlotSetPosition}};
+  const guest::ThreadState& thread = guest::CurrentThreadState();
+  for (const auto& c : cases) {
+    vectorCalls.clear();
+    const u32 stackPointer = static_cast<u32>(thread.context.r[1]);
+    c.set(node, 1.5f, -2, 3);
+    ASSERT_EQ(vectorCalls.size(), 1u) << c.slot;
+    EXPECT_EQ(vectorCalls[0].slot, c.slot);
+    EXPECT_EQ(vectorCalls[0].node, node);
+    EXPECT_EQ(vectorCalls[0].value, (std::array<f32, 4>{1.5f, -2, 3, 1}));
+    EXPECT_GE(vectorCalls[0].vector, thread.stack_base) << c.slot;
+    EXPECT_LE(vectorCalls[0].vector + 16, stackPointer) << "below the caller's frame";
+    EXPECT_EQ(static_cast<u32>(thread.context.r[1]), stackPointer) << "the frame is given back";
+  }
 }
 
 TEST_F(RenderNodePassTest, BoxCentreColourAndRotationSetters) {

@@ -86,15 +86,9 @@ void TextItemLabel::DrawRotated(u32 label, u32, u32, s32) {
 GUEST_FUNCTION_AUTO(TextItemLabel::DeletingDestructor);
 GUEST_FUNCTION_AUTO(TextItemLabel::DrawItems);
 GUEST_FUNCTION_AUTO(TextItemLabel::DrawRotated);
-GUEST_CLASS_TABLE(TextItemLabelTable,
-                  {TextItemLabel::DeletingDestructor, TextLabel::Draw, TextLabel::PlaceCentred, TextLabel::PlaceLeft,
-                   TextLabel::PlaceRight, TextLabel::PlaceCentred, SetPositionXYZ, SetColourFromArray, nullptr,
-                   GetBoundsCentre, SetSecondPrepare, RenderObjectC::BeginEffectPass, RenderObjectC::EndEffectPass,
-                   nullptr, nullptr, nullptr, GetScaledSize, TextLabel::GetHalfExtents, nullptr, TransformCorners,
-                   IgnoreExtraValues, IgnoreCornerColour, TextLabel::ApplyPlacement, TextLabel::ApplyUpdate2,
-                   TextLabel::ApplyUpdate4, TextLabel::ApplyColour, TextLabel::ApplyAlpha,
-                   TextLabel::RebuildGlyphRecords, TextLabel::SetGlyphCount, TextLabel::ReleaseGlyphRecords,
-                   TextLabel::Measure, TextLabel::BeginGlyphLayout, TextLabel::LayoutGlyph, TextLabel::DrawGlyphQuad,
-                   TextItemLabel::DrawItems, TextItemLabel::DrawRotated});
+GUEST_CLASS_TABLE_EXTENDED(TextItemLabelTable, TextLabelTable, kLabelSlotCount, kItemLabelSlotCount,
+                           {{kNodeSlotDeletingDestructor, TextItemLabel::DeletingDestructor},
+                            {kNodeSlotDrawRotated, TextItemLabel::DrawRotated},
+                            {kItemLabelSlotDrawItems, TextItemLabel::DrawItems}});
 
 }  // namespace game

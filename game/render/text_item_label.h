@@ -10,10 +10,9 @@
 
 namespace game {
 
-// The class-table slots after the label's.
+// The class-table slots after the label's. The rotated draw takes node slot 13 (kNodeSlotDrawRotated).
 enum TextItemLabelSlot : u32 {
   kItemLabelSlotDrawItems = kLabelSlotCount,  // (label, list, index)
-  kItemLabelSlotDrawRotated,                  // (label, a, b, c)
   kItemLabelSlotCount,
 };
 
@@ -27,7 +26,8 @@ struct TextItemLabel {
   // count draws nothing (logged).
   static void DrawItems(u32 label, u32 list, s32 index);
   // The label's own draw with its rotation applied to every record's corners about its position.
-  // The three arguments are the ones the text elements pass (1, 0, -1); they select nothing else.
+  // The three arguments are the ones TextLabel::CallWithDefaults and the text elements pass
+  // (1, 0, -1); they select nothing else.
   static void DrawRotated(u32 label, u32 a, u32 b, s32 c);
 };
 GUEST_SIZE(TextItemLabel, sizeof(TextLabel));

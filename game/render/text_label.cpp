@@ -669,6 +669,12 @@ void TextLabel::PlaceLeft(u32 label, u32 anchor) {
   CommitPlacement(label, anchor, first, second, 1);
 }
 
+void TextLabel::CallWithVectorComponents(u32 label, f32 x, f32 y, f32 z) {
+  guest::CallVirtual<void>(label, kNodeSlotSetPositionXYZ, x, y, z);
+}
+
+void TextLabel::CallWithDefaults(u32 label) { guest::CallVirtual<void>(label, kNodeSlotDrawRotated, 1u, 0u, -1); }
+
 void TextLabel::PlaceRight(u32 label, u32 anchor) {
   guest::StackFrame frame;
   const u32 half = frame.Alloc(16);
@@ -955,6 +961,8 @@ GUEST_FUNCTION_AUTO(TextLabel::Draw);
 GUEST_FUNCTION_AUTO(TextLabel::PlaceCentred);
 GUEST_FUNCTION_AUTO(TextLabel::PlaceLeft);
 GUEST_FUNCTION_AUTO(TextLabel::PlaceRight);
+GUEST_FUNCTION_AUTO(TextLabel::CallWithVectorComponents);
+GUEST_FUNCTION_AUTO(TextLabel::CallWithDefaults);
 GUEST_FUNCTION_AUTO(TextLabel::GetHalfExtents);
 GUEST_FUNCTION_AUTO(TextLabel::ApplyPlacement);
 GUEST_FUNCTION_AUTO(TextLabel::ApplyUpdate2);
@@ -970,17 +978,27 @@ GUEST_FUNCTION_AUTO(TextLabel::LayoutGlyph);
 GUEST_FUNCTION_AUTO(TextLabel::DrawGlyphQuad);
 GUEST_FUNCTION_AUTO(WriteZeroPair);
 
-// The render nodes' layout (RenderNodeSlot) with the label's placement and half extents, then the
-// label's own slots (TextLabelSlot).
-GUEST_CLASS_TABLE(TextLabelTable,
-                  {TextLabel::DeletingDestructor, TextLabel::Draw, TextLabel::PlaceCentred, TextLabel::PlaceLeft,
-                   TextLabel::PlaceRight, TextLabel::PlaceCentred, SetPositionXYZ, SetColourFromArray, nullptr,
-                   GetBoundsCentre, SetSecondPrepare, RenderObjectC::BeginEffectPass, RenderObjectC::EndEffectPass,
-                   nullptr, nullptr, nullptr, GetScaledSize, TextLabel::GetHalfExtents, nullptr, TransformCorners,
-                   IgnoreExtraValues, IgnoreCornerColour, TextLabel::ApplyPlacement, TextLabel::ApplyUpdate2,
-                   TextLabel::ApplyUpdate4, TextLabel::ApplyColour, TextLabel::ApplyAlpha,
-                   TextLabel::RebuildGlyphRecords, TextLabel::SetGlyphCount, TextLabel::ReleaseGlyphRecords,
-                   TextLabel::Measure, TextLabel::BeginGlyphLayout, TextLabel::LayoutGlyph,
-                   TextLabel::DrawGlyphQuad});
+// The render object's table (RenderNodeSlot) with the label's drawing, placement and half extents,
+// then the label's own slots (TextLabelSlot).
+GUEST_CLASS_TABLE_EXTENDED(TextLabelTable, RenderObjectCTable, kNodeSlotCount, kLabelSlotCount,
+                           {{kNodeSlotDeletingDestructor, TextLabel::DeletingDestructor},
+                            {kNodeSlotDraw, TextLabel::Draw},
+                            {kNodeSlotPlaceCentred, TextLabel::PlaceCentred},
+                            {kNodeSlotPlaceTopLeft, TextLabel::PlaceLeft},
+                            {kNodeSlotPlaceTopRight, TextLabel::PlaceRight},
+                            {kNodeSlotSetPosition, TextLabel::PlaceCentred},
+                            {kNodeSlotGetHalfExtent, TextLabel::GetHalfExtents},
+                            {kLabelSlotApplyPlacement, TextLabel::ApplyPlacement},
+                            {kLabelSlotApplyUpdate2, TextLabel::ApplyUpdate2},
+                            {kLabelSlotApplyUpdate4, TextLabel::ApplyUpdate4},
+                            {kLabelSlotApplyColour, TextLabel::ApplyColour},
+                            {kLabelSlotApplyAlpha, TextLabel::ApplyAlpha},
+                            {kLabelSlotRebuild, TextLabel::RebuildGlyphRecords},
+                            {kLabelSlotSetGlyphCount, TextLabel::SetGlyphCount},
+                            {kLabelSlotReleaseGlyphRecords, TextLabel::ReleaseGlyphRecords},
+                            {kLabelSlotMeasure, TextLabel::Measure},
+                            {kLabelSlotBeginGlyphLayout, TextLabel::BeginGlyphLayout},
+                            {kLabelSlotLayoutGlyph, TextLabel::LayoutGlyph},
+                            {kLabelSlotDrawGlyphQuad, TextLabel::DrawGlyphQuad}});
 
 }  // namespace game

@@ -208,6 +208,10 @@ struct TextLabel {
   static void PlaceLeft(u32 label, u32 anchor);
   // Reads x, y, z at `anchor`.
   static void PlaceRight(u32 label, u32 anchor);
+  // The three-float position operation (node slot 6) with x, y and z.
+  static void CallWithVectorComponents(u32 label, f32 x, f32 y, f32 z);
+  // The rotated draw (node slot 13) with 1, 0 and -1; a label class without one traps.
+  static void CallWithDefaults(u32 label);
   static void BeginGlyphLayout(u32 label, u32 state, s32 penStart, s32 baseline, u32 noAdjust, f32 baselineOffset);
   static void LayoutGlyph(u32 label, u32 state, s32 kerning, u32 glyph);
 

@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "game/core/heap.h"
+#include "game/render/text_item_label.h"
 #include "game/render/text_label_test_support.h"
 #include "game/core/heap_creation.h"
 #include "runtime/cpu/call.h"
@@ -50,6 +53,15 @@ void TestFree(u32, u32 address) {
 GUEST_FUNCTION_AUTO(TestAllocate);
 GUEST_FUNCTION_AUTO(TestFree);
 GUEST_CLASS_TABLE(TestRecordAllocatorTable, {TestAllocate, TestFree, TestAllocate, TestFree});
+
+// A label class whose three-float and rotated-draw slots record their arguments.
+std::vector<std::string> slotCalls;
+void RecordFloats(u32, f32 x, f32 y, f32 z) { slotCalls.push_back(fmt::format("floats {} {} {}", x, y, z)); }
+void RecordIntegers(u32, u32 a, u32 b, s32 c) { slotCalls.push_back(fmt::format("integers {} {} {}", a, b, c)); }
+GUEST_FUNCTION_AUTO(RecordFloats);
+GUEST_FUNCTION_AUTO(RecordIntegers);
+GUEST_CLASS_TABLE_DERIVED(RecordingLabelTable, TextLabelTable, kLabelSlotCount,
+                          {{kNodeSlotSetPositionXYZ, RecordFloats}, {kNodeSlotDrawRotated, RecordIntegers}});
 
 namespace {
 
@@ -438,6 +450,22 @@ TEST_F(TextLabelLayoutTest, PlacementsDeriveTheBoundsFromTheHalfExtents) {
   TextLabel::ApplyDirtyFlags(label_);
   ASSERT_EQ(Records(label_).size(), 2u);
   EXPECT_EQ(Records(label_)[0].corners[0][0], 87.0f);
+}
+
+TEST_F(TextLabelLayoutTest, ForwardersCallTheThreeFloatAndTheRotatedDrawSlots) {
+  Node(label_)->classTable = RecordingLabelTable.address();
+  slotCalls.clear();
+  TextLabel::CallWithVectorComponents(label_, 1.5f, -2, 0.25f);
+  TextLabel::CallWithDefaults(label_);
+  EXPECT_EQ(slotCalls, (std::vector<std::string>{"floats 1.5 -2 0.25", "integers 1 0 -1"}));
+
+  // Only the item label draws turned; a plain label traps there.
+  const auto slot = [](const guest::ClassTable& table, u32 index) {
+    return guest::FunctionRegistry::Global().NameOf(guest::Load32(table.address() + 4 * index));
+  };
+  EXPECT_EQ(slot(TextItemLabelTable, kNodeSlotDrawRotated), "TextItemLabel::DrawRotated");
+  EXPECT_EQ(slot(TextLabelTable, kNodeSlotDrawRotated), "TextLabelTable slot 13 (missing)");
+  EXPECT_EQ(slot(TextLabelTable, kNodeSlotSetPositionXYZ), "SetPositionXYZ");
 }
 
 TEST_F(TextLabelLayoutTest, GlyphLayoutKerningPitchAndTheDisplayRecord) {

@@ -26,12 +26,26 @@ void FunctionRegistry::RegisterAuto(std::string_view name, zix::PPCFunc* entry, 
   built_ = false;
 }
 
+void FunctionRegistry::Defer(std::function<void(FunctionRegistry&)> registrations) {
+  std::lock_guard lock(mutex_);
+  deferred_.push_back(std::move(registrations));
+  built_ = false;
+}
+
 bool FunctionRegistry::built() const {
   std::lock_guard lock(mutex_);
   return built_;
 }
 
 bool FunctionRegistry::Build(std::string* error) {
+  std::vector<std::function<void(FunctionRegistry&)>> deferred;
+  {
+    std::lock_guard lock(mutex_);
+    deferred.swap(deferred_);
+  }
+  // Outside the lock: they register.
+  for (const auto& registrations : deferred) registrations(*this);
+
   std::lock_guard lock(mutex_);
   auto fail = [&](std::string message) {
     if (error != nullptr) *error = std::move(message);

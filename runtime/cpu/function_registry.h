@@ -3,11 +3,12 @@
 //   GUEST_FUNCTION(0x821EDC90, AllocateHeapBlock);   // at the address the console code had
 //   GUEST_FUNCTION_AUTO(RunJobItem);                 // an address from the project's function range
 //
-// Registration happens during static initialisation; Build() then checks the registrations, hands
-// out the automatic addresses (in sorted name order, so they are the same in every build of the
+// Registration happens during static initialisation; Build() then runs the deferred registrations,
+// checks the registrations, hands out the automatic addresses (in sorted name order, so they are the same in every build of the
 // same code) and makes the zero-ended table that the runtime resolves indirect calls through.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -30,6 +31,9 @@ class FunctionRegistry {
   // single function, such as class-table traps.
   void Register(u32 address, std::string_view name, zix::PPCFunc* entry, const void* host);
   void RegisterAuto(std::string_view name, zix::PPCFunc* entry, const void* host);
+  // Registrations that read other static objects, whose construction order across files is
+  // unspecified: each runs once, at the start of the next Build, when every static object exists.
+  void Defer(std::function<void(FunctionRegistry&)> registrations);
 
   // Checks and lays out every registration so far. False, with the reason in `error`, when two
   // registrations share an address or a name, or an address is out of place.
@@ -58,6 +62,7 @@ class FunctionRegistry {
   mutable std::mutex mutex_;
   std::vector<Registration> fixed_;
   std::vector<Registration> automatic_;
+  std::vector<std::function<void(FunctionRegistry&)>> deferred_;
   bool built_ = false;
   std::vector<zix::PPCFuncMapping> table_;
   std::unordered_map<const void*, u32> host_addresses_;

@@ -58,6 +58,23 @@ TEST(FunctionRegistryTest, AutomaticAddressesDependOnlyOnTheNames) {
   EXPECT_EQ(one.NameOf(guest::map::kAutoFunctionBase + 4), "Mid");
 }
 
+TEST(FunctionRegistryTest, DeferredRegistrationsRunOnceWhenTheTableIsBuilt) {
+  guest::FunctionRegistry registry;
+  int runs = 0;
+  registry.Defer([&runs](guest::FunctionRegistry& r) {
+    ++runs;
+    r.RegisterAuto("Late", &EntryA, nullptr);
+  });
+  EXPECT_EQ(runs, 0);
+  ASSERT_TRUE(registry.Build(nullptr));
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(registry.AddressOfName("Late"), guest::map::kAutoFunctionBase);
+  registry.RegisterAuto("Early", &EntryB, nullptr);
+  ASSERT_TRUE(registry.Build(nullptr));  // "Late" is not registered twice
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(registry.AddressOfName("Late"), guest::map::kAutoFunctionBase + 4);
+}
+
 TEST(FunctionRegistryTest, TableIsAscendingAndZeroEnded) {
   guest::FunctionRegistry registry;
   registry.Register(0x82200000, "High", &EntryA, nullptr);

@@ -492,14 +492,14 @@ GUEST_CLASS_TABLE(ScreenObjectTable,
                    SO::ReturnZero,                                   // 40 GetChosenIndex
                    SO::DoNothing, SO::DoNothing, SO::DoNothing, SO::DoNothing});  // 41..44 hooks
 
-GUEST_CLASS_TABLE(ScreenObjectElementTable,
-                  {BASE_ADJUSTOR(kElementOffset, SO::DeletingDestructor), FE::PollInput, FE::DispatchInput,
-                   SO::OnListInput, SO::TakeInput, SO::GiveInput, FE::DoNothingWithCode, FE::DoNothingWithCode,
-                   FE::DoNothing, FE::DoNothing, FE::DoNothing, FE::DoNothing, FE::DoNothing, FE::DoNothing,
-                   FE::DoNothing, FE::DoNothing, FE::DoNothing, FE::DoNothing, FE::DoNothing, FE::DoNothing,
-                   SO::StepPulse, FE::Allow, FE::Allow, FE::Allow, FE::Allow, FE::Allow, FE::Allow, FE::Allow,
-                   FE::Allow, FE::Allow, FE::Allow, FE::Allow, FE::Allow,
-                   FE::Allow});  // 33: directions without a handler reach the list input
+GUEST_CLASS_TABLE_DERIVED(ScreenObjectElementTable, FrameworkElementTable, FE::kSlotCount,
+                          {{FE::kDeletingDestructorSlot, BASE_ADJUSTOR(kElementOffset, SO::DeletingDestructor)},
+                           {SO::kListInputSlot, SO::OnListInput},
+                           {SO::kTakeInputSlot, SO::TakeInput},
+                           {SO::kGiveInputSlot, SO::GiveInput},
+                           {SO::kStepPulseSlot, SO::StepPulse},
+                           // Directions without a handler reach the list input.
+                           {FE::kWantsNoInputCallSlot, FE::Allow}});
 
 GUEST_CLASS_TABLE(ScreenObjectSecondaryTable,
                   {BASE_ADJUSTOR(kSecondaryOffset, SO::DeletingDestructor), SO::DrawLayer});

@@ -379,45 +379,29 @@ GUEST_FUNCTION_AUTO(CategoryMenuScreen::OnExtraScreen);
 
 using SO = ScreenObject;
 using FE = FrameworkElement;
+using Secondary = RegisteredObjectSecondary;
 
-GUEST_CLASS_TABLE(CategoryMenuScreenTable,
-                  {CMS::DeletingDestructor, SO::DispatchStage, SO::EnterStage1, SO::EnterStage2,
-                   SO::DoNothing,  // 4 OnCommand
-                   SO::OnFadeFinished, SO::EnterNext, SO::EnterPrevious, SO::OnCloseFailed, SO::IsFinished,
-                   SO::EnterStage3, SO::EnterStage4, SO::WantsNextScreen, SO::EnterStage0,
-                   SO::DoNothing,                 // 14 stage 0
-                   CMS::Activate,                 // 15 stage 1
-                   CMS::Update,                   // 16 stage 2
-                   CMS::Advance, CMS::Advance,    // 17, 18 stages 3, 4
-                   SO::DoNothing,                 // 19 stage 5
-                   StagedObject::OnStageChange, SO::OnLeave,
-                   CMS::Resume,                   // 22
-                   SO::OnEnter, SO::EnterStage5, SO::DoNothing, SO::DoNothing,
-                   SO::DoNothing, SO::DoNothing, SO::DoNothing,  // 27 SetPromptEnabled, 28 FitItem, 29
-                   SO::ReturnZero,                               // 30 GetFittedItem
-                   SO::DoNothing, SO::DoNothing,                 // 31 ResetAssembly, 32 RefreshAssembly
-                   SO::ReturnZero,                               // 33 GetPreviewPart
-                   SO::DoNothing, SO::OnCloseStep, SO::DoNothing,
-                   SO::SubmitRequest, SO::ShowMessage, SO::DoNothing,  // 37, 38, 39 OnOwnerState
-                   SO::ReturnZero,                               // 40 GetChosenIndex
-                   CMS::RefreshRows, SO::DoNothing, SO::DoNothing, SO::DoNothing});  // 41..44 hooks
+GUEST_CLASS_TABLE_DERIVED(CategoryMenuScreenTable, ScreenObjectTable, SO::kSlotCount,
+                          {{SO::kDeletingDestructorSlot, CMS::DeletingDestructor},
+                           {SO::kActivateSlot, CMS::Activate},
+                           {SO::kUpdateSlot, CMS::Update},
+                           {SO::kAdvanceSlot, CMS::Advance},
+                           {SO::kAdvanceBackSlot, CMS::Advance},
+                           {SO::kResumeSlot, CMS::Resume},
+                           {SO::kRefreshRowsSlot, CMS::RefreshRows}});
 
 // Accept and back are the family's input actions; the extra screen takes the input whose feedback
 // sound the menu turns on.
-GUEST_CLASS_TABLE(CategoryMenuScreenElementTable,
-                  {BASE_ADJUSTOR(kElementOffset, CMS::DeletingDestructor), FE::PollInput, FE::DispatchInput,
-                   SO::OnListInput, SO::TakeInput, SO::GiveInput, FE::DoNothingWithCode, FE::DoNothingWithCode,
-                   FE::DoNothing, FE::DoNothing, FE::DoNothing, FE::DoNothing, FE::DoNothing,
-                   CMS::OnExtraScreen,                 // 13: action 5
-                   FE::DoNothing, FE::DoNothing, FE::DoNothing, FE::DoNothing,
-                   CMS::OnAccept, CMS::OnBack,         // 18, 19: actions 10, 11
-                   CMS::OnCursorMoved,                 // 20
-                   FE::Allow, FE::Allow, FE::Allow, FE::Allow, FE::Allow, FE::Allow, FE::Allow, FE::Allow,
-                   FE::Allow, FE::Allow,
-                   CMS::CanAccept,                     // 31: allowed query 10
-                   FE::Allow, FE::Allow});
+GUEST_CLASS_TABLE_DERIVED(CategoryMenuScreenElementTable, ScreenObjectElementTable, FE::kSlotCount,
+                          {{FE::kDeletingDestructorSlot, BASE_ADJUSTOR(kElementOffset, CMS::DeletingDestructor)},
+                           {FE::kFirstInputActionSlot + CMS::kExtraScreenAction, CMS::OnExtraScreen},
+                           {FE::kFirstInputActionSlot + SO::kAcceptAction, CMS::OnAccept},
+                           {FE::kFirstInputActionSlot + SO::kBackAction, CMS::OnBack},
+                           {FE::kOnCursorMovedSlot, CMS::OnCursorMoved},
+                           {FE::kFirstIsInputAllowedSlot + SO::kAcceptAction, CMS::CanAccept}});
 
-GUEST_CLASS_TABLE(CategoryMenuScreenSecondaryTable,
-                  {BASE_ADJUSTOR(kSecondaryOffset, CMS::DeletingDestructor), SO::DrawLayer});
+GUEST_CLASS_TABLE_DERIVED(CategoryMenuScreenSecondaryTable, ScreenObjectSecondaryTable, Secondary::kSlotCount,
+                          {{Secondary::kDeletingDestructorSlot,
+                            BASE_ADJUSTOR(kSecondaryOffset, CMS::DeletingDestructor)}});
 
 }  // namespace game

@@ -31,6 +31,7 @@ namespace {
 
 using SO = ScreenObject;
 using FE = FrameworkElement;
+using Secondary = RegisteredObjectSecondary;
 
 // Both stick clicks gain their feedback sound, start loses it.
 constexpr u32 kCueMaskAdded = 0xC0;
@@ -334,39 +335,21 @@ static_assert(SO::kActivateSlot == 15 && SO::kUpdateSlot == 16 && SO::kResumeSlo
 
 // The base's tables with the list's destructor, its three primary steps (15 Activate, 16 Update,
 // 22 Resume) and its element-side input: 8 the sort key, 18 accept, 20 the cursor moved.
-GUEST_CLASS_TABLE(InventoryListScreenTable,
-                  {InventoryListScreen::DeletingDestructor, SO::DispatchStage, SO::EnterStage1, SO::EnterStage2,
-                   SO::DoNothing,  // 4 OnCommand
-                   SO::OnFadeFinished, SO::EnterNext, SO::EnterPrevious, SO::OnCloseFailed, SO::IsFinished,
-                   SO::EnterStage3, SO::EnterStage4, SO::WantsNextScreen, SO::EnterStage0,
-                   SO::DoNothing,  // 14 stage 0
-                   InventoryListScreen::Activate, InventoryListScreen::Update,
-                   SO::AdvanceClose, SO::AdvanceClose,  // 17, 18 stages 3, 4
-                   SO::DoNothing,                       // 19 stage 5
-                   StagedObject::OnStageChange, SO::OnLeave, InventoryListScreen::Resume, SO::OnEnter,
-                   SO::EnterStage5, SO::DoNothing, SO::DoNothing,
-                   SO::DoNothing, SO::DoNothing, SO::DoNothing,  // 27 SetPromptEnabled, 28 FitItem, 29
-                   SO::ReturnZero,                               // 30 GetFittedItem
-                   SO::DoNothing, SO::DoNothing,                 // 31 ResetAssembly, 32 RefreshAssembly
-                   SO::ReturnZero,                               // 33 GetPreviewPart
-                   SO::DoNothing, SO::OnCloseStep, SO::DoNothing,
-                   SO::SubmitRequest, SO::ShowMessage, SO::DoNothing,  // 37, 38, 39 OnOwnerState
-                   SO::ReturnZero,                                     // 40 GetChosenIndex
-                   SO::DoNothing, SO::DoNothing, SO::DoNothing, SO::DoNothing});  // 41..44 hooks
+GUEST_CLASS_TABLE_DERIVED(InventoryListScreenTable, ScreenObjectTable, SO::kSlotCount,
+                          {{SO::kDeletingDestructorSlot, InventoryListScreen::DeletingDestructor},
+                           {SO::kActivateSlot, InventoryListScreen::Activate},
+                           {SO::kUpdateSlot, InventoryListScreen::Update},
+                           {SO::kResumeSlot, InventoryListScreen::Resume}});
 
-GUEST_CLASS_TABLE(InventoryListScreenElementTable,
-                  {BASE_ADJUSTOR(kElementOffset, InventoryListScreen::DeletingDestructor), FE::PollInput,
-                   FE::DispatchInput, SO::OnListInput, SO::TakeInput, SO::GiveInput, FE::DoNothingWithCode,
-                   FE::DoNothingWithCode,
-                   InventoryListScreen::OnCycleSort,  // 8: input action 0
-                   FE::DoNothing, FE::DoNothing, FE::DoNothing, FE::DoNothing, FE::DoNothing, FE::DoNothing,
-                   FE::DoNothing, FE::DoNothing, FE::DoNothing,
-                   InventoryListScreen::OnAccept,  // 18: the accept action
-                   FE::DoNothing,                  // 19: the back action
-                   InventoryListScreen::OnItemFocus, FE::Allow, FE::Allow, FE::Allow, FE::Allow, FE::Allow,
-                   FE::Allow, FE::Allow, FE::Allow, FE::Allow, FE::Allow, FE::Allow, FE::Allow, FE::Allow});
+GUEST_CLASS_TABLE_DERIVED(
+    InventoryListScreenElementTable, ScreenObjectElementTable, FE::kSlotCount,
+    {{FE::kDeletingDestructorSlot, BASE_ADJUSTOR(kElementOffset, InventoryListScreen::DeletingDestructor)},
+     {FE::kFirstInputActionSlot + InventoryListScreen::kCycleSortAction, InventoryListScreen::OnCycleSort},
+     {FE::kFirstInputActionSlot + SO::kAcceptAction, InventoryListScreen::OnAccept},
+     {FE::kOnCursorMovedSlot, InventoryListScreen::OnItemFocus}});
 
-GUEST_CLASS_TABLE(InventoryListScreenSecondaryTable,
-                  {BASE_ADJUSTOR(kSecondaryOffset, InventoryListScreen::DeletingDestructor), SO::DrawLayer});
+GUEST_CLASS_TABLE_DERIVED(
+    InventoryListScreenSecondaryTable, ScreenObjectSecondaryTable, Secondary::kSlotCount,
+    {{Secondary::kDeletingDestructorSlot, BASE_ADJUSTOR(kSecondaryOffset, InventoryListScreen::DeletingDestructor)}});
 
 }  // namespace game

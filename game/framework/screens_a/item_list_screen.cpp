@@ -351,53 +351,32 @@ GUEST_FUNCTION_AUTO(ItemListScreen::OnAccept);
 GUEST_FUNCTION_AUTO(ItemListScreen::OnBack);
 GUEST_FUNCTION_AUTO(ItemListScreen::OnCursorMoved);
 
-// The element table below puts the handlers in these slots.
-static_assert(ItemListScreen::kOnAcceptSlot == 18 && ItemListScreen::kOnBackSlot == 19);
-static_assert(ItemListScreen::kOnCursorMovedSlot == 20);
-static_assert(ScreenObject::kOnCommandSlot == 4 && ScreenObject::kActivateSlot == 15 && ScreenObject::kUpdateSlot == 16);
-static_assert(ScreenObject::kRefreshRowsSlot == 41 && ScreenObject::kApplyChoiceSlot == 44);
-
 namespace {
 using SO = ScreenObject;
 using FE = FrameworkElement;
+using Secondary = RegisteredObjectSecondary;
 using IL = ItemListScreen;
 }  // namespace
 
 // The base's tables with the list's operations in their slots (see ScreenObject's slot names).
-GUEST_CLASS_TABLE(ItemListScreenTable,
-                  {IL::DeletingDestructor, SO::DispatchStage, SO::EnterStage1, SO::EnterStage2,
-                   IL::OnCommand,                                    // 4: the second and third hooks
-                   SO::OnFadeFinished, SO::EnterNext, SO::EnterPrevious, SO::OnCloseFailed, SO::IsFinished,
-                   SO::EnterStage3, SO::EnterStage4, SO::WantsNextScreen, SO::EnterStage0,
-                   SO::DoNothing,                                    // 14 stage 0
-                   IL::Resume,                                       // 15 stage 1
-                   IL::Update,                                       // 16 stage 2
-                   SO::AdvanceClose, SO::AdvanceClose,               // 17, 18 stages 3, 4
-                   SO::DoNothing,                                    // 19 stage 5
-                   StagedObject::OnStageChange, SO::OnLeave,
-                   IL::Resume,                                       // 22
-                   SO::OnEnter, SO::EnterStage5, SO::DoNothing, SO::DoNothing,
-                   SO::DoNothing, SO::DoNothing, SO::DoNothing,      // 27, 28, 29
-                   SO::ReturnZero,                                   // 30
-                   SO::DoNothing, SO::DoNothing,                     // 31, 32
-                   SO::ReturnZero,                                   // 33
-                   SO::DoNothing, SO::OnCloseStep, SO::DoNothing,
-                   SO::SubmitRequest, SO::ShowMessage, SO::DoNothing,  // 37, 38, 39
-                   SO::ReturnZero,                                   // 40
-                   IL::RefreshRows, IL::UpdateSelection, SO::DoNothing, IL::ApplyChoice});  // 41..44 hooks
+GUEST_CLASS_TABLE_DERIVED(ItemListScreenTable, ScreenObjectTable, SO::kSlotCount,
+                          {{SO::kDeletingDestructorSlot, IL::DeletingDestructor},
+                           {SO::kOnCommandSlot, IL::OnCommand},  // the second and third hooks
+                           {SO::kActivateSlot, IL::Resume},
+                           {SO::kUpdateSlot, IL::Update},
+                           {SO::kResumeSlot, IL::Resume},
+                           {SO::kRefreshRowsSlot, IL::RefreshRows},
+                           {IL::kUpdateSelectionSlot, IL::UpdateSelection},
+                           {SO::kApplyChoiceSlot, IL::ApplyChoice}});
 
-GUEST_CLASS_TABLE(ItemListScreenElementTable,
-                  {BASE_ADJUSTOR(kElementOffset, IL::DeletingDestructor), FE::PollInput, FE::DispatchInput,
-                   SO::OnListInput, SO::TakeInput, SO::GiveInput, FE::DoNothingWithCode, FE::DoNothingWithCode,
-                   FE::DoNothing, FE::DoNothing, FE::DoNothing, FE::DoNothing, FE::DoNothing, FE::DoNothing,
-                   FE::DoNothing, FE::DoNothing, FE::DoNothing, FE::DoNothing,
-                   IL::OnAccept,                                     // 18: accept
-                   IL::OnBack,                                       // 19: back
-                   IL::OnCursorMoved,                                // 20: the pulse, then the preview
-                   FE::Allow, FE::Allow, FE::Allow, FE::Allow, FE::Allow, FE::Allow, FE::Allow, FE::Allow,
-                   FE::Allow, FE::Allow, FE::Allow, FE::Allow, FE::Allow});
+GUEST_CLASS_TABLE_DERIVED(ItemListScreenElementTable, ScreenObjectElementTable, FE::kSlotCount,
+                          {{FE::kDeletingDestructorSlot, BASE_ADJUSTOR(kElementOffset, IL::DeletingDestructor)},
+                           {IL::kOnAcceptSlot, IL::OnAccept},
+                           {IL::kOnBackSlot, IL::OnBack},
+                           {IL::kOnCursorMovedSlot, IL::OnCursorMoved}});  // the pulse, then the preview
 
-GUEST_CLASS_TABLE(ItemListScreenSecondaryTable,
-                  {BASE_ADJUSTOR(kSecondaryOffset, IL::DeletingDestructor), SO::DrawLayer});
+GUEST_CLASS_TABLE_DERIVED(ItemListScreenSecondaryTable, ScreenObjectSecondaryTable, Secondary::kSlotCount,
+                          {{Secondary::kDeletingDestructorSlot,
+                            BASE_ADJUSTOR(kSecondaryOffset, IL::DeletingDestructor)}});
 
 }  // namespace game

@@ -246,39 +246,22 @@ GUEST_FUNCTION_AUTO(ItemSlotScreen::OnBack);
 
 using SO = ScreenObject;
 using FE = FrameworkElement;
+using Secondary = RegisteredObjectSecondary;
 
-GUEST_CLASS_TABLE(ItemSlotScreenTable,
-                  {ISS::DeletingDestructor, SO::DispatchStage, SO::EnterStage1, SO::EnterStage2,
-                   SO::DoNothing,  // 4 OnCommand
-                   SO::OnFadeFinished, SO::EnterNext, SO::EnterPrevious, SO::OnCloseFailed, SO::IsFinished,
-                   SO::EnterStage3, SO::EnterStage4, SO::WantsNextScreen, SO::EnterStage0,
-                   SO::DoNothing,                    // 14 stage 0
-                   ISS::Activate,                    // 15 stage 1
-                   ISS::Update,                      // 16 stage 2
-                   SO::AdvanceClose, SO::AdvanceClose,  // 17, 18 stages 3, 4
-                   SO::DoNothing,                    // 19 stage 5
-                   StagedObject::OnStageChange, SO::OnLeave,
-                   ISS::Resume,                      // 22
-                   SO::OnEnter, SO::EnterStage5, SO::DoNothing, SO::DoNothing,
-                   SO::DoNothing, SO::DoNothing, SO::DoNothing,  // 27 SetPromptEnabled, 28 FitItem, 29
-                   SO::ReturnZero,                               // 30 GetFittedItem
-                   SO::DoNothing, SO::DoNothing,                 // 31 ResetAssembly, 32 RefreshAssembly
-                   SO::ReturnZero,                               // 33 GetPreviewPart
-                   SO::DoNothing, SO::OnCloseStep, SO::DoNothing,
-                   SO::SubmitRequest, SO::ShowMessage, SO::DoNothing,  // 37, 38, 39 OnOwnerState
-                   SO::ReturnZero,                               // 40 GetChosenIndex
-                   ISS::RefreshRows, SO::DoNothing, SO::DoNothing, SO::DoNothing});  // 41..44 hooks
+GUEST_CLASS_TABLE_DERIVED(ItemSlotScreenTable, ScreenObjectTable, SO::kSlotCount,
+                          {{SO::kDeletingDestructorSlot, ISS::DeletingDestructor},
+                           {SO::kActivateSlot, ISS::Activate},
+                           {SO::kUpdateSlot, ISS::Update},
+                           {SO::kResumeSlot, ISS::Resume},
+                           {SO::kRefreshRowsSlot, ISS::RefreshRows}});
 
-GUEST_CLASS_TABLE(ItemSlotScreenElementTable,
-                  {BASE_ADJUSTOR(kElementOffset, ISS::DeletingDestructor), FE::PollInput, FE::DispatchInput,
-                   SO::OnListInput, SO::TakeInput, SO::GiveInput, FE::DoNothingWithCode, FE::DoNothingWithCode,
-                   FE::DoNothing, FE::DoNothing, FE::DoNothing, FE::DoNothing, FE::DoNothing, FE::DoNothing,
-                   FE::DoNothing, FE::DoNothing, FE::DoNothing, FE::DoNothing,
-                   ISS::OnAccept, ISS::OnBack,  // 18, 19: actions 10, 11
-                   SO::StepPulse, FE::Allow, FE::Allow, FE::Allow, FE::Allow, FE::Allow, FE::Allow, FE::Allow,
-                   FE::Allow, FE::Allow, FE::Allow, FE::Allow, FE::Allow, FE::Allow});
+GUEST_CLASS_TABLE_DERIVED(ItemSlotScreenElementTable, ScreenObjectElementTable, FE::kSlotCount,
+                          {{FE::kDeletingDestructorSlot, BASE_ADJUSTOR(kElementOffset, ISS::DeletingDestructor)},
+                           {FE::kFirstInputActionSlot + SO::kAcceptAction, ISS::OnAccept},
+                           {FE::kFirstInputActionSlot + SO::kBackAction, ISS::OnBack}});
 
-GUEST_CLASS_TABLE(ItemSlotScreenSecondaryTable,
-                  {BASE_ADJUSTOR(kSecondaryOffset, ISS::DeletingDestructor), SO::DrawLayer});
+GUEST_CLASS_TABLE_DERIVED(ItemSlotScreenSecondaryTable, ScreenObjectSecondaryTable, Secondary::kSlotCount,
+                          {{Secondary::kDeletingDestructorSlot,
+                            BASE_ADJUSTOR(kSecondaryOffset, ISS::DeletingDestructor)}});
 
 }  // namespace game
