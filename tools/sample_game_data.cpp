@@ -13,6 +13,7 @@
 #include "tools/ag2d_builder.h"
 #include "tools/layout_builder.h"
 #include "tools/pack_builder.h"
+#include "tools/sample_font.h"
 #include "tools/sample_screen_layout.h"
 #include "tools/system_data_images.h"
 #include "tools/xex_images.h"
@@ -99,7 +100,7 @@ struct PackImage {
 };
 
 std::vector<PackImage> PackImages() {
-  return {{"FONT", PackBuilder().Add(0, FontFile(SampleFontPages())).Build()},
+  return {{"FONT", PackBuilder().Add(0, FontFile(RenderedSampleFont().pages)).Build()},
           {"VIBR", PackBuilder().Add(0, VibrationBank(SampleVibrationPatterns(), false)).Build()}};
 }
 
@@ -250,6 +251,7 @@ Bytes SampleArchiveData() {
 
 bool WriteSampleGameData(const fs::path& folder, std::string* error, std::vector<fs::path>* kept) {
   namespace names = game::archive_names;
+  if (!SampleTypefaceAvailable(error)) return false;
   const std::vector<DirectoryEntry> entries = SampleDirectoryEntries();
   const std::pair<fs::path, Bytes> files[] = {
       {folder / "default.xex", ExecutableHeader(kSampleVersion, kSampleTitleId)},
