@@ -7,8 +7,10 @@
 #include <optional>
 #include <sstream>
 #include <iterator>
+#include <string_view>
 #include <system_error>
 
+#include "game/framework/data/font_pack_names.h"
 #include "game/system/archive_data_names.h"
 #include "tools/ag2d_builder.h"
 #include "tools/layout_builder.h"
@@ -189,18 +191,29 @@ std::vector<uint8_t> SampleLayoutData() {
 }
 
 std::vector<SamplePack> SampleLayoutPacks() {
+  namespace fonts = game::font_pack_names;
+  static_assert(std::string_view(fonts::kScreenFolder) == "SCRN", "the font pack lies beside the layouts");
   uint32_t offset = kFillerSectors;
   for (const SamplePack& other : SamplePacks()) offset += Sectors(size_t{other.entry.sizeWord} * 256);
   for (const SamplePack& other : SampleStringPacks()) offset += Sectors(size_t{other.entry.sizeWord} * 256);
-  return LayOut("SCRN",
+  return LayOut(fonts::kScreenFolder,
                 {{"LAYT", PackBuilder()
                               .Add(kSampleLayoutKey, BuildLayoutFile(SampleLayout()))
                               .Add(kSampleScreenLayoutKey, BuildLayoutFile(SampleScreenLayout()))
                               .Build()},
                  {"LDAT", SampleLayoutData()},
                  {"SDAT", SampleScreenLayoutData()},
-                 {"FONT", SampleFontPack()}},
+                 {fonts::kScreenTag, SampleFontPack()}},
                 offset);
+}
+
+std::vector<SamplePack> SampleFontSetPacks() {
+  namespace fonts = game::font_pack_names;
+  uint32_t offset = kFillerSectors;
+  for (const SamplePack& other : SamplePacks()) offset += Sectors(size_t{other.entry.sizeWord} * 256);
+  for (const SamplePack& other : SampleStringPacks()) offset += Sectors(size_t{other.entry.sizeWord} * 256);
+  for (const SamplePack& other : SampleLayoutPacks()) offset += Sectors(size_t{other.entry.sizeWord} * 256);
+  return LayOut(fonts::kNamedFolder, {{fonts::kSampleSetName, SampleFontPack()}}, offset);
 }
 
 std::vector<DirectoryEntry> SampleDirectoryEntries() {
@@ -216,11 +229,16 @@ std::vector<DirectoryEntry> SampleDirectoryEntries() {
   for (const SamplePack& pack : SampleLayoutPacks()) {
     screens.push_back(KeyChild(pack.entry.path.substr(5), pack.entry.dataSector - kArchiveDataSector, pack.entry.sizeWord));
   }
+  std::vector<DirectoryChild> fontSets;
+  for (const SamplePack& pack : SampleFontSetPacks()) {
+    fontSets.push_back(KeyChild(pack.entry.path.substr(5), pack.entry.dataSector - kArchiveDataSector, pack.entry.sizeWord));
+  }
   return {Entry("CHAR", ChildKeys::kId, 0, {IdChild(0x0001, 3), IdChild(0x1A2B, 9), IdChild(0x00FF, 8)}),
           Entry("TEXT", ChildKeys::kTag, 0, {KeyChild("MENU", 4, 4), KeyChild("HELP", 5, 16)}),
           Entry("SCNE", ChildKeys::kName, 0, {KeyChild("TITLE", 7, 8), KeyChild("OPTIONS", 8, 8)}),
           Entry("SYST", ChildKeys::kTag, 0, packs), Entry("LANG", ChildKeys::kName, 0, texts),
-          Entry("SCRN", ChildKeys::kTag, 0, screens)};
+          Entry("SCRN", ChildKeys::kTag, 0, screens),
+          Entry(game::font_pack_names::kNamedFolder, ChildKeys::kName, 0, fontSets)};
 }
 
 std::vector<SampleArchiveEntry> SampleArchiveEntries() {
@@ -238,6 +256,7 @@ Bytes SampleArchiveData() {
   std::vector<SamplePack> packs = SamplePacks();
   for (SamplePack& pack : SampleStringPacks()) packs.push_back(std::move(pack));
   for (SamplePack& pack : SampleLayoutPacks()) packs.push_back(std::move(pack));
+  for (SamplePack& pack : SampleFontSetPacks()) packs.push_back(std::move(pack));
   for (const SamplePack& pack : packs) {
     const size_t at = size_t{pack.entry.dataSector - kArchiveDataSector} * kArchiveSector;
     data.resize(at, 0);

@@ -59,11 +59,14 @@ std::vector<SamplePack> SampleStringPacks();
 // instances of a menu-item group, with texts 20000 to 20002), and "SCRN/LDAT", its layout-data
 // pack (images "logo" and "cursor" at key 7001, the "AG2D" entry "pulse" at key 7002). The same
 // pack holds the screen layout of tools/sample_screen_layout.h at its key, beside it its layout
-// data "SCRN/SDAT" and its font pack "SCRN/FONT".
+// data "SCRN/SDAT" and its font pack "SCRN/FONT", the pack of a font set made without a name.
 inline constexpr uint32_t kSampleLayoutKey = 1;
 LayoutDescription SampleLayout();
 std::vector<uint8_t> SampleLayoutData();
 std::vector<SamplePack> SampleLayoutPacks();
+
+// After them, the same font pack as the named font set "SAMPLE" asks for it: "FONT/SAMPLE".
+std::vector<SamplePack> SampleFontSetPacks();
 
 // Writes default.xex (version 0.0.0.5, the sample title id) and default.xexp (0.0.0.5 to 0.0.2.5)
 // into `folder`, making it first; then the archive directory: a main directory with one section,
