@@ -106,6 +106,13 @@ std::vector<PackImage> PackImages() {
           {"VIBR", PackBuilder().Add(0, VibrationBank(SampleVibrationPatterns(), false)).Build()}};
 }
 
+// The sectors that packs laid out by LayOut take.
+uint32_t SectorsOf(const std::vector<SamplePack>& packs) {
+  uint32_t sectors = 0;
+  for (const SamplePack& pack : packs) sectors += Sectors(size_t{pack.entry.sizeWord} * 256);
+  return sectors;
+}
+
 // Packs laid out from sector `offset` of the data, each from a sector of its own; the sector after
 // the last one is left in `offset`.
 std::vector<SamplePack> LayOut(const std::string& folder, std::vector<PackImage> images, uint32_t& offset) {
@@ -146,8 +153,7 @@ std::vector<SamplePack> SampleStringPacks() {
     }
     pack.Add(bank, StringArchiveEntry(strings));
   }
-  uint32_t offset = kFillerSectors;
-  for (const SamplePack& other : SamplePacks()) offset += Sectors(size_t{other.entry.sizeWord} * 256);
+  uint32_t offset = kFillerSectors + SectorsOf(SamplePacks());
   return LayOut("LANG", {{"S56L0", pack.Build()}}, offset);
 }
 
@@ -193,9 +199,7 @@ std::vector<uint8_t> SampleLayoutData() {
 std::vector<SamplePack> SampleLayoutPacks() {
   namespace fonts = game::font_pack_names;
   static_assert(std::string_view(fonts::kScreenFolder) == "SCRN", "the font pack lies beside the layouts");
-  uint32_t offset = kFillerSectors;
-  for (const SamplePack& other : SamplePacks()) offset += Sectors(size_t{other.entry.sizeWord} * 256);
-  for (const SamplePack& other : SampleStringPacks()) offset += Sectors(size_t{other.entry.sizeWord} * 256);
+  uint32_t offset = kFillerSectors + SectorsOf(SamplePacks()) + SectorsOf(SampleStringPacks());
   return LayOut(fonts::kScreenFolder,
                 {{"LAYT", PackBuilder()
                               .Add(kSampleLayoutKey, BuildLayoutFile(SampleLayout()))
@@ -209,10 +213,8 @@ std::vector<SamplePack> SampleLayoutPacks() {
 
 std::vector<SamplePack> SampleFontSetPacks() {
   namespace fonts = game::font_pack_names;
-  uint32_t offset = kFillerSectors;
-  for (const SamplePack& other : SamplePacks()) offset += Sectors(size_t{other.entry.sizeWord} * 256);
-  for (const SamplePack& other : SampleStringPacks()) offset += Sectors(size_t{other.entry.sizeWord} * 256);
-  for (const SamplePack& other : SampleLayoutPacks()) offset += Sectors(size_t{other.entry.sizeWord} * 256);
+  uint32_t offset =
+      kFillerSectors + SectorsOf(SamplePacks()) + SectorsOf(SampleStringPacks()) + SectorsOf(SampleLayoutPacks());
   return LayOut(fonts::kNamedFolder, {{fonts::kSampleSetName, SampleFontPack()}}, offset);
 }
 
