@@ -7,6 +7,7 @@
 #include <set>
 
 #include "testing/gl_library_pin.h"
+#include "testing/process_state.h"
 #include "tools/render_quads_picture.h"
 #include "tools/render_quads_scene.h"
 
@@ -14,6 +15,8 @@ namespace render_quads {
 namespace {
 
 TEST(RenderQuadsPictureTest, EachNodeShowsItsColourAtItsCentre) {
+  // Painting selects the gpu plug-in; the tests after this one find the flag as it was.
+  const testing_support::ScopedFlags flags;
   Picture picture;
   std::string error;
   // The OpenGL driver stays loaded until the process ends, so that the leak checker can name it.

@@ -7,12 +7,15 @@
 #include <optional>
 #include <sstream>
 #include <iterator>
+#include <string_view>
 #include <system_error>
 
+#include "game/framework/data/font_pack_names.h"
 #include "game/system/archive_data_names.h"
 #include "tools/ag2d_builder.h"
 #include "tools/layout_builder.h"
 #include "tools/pack_builder.h"
+#include "tools/sample_font.h"
 #include "tools/sample_screen_layout.h"
 #include "tools/system_data_images.h"
 #include "tools/xex_images.h"
@@ -99,8 +102,15 @@ struct PackImage {
 };
 
 std::vector<PackImage> PackImages() {
-  return {{"FONT", PackBuilder().Add(0, FontFile(SampleFontPages())).Build()},
+  return {{"FONT", PackBuilder().Add(0, FontFile(RenderedSampleFont().pages)).Build()},
           {"VIBR", PackBuilder().Add(0, VibrationBank(SampleVibrationPatterns(), false)).Build()}};
+}
+
+// The sectors that packs laid out by LayOut take.
+uint32_t SectorsOf(const std::vector<SamplePack>& packs) {
+  uint32_t sectors = 0;
+  for (const SamplePack& pack : packs) sectors += Sectors(size_t{pack.entry.sizeWord} * 256);
+  return sectors;
 }
 
 // Packs laid out from sector `offset` of the data, each from a sector of its own; the sector after
@@ -143,8 +153,7 @@ std::vector<SamplePack> SampleStringPacks() {
     }
     pack.Add(bank, StringArchiveEntry(strings));
   }
-  uint32_t offset = kFillerSectors;
-  for (const SamplePack& other : SamplePacks()) offset += Sectors(size_t{other.entry.sizeWord} * 256);
+  uint32_t offset = kFillerSectors + SectorsOf(SamplePacks());
   return LayOut("LANG", {{"S56L0", pack.Build()}}, offset);
 }
 
@@ -188,18 +197,25 @@ std::vector<uint8_t> SampleLayoutData() {
 }
 
 std::vector<SamplePack> SampleLayoutPacks() {
-  uint32_t offset = kFillerSectors;
-  for (const SamplePack& other : SamplePacks()) offset += Sectors(size_t{other.entry.sizeWord} * 256);
-  for (const SamplePack& other : SampleStringPacks()) offset += Sectors(size_t{other.entry.sizeWord} * 256);
-  return LayOut("SCRN",
+  namespace fonts = game::font_pack_names;
+  static_assert(std::string_view(fonts::kScreenFolder) == "SCRN", "the font pack lies beside the layouts");
+  uint32_t offset = kFillerSectors + SectorsOf(SamplePacks()) + SectorsOf(SampleStringPacks());
+  return LayOut(fonts::kScreenFolder,
                 {{"LAYT", PackBuilder()
                               .Add(kSampleLayoutKey, BuildLayoutFile(SampleLayout()))
                               .Add(kSampleScreenLayoutKey, BuildLayoutFile(SampleScreenLayout()))
                               .Build()},
                  {"LDAT", SampleLayoutData()},
                  {"SDAT", SampleScreenLayoutData()},
-                 {"FONT", SampleFontPack()}},
+                 {fonts::kScreenTag, SampleFontPack()}},
                 offset);
+}
+
+std::vector<SamplePack> SampleFontSetPacks() {
+  namespace fonts = game::font_pack_names;
+  uint32_t offset =
+      kFillerSectors + SectorsOf(SamplePacks()) + SectorsOf(SampleStringPacks()) + SectorsOf(SampleLayoutPacks());
+  return LayOut(fonts::kNamedFolder, {{fonts::kSampleSetName, SampleFontPack()}}, offset);
 }
 
 std::vector<DirectoryEntry> SampleDirectoryEntries() {
@@ -215,11 +231,16 @@ std::vector<DirectoryEntry> SampleDirectoryEntries() {
   for (const SamplePack& pack : SampleLayoutPacks()) {
     screens.push_back(KeyChild(pack.entry.path.substr(5), pack.entry.dataSector - kArchiveDataSector, pack.entry.sizeWord));
   }
+  std::vector<DirectoryChild> fontSets;
+  for (const SamplePack& pack : SampleFontSetPacks()) {
+    fontSets.push_back(KeyChild(pack.entry.path.substr(5), pack.entry.dataSector - kArchiveDataSector, pack.entry.sizeWord));
+  }
   return {Entry("CHAR", ChildKeys::kId, 0, {IdChild(0x0001, 3), IdChild(0x1A2B, 9), IdChild(0x00FF, 8)}),
           Entry("TEXT", ChildKeys::kTag, 0, {KeyChild("MENU", 4, 4), KeyChild("HELP", 5, 16)}),
           Entry("SCNE", ChildKeys::kName, 0, {KeyChild("TITLE", 7, 8), KeyChild("OPTIONS", 8, 8)}),
           Entry("SYST", ChildKeys::kTag, 0, packs), Entry("LANG", ChildKeys::kName, 0, texts),
-          Entry("SCRN", ChildKeys::kTag, 0, screens)};
+          Entry("SCRN", ChildKeys::kTag, 0, screens),
+          Entry(game::font_pack_names::kNamedFolder, ChildKeys::kName, 0, fontSets)};
 }
 
 std::vector<SampleArchiveEntry> SampleArchiveEntries() {
@@ -237,6 +258,7 @@ Bytes SampleArchiveData() {
   std::vector<SamplePack> packs = SamplePacks();
   for (SamplePack& pack : SampleStringPacks()) packs.push_back(std::move(pack));
   for (SamplePack& pack : SampleLayoutPacks()) packs.push_back(std::move(pack));
+  for (SamplePack& pack : SampleFontSetPacks()) packs.push_back(std::move(pack));
   for (const SamplePack& pack : packs) {
     const size_t at = size_t{pack.entry.dataSector - kArchiveDataSector} * kArchiveSector;
     data.resize(at, 0);
@@ -250,6 +272,7 @@ Bytes SampleArchiveData() {
 
 bool WriteSampleGameData(const fs::path& folder, std::string* error, std::vector<fs::path>* kept) {
   namespace names = game::archive_names;
+  if (!SampleTypefaceAvailable(error)) return false;
   const std::vector<DirectoryEntry> entries = SampleDirectoryEntries();
   const std::pair<fs::path, Bytes> files[] = {
       {folder / "default.xex", ExecutableHeader(kSampleVersion, kSampleTitleId)},

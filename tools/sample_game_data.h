@@ -34,8 +34,8 @@ std::vector<DirectoryEntry> SampleDirectoryEntries();
 // The entries of filler data the sample directory holds (each sector filled with its number).
 std::vector<SampleArchiveEntry> SampleArchiveEntries();
 
-// Packs of the sample archive, after the filler data: a bitmap font (key 0, the sample font
-// file) and a vibration bank (key 0).
+// Packs of the sample archive, after the filler data: a bitmap font (key 0, the file of the sample
+// font of tools/sample_font.h) and a vibration bank (key 0).
 struct SamplePack {
   SampleArchiveEntry entry;
   std::vector<uint8_t> bytes;  // the pack; the entry's last 256-byte unit is padded with zeros
@@ -59,16 +59,20 @@ std::vector<SamplePack> SampleStringPacks();
 // instances of a menu-item group, with texts 20000 to 20002), and "SCRN/LDAT", its layout-data
 // pack (images "logo" and "cursor" at key 7001, the "AG2D" entry "pulse" at key 7002). The same
 // pack holds the screen layout of tools/sample_screen_layout.h at its key, beside it its layout
-// data "SCRN/SDAT" and its font pack "SCRN/FONT".
+// data "SCRN/SDAT" and its font pack "SCRN/FONT", the pack of a font set made without a name.
 inline constexpr uint32_t kSampleLayoutKey = 1;
 LayoutDescription SampleLayout();
 std::vector<uint8_t> SampleLayoutData();
 std::vector<SamplePack> SampleLayoutPacks();
 
+// After them, the same font pack as the named font set "SAMPLE" asks for it: "FONT/SAMPLE".
+std::vector<SamplePack> SampleFontSetPacks();
+
 // Writes default.xex (version 0.0.0.5, the sample title id) and default.xexp (0.0.0.5 to 0.0.2.5)
 // into `folder`, making it first; then the archive directory: a main directory with one section,
 // the name list naming its archive, and that archive (its own directory, its filler data and its
-// packs); and the start-up file. A file of one of those names that is not byte for byte the sample's own (the user's real
+// packs); and the start-up file. The fonts are rendered from a typeface first: without it nothing
+// is written and the reason names the package to install. A file of one of those names that is not byte for byte the sample's own (the user's real
 // game data, a folder, anything else) is never replaced: then nothing is written, `kept` lists
 // those files, and the result is false with the reason. False too, with the reason, when a file cannot be written.
 // The file in the sample folder that records what the tool wrote, so that a later, different sample

@@ -4,6 +4,8 @@
 #include <iterator>
 
 #include "tools/font_pack_builder.h"
+#include "tools/sample_font.h"
+#include "tools/system_data_images.h"
 
 namespace sample_data {
 
@@ -33,9 +35,11 @@ LayoutSlotDescription Quad(const char* name, float x, float y, float width, floa
 }
 
 // A text slot centred on (x, y), its lines `height` high, showing string id `textIndex` of the
-// layout's ids.
+// layout's ids. The lines are fitted to the height; the width is scaled alike, so the letters keep
+// their shape.
 LayoutSlotDescription Text(const char* name, float x, float y, float height, uint32_t textIndex) {
   LayoutSlotDescription s = LayoutSlot(kText, name, x, y, 0.0f, height);
+  s.scaleX = height / static_cast<float>(RenderedSampleFont().lineHeight);
   s.code = static_cast<int32_t>(kSampleScreenFontBinding);
   s.placementMode = 4;
   s.textMode = 1;
@@ -112,46 +116,11 @@ std::vector<uint8_t> SampleScreenLayoutData() {
                              {});
 }
 
-std::vector<FontPageSpec> SampleScreenFontPages() {
-  // Cells of 10 x 16 texels, 25 to a row of the 256 x 64 page, in code order.
-  FontPageSpec page;
-  page.textureWidth = 256;
-  page.textureHeight = 64;
-  std::vector<uint16_t> codes = {' ', '.'};
-  for (uint16_t c = '0'; c <= '9'; ++c) codes.push_back(c);
-  for (uint16_t c = 'A'; c <= 'Z'; ++c) codes.push_back(c);
-  for (uint16_t c = 'a'; c <= 'z'; ++c) codes.push_back(c);
-  for (size_t i = 0; i < codes.size(); ++i) {
-    page.glyphs.push_back({codes[i], static_cast<int16_t>(10 * (i % 25)), static_cast<int16_t>(16 * (i / 25)), 10, 16});
-  }
-  return {page};
-}
-
-std::vector<uint8_t> GlyphPageImage(const FontPageSpec& page) {
-  return BuildArgbBmp(page.textureWidth, page.textureHeight, [&page](uint32_t x, uint32_t y) -> uint32_t {
-    constexpr uint32_t kInk = 0xFFFFFFFF, kClear = 0x00FFFFFF;
-    for (const FontGlyphSpec& g : page.glyphs) {
-      const int32_t gx = static_cast<int32_t>(x) - g.x, gy = static_cast<int32_t>(y) - g.y;
-      if (gx < 0 || gy < 0 || gx >= g.width || gy >= g.height) continue;
-      // A space is clear, a full stop a dot on the line; small letters stand a third lower than
-      // the others, which are outlined boxes with a bar through the middle.
-      if (g.code == ' ') return kClear;
-      const int32_t right = g.width - 3, bottom = g.height - 2;
-      if (g.code == '.') return gx >= 1 && gx <= 3 && gy >= bottom - 2 && gy <= bottom ? kInk : kClear;
-      const int32_t top = g.code >= 'a' && g.code <= 'z' ? g.height / 3 + 1 : 1;
-      if (gx < 1 || gy < top || gx > right || gy > bottom) return kClear;
-      const bool outline = gx == 1 || gx == right || gy == top || gy == bottom;
-      return outline || gy == (top + bottom) / 2 ? kInk : kClear;
-    }
-    return kClear;
-  });
-}
-
 std::vector<uint8_t> SampleFontPack() {
+  const SampleFont& rendered = RenderedSampleFont();
   FontPackFont font;
-  const std::vector<FontPageSpec> pages = SampleScreenFontPages();
-  for (const FontPageSpec& page : pages) font.images.push_back(GlyphPageImage(page));
-  font.file = FontFile(pages);
+  font.images = rendered.pageImages;
+  font.file = FontFile(rendered.pages);
   return FontPack({font});
 }
 

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "tools/layout_builder.h"
-#include "tools/system_data_images.h"
 
 namespace sample_data {
 
@@ -20,13 +19,9 @@ inline constexpr uint32_t kSampleScreenLayoutKey = 2;
 LayoutDescription SampleScreenLayout();
 std::vector<uint8_t> SampleScreenLayoutData();
 
-// One font: its glyph page at key 0 and its font file at key 1. The page holds a space, a full
-// stop, the digits and the capital and small letters, each in a cell of 10 x 16 texels.
+// One font, the sample font of tools/sample_font.h: its two glyph page images at key 0 and its
+// font file at key 1.
 std::vector<uint8_t> SampleFontPack();
-std::vector<FontPageSpec> SampleScreenFontPages();
-// The glyph page image of `page`: 32 bits with alpha, a placeholder shape in white ink for each
-// glyph on a clear page.
-std::vector<uint8_t> GlyphPageImage(const FontPageSpec& page);
 
 // The text slots are bound through source binding 0 to font 0 of a font set.
 inline constexpr uint32_t kSampleScreenFontBinding = 0;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "testing/gl_library_pin.h"
+#include "testing/process_state.h"
 #include "tools/render_quads_picture.h"
 #include "tools/render_quads_scene.h"
 #include "tools/sample_screen_layout.h"
@@ -24,6 +25,8 @@ using render_quads::PaintResult;
 bool IsInk(const std::array<uint8_t, 4>& p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; }
 
 TEST(ScreenLayoutPictureTest, ElementsShowTheirColoursAndTextSlotsTheirGlyphs) {
+  // Painting selects the gpu plug-in; the tests after this one find the flag as it was.
+  const testing_support::ScopedFlags flags;
   Picture picture;
   std::string error;
   // The OpenGL driver stays loaded until the process ends, so that the leak checker can name it.

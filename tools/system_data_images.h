@@ -61,8 +61,10 @@ inline constexpr uint32_t kFontPageRectsOffset = 96;
 // codes and kerning pairs.
 DataBytes FontFile(const std::vector<FontPageSpec>& pages, uint32_t version = 100);
 
-// Two pages: page 0 with a space, the small letters, the button icons 0xE007 to 0xE00A and the
-// action icons 0xE013 to 0xE016, without kerning pairs; page 1 with the capitals and kerning pairs.
+// A small made-up font for the tests of the font code (the sample data carries the font rendered
+// from a typeface, tools/sample_font.h). Two pages: page 0 with a space, the small letters, the
+// button icons 0xE007 to 0xE00A and the action icons 0xE013 to 0xE016, without kerning pairs; page
+// 1 with the capitals and kerning pairs, which the kerning look-up so never reaches.
 std::vector<FontPageSpec> SampleFontPages();
 
 struct VibrationPatternSpec {

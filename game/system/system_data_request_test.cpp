@@ -21,6 +21,7 @@
 #include "runtime/cpu/stack_frame.h"
 #include "testing/pack_builder.h"
 #include "testing/recording_input_system.h"
+#include "tools/sample_font.h"
 #include "tools/sample_game_data.h"
 #include "tools/system_data_images.h"
 
@@ -215,12 +216,32 @@ TEST_F(SystemDataRequestTest, TheSamplesFontAndVibrationPacksLoadThroughRequests
   for (u32 i = 0; i < 6; ++i) guest::Store16(text + 2 * i, word[i]);
   const u32 metrics = frame.Alloc(sizeof(FontTextMetrics));
   BitmapFont::MeasureText(font, text, 16, metrics);
-  // The sample's widths: 5 + c % 4 for small letters, 8 + c % 3 for capitals, 4 for the space.
+  // The widths of the rendered cells, every one a line high.
+  const sample_data::SampleFont& rendered = sample_data::RenderedSampleFont();
+  ASSERT_EQ(guest::View<BitmapFont>(font)->pageCount, rendered.pages.size());
+  const auto width = [&](char16_t c) -> u32 {
+    for (const sample_data::FontGlyphSpec& g : rendered.pages[0].glyphs) {
+      if (g.code == c) return static_cast<u32>(g.width);
+    }
+    ADD_FAILURE() << "no glyph " << static_cast<u32>(c);
+    return 0;
+  };
   const auto* m = guest::View<FontTextMetrics>(metrics);
-  EXPECT_EQ(m->wordStartWidth, (5u + 'a' % 4) + (8u + 'C' % 3));
-  EXPECT_EQ(m->otherWidth, (5u + 'b' % 4) + 4u + (5u + 'd' % 4));
+  EXPECT_EQ(m->wordStartWidth, width('a') + width('C'));
+  EXPECT_EQ(m->otherWidth, width('b') + width(' ') + width('d'));
   EXPECT_EQ(m->iconWidth, 0u);
-  EXPECT_EQ(m->tallestHeight, 16u);
+  EXPECT_EQ(m->tallestHeight, rendered.lineHeight);
+  // The typeface's kerning pairs are on page 0, where the look-up finds them all.
+  ASSERT_FALSE(rendered.pages[0].kerning.empty());
+  for (const sample_data::FontKerningSpec& pair : rendered.pages[0].kerning) {
+    ASSERT_GT(pair.amount, 0u) << pair.first << " " << pair.second;
+    ASSERT_EQ(BitmapFont::GetKerning(font, pair.first, pair.second), pair.amount) << pair.first << " " << pair.second;
+  }
+  EXPECT_GT(BitmapFont::GetKerning(font, 'A', 'V'), 0u);
+  EXPECT_EQ(BitmapFont::GetKerning(font, 'o', 'o'), 0u);
+  // The action icons show the button icons bound to them.
+  EXPECT_NE(BitmapFont::FindGlyph(font, 0xE013), 0u);
+  EXPECT_NE(BitmapFont::FindGlyph(font, 0xE007), 0u);
   BitmapFont::ReleasePages(font);
 
   // The vibration bank.

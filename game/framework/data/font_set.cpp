@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #include "game/core/allocation.h"
 #include "game/core/allocation_context.h"
@@ -10,6 +11,7 @@
 #include "game/core/object_array.h"
 #include "game/core/thread_heap_scope.h"
 #include "game/ctrp/render_object_bundle.h"
+#include "game/framework/data/font_pack_names.h"
 #include "game/framework/slots/slot_table.h"
 #include "game/render/text_item_label.h"
 #include "game/system/file_service.h"
@@ -30,9 +32,12 @@ static_assert(kFontSize == sizeof(Font) && kFontTextObjectOffset == offsetof(Fon
 static_assert(kFontSetFontsOffset == offsetof(FontSet, fonts) && kFontSetCountOffset == offsetof(FontSet, fontCount));
 static_assert(kTextObjectBoundValueOffset == offsetof(TextLabel, spacing));
 
-// Names of at most 15 characters: the request keeps 16 bytes of its name.
-GUEST_DATA(char[9], FontPackFixedName, guest::kDataSegment, "FONTPACK");
-GUEST_DATA(char[7], FontPackNameFormat, guest::kDataSegment, "FONT%s");
+// Archive paths of at most 15 characters (the request keeps 16 bytes of its name), so a set's name
+// has at most 8 characters, as the name-keyed folder's entries do.
+GUEST_DATA(std::remove_const_t<decltype(font_pack_names::kFixedName)>, FontPackFixedName, guest::kDataSegment,
+           font_pack_names::kFixedName);
+GUEST_DATA(std::remove_const_t<decltype(font_pack_names::kNameFormat)>, FontPackNameFormat, guest::kDataSegment,
+           font_pack_names::kNameFormat);
 
 namespace {
 
@@ -297,13 +302,16 @@ void LoadableFontSet::RequestFont(u32 set, u32 index, u32 heapIndex, u32 async) 
   const u32 sizeWords = frame.Alloc(8);
   guest::Store32(sizeWords, 0);
   guest::Store32(sizeWords + 4, 0);
-  if (FileGetSizeByPath(fileName, sizeWords, sizeWords + 4) == 0) {
-    zix::FrameworkLog().error("Font set: no file \"{}\" to read",
+  const u32 isFile = FileGetSizeByPath(fileName, sizeWords, sizeWords + 4);
+  // The pack is read from the archive entry of that name, in whole sectors: a file that is
+  // smaller than the entry, or none (an archive path names no file), must not size a buffer the
+  // read then runs past.
+  const u32 entrySize = GetArchiveEntrySize(fileName);
+  if (isFile == 0 && entrySize == 0) {
+    zix::FrameworkLog().error("Font set: \"{}\" is neither a file nor an archive entry; nothing to read",
                               reinterpret_cast<const char*>(guest::HostAddress(fileName)));
   }
-  // The pack is read from the archive entry of that name, in whole sectors: a file that is
-  // smaller than the entry, or none, must not size a buffer the read then runs past.
-  const u32 size = std::max(guest::Load32(sizeWords + 4), GetArchiveEntrySize(fileName));
+  const u32 size = std::max(guest::Load32(sizeWords + 4), entrySize);
   // A request made again before the delivery would otherwise leave the first buffer behind.
   const u32 old = LoadableFontSetAt(set)->readBuffer;
   const u64 rounded = (static_cast<u64>(size) + kReadBufferUnit - 1) / kReadBufferUnit * kReadBufferUnit;

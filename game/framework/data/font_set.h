@@ -9,6 +9,9 @@
 //   ... the delivered pack loads every font marked pending.
 #pragma once
 
+#include <type_traits>
+
+#include "game/framework/data/font_pack_names.h"
 #include "game/render/handle_table.h"
 #include "game/system/async_request.h"
 #include "game/system/bitmap_font.h"
@@ -80,7 +83,8 @@ struct LoadableFontSet {
   /*0x68*/ be<u32> requestHeap;
   /*0x6C*/ be<u32> readBuffer;  // the set's own read buffer, or 0
 
-  // name 0: the pack of the fixed name; else the name argument's pack.
+  // name 0: the pack of the fixed name; else the pack of the name argument (at most 8
+  // characters) in the named sets' folder.
   static u32 Construct(u32 set, u32 heapIndex, u32 record, u32 count, u32 name, u32 unpackTextures);
   static void Destruct(u32 set);
   static void DeletingDestructor(u32 set, u32 flags);
@@ -106,9 +110,10 @@ struct HeapFontSet {
 };
 GUEST_SIZE(HeapFontSet, 0x70);
 
-// The two pack-name formats: the fixed name, and the one that takes a name argument.
-extern guest::Constant<char[9]> FontPackFixedName;
-extern guest::Constant<char[7]> FontPackNameFormat;
+// The two pack-name formats (font_pack_names.h): the fixed name, and the one that takes a name
+// argument.
+extern guest::Constant<std::remove_const_t<decltype(font_pack_names::kFixedName)>> FontPackFixedName;
+extern guest::Constant<std::remove_const_t<decltype(font_pack_names::kNameFormat)>> FontPackNameFormat;
 
 extern guest::ClassTable FontClassTable;
 extern guest::ClassTable FontSetClassTable;

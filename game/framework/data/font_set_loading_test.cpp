@@ -1,8 +1,6 @@
 // Font sets loading their pack through the request service: requests made before the pack arrives
-// restart the one request, and the synchronous form sizes its own read buffer through the file
-// service. The set's pack name must name both an archive entry and a file: a device "FONT:" over a
-// folder holding the file, and an archive directory "FONT" holding the entry, make "FONT:/PACK"
-// (the set's file-name format applied to ":/PACK") name both.
+// restart the one request, and the synchronous form sizes its own read buffer by the file service
+// and the archive entry. The sample's font packs load by the names the game asks for.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,6 +10,8 @@
 #include <vector>
 
 #include "game/core/allocation.h"
+#include "game/ctrp/render_object_bundle.h"
+#include "game/framework/data/font_pack_names.h"
 #include "game/framework/data/font_set.h"
 #include "game/render/handle_table.h"
 #include "game/system/bitmap_font.h"
@@ -22,6 +22,8 @@
 #include "runtime/kernel/virtual_file_system.h"
 #include "testing/log_capture.h"
 #include "tools/font_pack_builder.h"
+#include "tools/sample_font.h"
+#include "tools/sample_game_data.h"
 #include "tools/system_data_images.h"
 
 namespace game::io_testing {
@@ -67,12 +69,19 @@ class FontSetLoadingTest : public IoServicesTest {
     CreateRenderObjectTable(OperatorNew(sizeof(HandleTable)), 0, kRenderObjectTableCount, 0);
   }
 
-  // A loadable set of eight fonts whose pack is "FONT:/PACK".
+  // A loadable set of eight fonts named "PACK": its pack is the archive entry "FONT/PACK".
   u32 NewSet() {
     guest::StackFrame frame;
     const u32 record = frame.Alloc(4);
     guest::Store32(record, 0);
-    return LoadableFontSet::Construct(OperatorNew(sizeof(LoadableFontSet)), 0, record, 8, Text(":/PACK"), 0);
+    return LoadableFontSet::Construct(OperatorNew(sizeof(LoadableFontSet)), 0, record, 8, Text("PACK"), 0);
+  }
+  // The same set asking for "FONT:/PACK": the archive entry "FONT/PACK" too, and also the file of
+  // the device "FONT:", so that the synchronous request sizes its buffer by both.
+  u32 NewSetOfFileAndEntry() {
+    const u32 set = NewSet();
+    std::strcpy(L(set).fileName, "FONT:/PACK");
+    return set;
   }
   static LoadableFontSet& L(u32 set) { return *guest::View<LoadableFontSet>(set); }
   static u32 FontOf(u32 set, u32 i) { return L(set).base.fonts + i * sizeof(Font); }
@@ -92,7 +101,7 @@ class FontSetLoadingTest : public IoServicesTest {
 
 TEST_F(FontSetLoadingTest, EachRequestBeforeThePackArrivesRestartsItAndOneDeliveryLoadsThemAll) {
   const u32 set = NewSet();
-  ASSERT_STREQ(L(set).fileName, "FONT:/PACK");
+  ASSERT_STREQ(L(set).fileName, "FONT/PACK");
   std::vector<u32> handles;
   for (u32 i : {0u, 1u, 2u}) {
     LoadableFontSet::RequestFont(set, i, 0, 1);
@@ -131,7 +140,7 @@ TEST_F(FontSetLoadingTest, ASynchronousRequestReadsIntoWholeSectorsOfItsOwnFreed
     std::filesystem::remove(folder_.path() / "fonts" / "PACK");
     if (c.fileSize) folder_.Write("fonts/PACK", std::string(*c.fileSize, 'p'));
     const u32 freeBefore = NotAllocated(kFontHeap);
-    const u32 set = NewSet();
+    const u32 set = NewSetOfFileAndEntry();
     LoadableFontSet::RequestFont(set, 1, kFontHeap, 0);
     const u32 buffer = L(set).readBuffer;
     ASSERT_NE(buffer, 0u);
@@ -154,6 +163,66 @@ TEST_F(FontSetLoadingTest, ASynchronousRequestReadsIntoWholeSectorsOfItsOwnFreed
     guest::CallVirtual<void>(set, 0, 1u);
     EXPECT_EQ(NotAllocated(kFontHeap), freeBefore) << "the buffers and the fonts' blocks";
   }
+}
+
+// The sample game data's font packs, asked for through the request service by the names the
+// game's sets ask for.
+class SampleFontSetTest : public IoServicesTest {
+ protected:
+  void SetUp() override {
+    IoServicesTest::SetUp();
+    std::string error;
+    ASSERT_TRUE(sample_data::WriteSampleGameData(folder_.path() / "game-sample", &error)) << error;
+    zix::kernel::FileSystem().UnmountAll();
+    zix::kernel::SetContentRoots(folder_.path() / "game-sample", folder_.path() / "user");
+    Start(0);
+    CreateSecondRenderTable(OperatorNew(sizeof(HandleTable)), 0, kSecondRenderTableCount, 0);
+    CreateRenderObjectTable(OperatorNew(sizeof(HandleTable)), 0, kRenderObjectTableCount, 0);
+  }
+  static LoadableFontSet& L(u32 set) { return *guest::View<LoadableFontSet>(set); }
+};
+
+TEST_F(SampleFontSetTest, TheFixedAndTheNamedPackLoadTheSampleFont) {
+  const testing_support::LogCapture log;
+  guest::StackFrame frame;
+  const u32 record = frame.Alloc(4);
+  guest::Store32(record, 0);
+  const u32 fixed = HeapFontSet::Construct(OperatorNew(sizeof(HeapFontSet)), 0, record, 8, 0, 0);
+  const u32 named = LoadableFontSet::Construct(OperatorNew(sizeof(LoadableFontSet)), 0, record, 8,
+                                               Text(font_pack_names::kSampleSetName), 0);
+  ASSERT_STREQ(L(fixed).fileName, "SCRN/FONT");
+  ASSERT_STREQ(L(named).fileName, "FONT/SAMPLE");
+  const sample_data::SampleFont& rendered = sample_data::RenderedSampleFont();
+  const struct {
+    u32 set;
+    u32 async;
+  } cases[] = {{fixed, 1}, {named, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(L(c.set).fileName);
+    LoadableFontSet::RequestFont(c.set, 0, 0, c.async);
+    for (u32 steps = 0; steps < 4000 && L(c.set).request.done == 0; ++steps) StepIoService();
+    ASSERT_EQ(L(c.set).request.done, 1u);
+    const u32 font = L(c.set).base.fonts;
+    EXPECT_EQ(guest::View<Font>(font)->pending, 0u);
+    EXPECT_NE(guest::View<Font>(font)->textObject, 0u);
+    // Every glyph page's image, and the glyphs and kerning pairs of the font file.
+    EXPECT_EQ(guest::View<Font>(font)->textureCount, rendered.pageImages.size());
+    const u32 list = guest::View<Font>(font)->textures.object;
+    ASSERT_NE(list, 0u);
+    EXPECT_EQ(guest::View<SmallHandleObject>(list)->count, static_cast<s32>(rendered.pageImages.size()));
+    const u32 glyphs = font + offsetof(Font, glyphTable);
+    EXPECT_EQ(guest::View<BitmapFont>(glyphs)->pageCount, rendered.pages.size());
+    for (u32 code : {u32{' '}, u32{'A'}, u32{'z'}, u32{'~'}, u32{0xE007}, u32{0xE016}}) {
+      EXPECT_NE(BitmapFont::FindGlyph(glyphs, code), 0u) << code;
+    }
+    EXPECT_GT(BitmapFont::GetKerning(glyphs, 'A', 'V'), 0u);
+  }
+  // Both names resolved: nothing was missing, neither a file nor an entry.
+  for (const char* category : {"framework", "system"}) {
+    for (const std::string& message : log.Messages(category)) ADD_FAILURE() << category << ": " << message;
+  }
+  guest::CallVirtual<void>(named, 0, 1u);
+  guest::CallVirtual<void>(fixed, 0, 1u);
 }
 
 }  // namespace

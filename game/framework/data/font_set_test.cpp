@@ -171,13 +171,13 @@ TEST_F(FontSetRequestTest, ConstructionAndTheFileName) {
   EXPECT_EQ(L(set).base.configWord, 0x1234u);
   EXPECT_EQ(L(set).base.configWordCopy, 0x1234u);
   EXPECT_EQ(ObjectArrayCount(L(set).base.fonts), 8u);
-  EXPECT_STREQ(L(set).fileName, "FONTPACK");
+  EXPECT_STREQ(L(set).fileName, "SCRN/FONT");
   EXPECT_EQ(F(FontOf(set, 7)).glyphTable.defaultCode, kFontDefaultCode);
   guest::StackFrame frame;
   const u32 name = frame.Alloc(8);
   std::memcpy(guest::HostAddress(name), "MENU", 5);
   const u32 named = LoadableFontSet::Construct(OperatorNew(sizeof(LoadableFontSet)), 0, frame.Alloc(4), 2, name, 1);
-  EXPECT_STREQ(L(named).fileName, "FONTMENU");
+  EXPECT_STREQ(L(named).fileName, "FONT/MENU");
   EXPECT_EQ(F(FontOf(named, 1)).unpackTextures, 1u);
   guest::CallVirtual<void>(named, 0, 1u);
   guest::CallVirtual<void>(set, 0, 1u);
