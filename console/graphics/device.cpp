@@ -461,6 +461,20 @@ bool PrepareDraw(DeviceState& d, const char* operation, u32 type, s32 base_verte
   return true;
 }
 
+// A released resource is forgotten by every backend that may hold a copy of it: each device's and
+// the active one.
+void ForgetReleasedResource(u32 resource) {
+  std::vector<std::shared_ptr<zix::system::GraphicsBackend>> backends{zix::system::ActiveGraphicsBackend()};
+  {
+    std::lock_guard lock(g_mutex);
+    for (const auto& device : Devices()) {
+      const auto& backend = device.second->backend;
+      if (std::find(backends.begin(), backends.end(), backend) == backends.end()) backends.push_back(backend);
+    }
+  }
+  for (const auto& backend : backends) backend->ForgetImage(resource);
+}
+
 }  // namespace
 
 bool SetPresentPacing(bool on) { return g_pacing.exchange(on); }
@@ -486,6 +500,8 @@ u32 GfxCreateDevice(u32 /*adapter*/, u32 /*device_type*/, u32 /*window*/, u32 /*
                     u32 out_device) {
   if (out_device == 0) return kStatusInvalidCall;
   guest::Store32(out_device, 0);
+  // Backends get their images only through devices: from the first device on, they hear of releases.
+  SetResourceReleaseObserver(&ForgetReleasedResource);
   const u32 device = sysapi::LibraryAlloc(sizeof(GfxDeviceHeader), kHeaderAttributes);
   if (device == 0) {
     zix::GfxLog().error("GfxCreateDevice: no memory for the device");

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "console/graphics/formats.h"
 #include "console/graphics/resource.h"
@@ -40,6 +42,36 @@ TEST_F(DeviceTest, GetRegisterShadowAddsAReferenceAndTheLastReleaseFreesTheSurfa
   ASSERT_TRUE(DescribeResource(back, &info));
   EXPECT_EQ(info.width, 64u);
   EXPECT_EQ(info.ref_count, 2u);
+}
+
+// Records the images it is told to forget.
+class ForgettingBackend final : public zix::system::GraphicsBackend {
+ public:
+  void Submit(const zix::system::GraphicsEvent&) override {}
+  void EndFrame() override {}
+  void ForgetImage(uint32_t id) override { forgotten.push_back(id); }
+  std::vector<uint32_t> forgotten;
+};
+
+TEST_F(DeviceTest, TheLastReleaseIsForgottenOnceByEachBackendADeviceDrawsThrough) {
+  auto active = std::make_shared<ForgettingBackend>();
+  auto own = std::make_shared<ForgettingBackend>();
+  const auto previous = zix::system::SetActiveGraphicsBackend(active);
+  MakeDevice();  // draws through the active backend
+  MakeDevice();  // the same one
+  ASSERT_TRUE(SetDeviceBackend(MakeDevice(), own));
+  const u32 texture = CreateTextureResource(4, 4, 1, 1, 0, kFormatArgb8, 0, 0);
+  GfxResource_AddRef(texture);
+  EXPECT_EQ(GfxResource_Release(texture), 1u);
+  EXPECT_TRUE(active->forgotten.empty()) << "still referenced";
+  EXPECT_EQ(GfxResource_Release(texture), 0u);
+  EXPECT_EQ(active->forgotten, std::vector<uint32_t>{texture});
+  EXPECT_EQ(own->forgotten, std::vector<uint32_t>{texture});
+  testing_support::LogCapture log;
+  EXPECT_EQ(GfxResource_Release(texture), 0u) << "dead: refused";
+  EXPECT_EQ(log.Messages("gfx").size(), 1u);
+  EXPECT_EQ(active->forgotten.size(), 1u);
+  zix::system::SetActiveGraphicsBackend(previous);
 }
 
 TEST_F(DeviceTest, FloatConstantDirtyMasks) {
