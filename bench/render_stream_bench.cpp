@@ -1,11 +1,12 @@
 // Recording and replaying a frame of 20,000 render commands: 2,500 quads, each drawn as drawing
-// code draws one (a render state, begin pass, two constant uploads, the vertex declaration, a
-// texture bind, 80 bytes of inline vertices, end pass). Recording goes through the recorders into
+// code draws one (a render state, begin pass of a named technique of an effect, two constant
+// uploads, the vertex declaration, a texture bind, 80 bytes of inline vertices, end pass). Recording goes through the recorders into
 // the calling thread's list; replay through the render thread's dispatch (null backend). Beside
 // each, in the same run, the anchor: the same commands appended as prepared bytes to a
 // std::vector, and replayed by walking that vector through the same dispatch.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "bench/bench_anchor.h"
 #include "bench/bench_console.h"
 #include "bench/bench_renderer.h"
+#include "console/gfxutil/effect.h"
 #include "console/graphics/device.h"
 #include "console/graphics/resource.h"
 #include "game/app/game_threads.h"
@@ -24,10 +26,12 @@
 #include "game/render/render_command_queue.h"
 #include "game/render/render_thread.h"
 #include "game/render/renderer.h"
+#include "game/render/shader_library.h"
 #include "runtime/cpu/class_table.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/cpu/stack_frame.h"
 #include "runtime/system/graphics_backend.h"
+#include "testing/effect_builder.h"
 
 namespace bench_render_stream {
 
@@ -62,9 +66,30 @@ using ConsoleBytes = std::vector<u8, ConsoleAllocator<u8>>;
 
 struct Scene {
   u32 queue = 0, renderer = 0;
-  u32 handle = 0, effect = 0, constants = 0, vertices = 0;
+  u32 handle = 0, effect = 0, technique = 0, texture = 0, constants = 0, vertices = 0;
   std::vector<std::vector<u8>> images;  // the eight commands of a quad as the list holds them
 };
+
+// The technique the quads begin: the effect's only one, of one pass.
+constexpr char kTechnique[] = "Quad";
+
+// A named-effect record over an effect of that technique, as the shader library makes them.
+u32 MakeEffectRecord(u32 device) {
+  console::gfxutil::testdata::EffectDescription description;
+  description.techniques.push_back({kTechnique, {{"p", "", "", {}}}});
+  const std::vector<u8> data = console::gfxutil::testdata::BuildEffect(description);
+  const u32 block = OperatorNewArray(static_cast<u32>(data.size()));
+  std::memcpy(guest::HostAddress(block), data.data(), data.size());
+  guest::StackFrame frame;
+  const u32 word = frame.Alloc(4);
+  if (console::gfxutil::Effect_CreateFromMemory(device, block, static_cast<u32>(data.size()), 0, word) != 0) {
+    std::abort();
+  }
+  const u32 record = OperatorNew(sizeof(NamedEffectRecord));
+  std::memset(guest::HostAddress(record), 0, sizeof(NamedEffectRecord));
+  BuildParameterMap(record, guest::Load32(word));
+  return record;
+}
 
 Scene& Prepare() {
   static std::unique_ptr<Scene> scene;
@@ -86,9 +111,14 @@ Scene& Prepare() {
   guest::Store32(s.handle + 4, object);
   const u32 bound = OperatorNew(16);
   guest::Store32(bound, bench_render_stream::BenchBindTable.address());
+  s.texture = OperatorNew(8);
+  guest::Store32(s.texture, 3);
+  guest::Store32(s.texture + 4, bound);
   s.effect = OperatorNew(8);
-  guest::Store32(s.effect, 3);
-  guest::Store32(s.effect + 4, bound);
+  guest::Store32(s.effect, 5);
+  guest::Store32(s.effect + 4, MakeEffectRecord(Renderer::GetDevice(s.renderer)));
+  s.technique = OperatorNew(sizeof(kTechnique));
+  std::memcpy(guest::HostAddress(s.technique), kTechnique, sizeof(kTechnique));
   s.constants = OperatorNew(32);
   for (u32 i = 0; i < 8; ++i) guest::StoreF32(s.constants + 4 * i, 0.5f);
   s.vertices = OperatorNew(80);
@@ -100,11 +130,11 @@ Scene& Prepare() {
   const u32 base = guest::View<RenderCommandList>(list)->base;
   const u32 start = guest::View<RenderCommandList>(list)->writePosition;
   Q::Push3(0, 40, 0);
-  Q::Push8(0, s.effect, 0, 0, 1);
+  Q::Push8(0, s.effect, s.technique, 0, 1);
   Q::Push19(0, 0, s.constants, 1);
   Q::Push19(0, 4, s.constants + 16, 1);
   Q::Push5(0, s.handle);
-  Q::Push34(0, s.effect, 0);
+  Q::Push34(0, s.texture, 0);
   Q::Push18(0, 13, 4, 20, s.vertices);
   Q::Push9(0, s.effect);
   for (u32 unit = start, end = guest::View<RenderCommandList>(list)->writePosition; unit < end;) {
@@ -119,11 +149,11 @@ Scene& Prepare() {
 void RecordFrame(const Scene& s) {
   for (u32 q = 0; q < kQuads; ++q) {
     Q::Push3(0, 40, q & 1);
-    Q::Push8(0, s.effect, 0, 0, 1);
+    Q::Push8(0, s.effect, s.technique, 0, 1);
     Q::Push19(0, 0, s.constants, 1);
     Q::Push19(0, 4, s.constants + 16, 1);
     Q::Push5(0, s.handle);
-    Q::Push34(0, s.effect, 0);
+    Q::Push34(0, s.texture, 0);
     Q::Push18(0, 13, 4, 20, s.vertices);
     Q::Push9(0, s.effect);
   }

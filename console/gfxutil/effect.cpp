@@ -250,7 +250,7 @@ u32 Align(u32 v) { return (v + 15) & ~15u; }
 s32 PoolIndex(u32 pool, const std::string& name, const Parameter& param, u32 name_address) {
   EffectPoolHeader* h = guest::View<EffectPoolHeader>(pool);
   const u32 units = (param.words + 3) / 4;
-  for (u32 i = 0; i < h->count; ++i) {
+  for (u32 i = kFirstPoolParameter; i < h->count; ++i) {
     const u32 text = guest::Load32(h->names + 4 * i);
     std::string existing;
     for (u32 c = text; guest::Load8(c) != 0; ++c) existing.push_back(static_cast<char>(guest::Load8(c)));
@@ -489,6 +489,7 @@ u32 EffectPool_Create(u32 out_pool) {
   h->dirty = dirty;
   h->names = names;
   h->typeWords = types;
+  h->count = kFirstPoolParameter;
   {
     std::lock_guard lock(g_mutex);
     Live().insert(pool);
@@ -505,7 +506,9 @@ void EffectPool_Release(u32 pool) {
   EffectPoolHeader* h = guest::View<EffectPoolHeader>(pool);
   h->refCount = h->refCount - 1;
   if (h->refCount != 0) return;
-  for (u32 i = 0; i < h->count; ++i) sysapi::LibraryFree(guest::Load32(h->names + 4 * i), kAttributes);
+  for (u32 i = kFirstPoolParameter; i < h->count; ++i) {
+    sysapi::LibraryFree(guest::Load32(h->names + 4 * i), kAttributes);
+  }
   for (u32 a : {u32{h->parameters}, u32{h->data}, u32{h->dirty}, u32{h->names}, u32{h->typeWords}}) {
     sysapi::LibraryFree(a, kAttributes);
   }

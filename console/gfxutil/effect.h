@@ -160,7 +160,9 @@ GUEST_OFFSET(EffectHeader, parameterCount, 0x0DC);
 GUEST_OFFSET(EffectHeader, keep, 0x0F0);
 GUEST_SIZE(EffectHeader, 0x100);
 
-// The pool: shared parameters by name.
+// The pool: shared parameters by name. Entry 0 of its tables is never handed out: a shared
+// parameter's handle carries its index and nothing else, so index 0 would make handle 0, "none".
+inline constexpr u32 kFirstPoolParameter = 1;
 struct EffectPoolHeader {
   /*0x00*/ guest::be<u32> kind;
   /*0x04*/ guest::be<u32> refCount;
@@ -169,7 +171,7 @@ struct EffectPoolHeader {
   /*0x10*/ guest::be<u32> dirty;       // kPoolParameters / 8 bytes
   /*0x14*/ guest::be<u32> names;       // name text address per parameter (the first effect's copy)
   /*0x18*/ guest::be<u32> typeWords;
-  /*0x1C*/ guest::be<u32> count;
+  /*0x1C*/ guest::be<u32> count;  // entries in use, entry 0 included
   /*0x20*/ guest::be<u32> unitsUsed;
   /*0x24*/ guest::be<u32> pad_24[3];
 };

@@ -110,8 +110,11 @@ TEST_F(EffectTest, OwnFormatFieldsSitWhereTheHeaderSays) {
   EXPECT_EQ(guest::Load32(h->localTypeWords), (3u << 2) | (3u << 7) | (3u << 17) | (3u << 28));
   const u32 fog = guest::Load32(h->parameterHandles + 12);
   EXPECT_EQ(fog & 1, 0u) << "shared";
+  // The pool's first parameter takes entry 1: its handle is not 0, which means none.
+  EXPECT_EQ(fog >> 18, 1u);
+  EXPECT_EQ((fog >> 1) & 7, 1u);
   EXPECT_EQ(Text(guest::Load32(h->parameterNames + 12)), "FogColour");
-  EXPECT_EQ(guest::View<EffectPoolHeader>(pool)->count, 1u);
+  EXPECT_EQ(guest::View<EffectPoolHeader>(pool)->count, 2u);
   EXPECT_EQ(guest::View<EffectPoolHeader>(pool)->refCount, 2u) << "the effect holds the pool";
 
   // The framework's tables.
@@ -123,7 +126,8 @@ TEST_F(EffectTest, OwnFormatFieldsSitWhereTheHeaderSays) {
   // A second effect in the same pool shares the parameter.
   u32 second = 0;
   ASSERT_EQ(Create(device, BuildEffect(SampleEffectDescription()), pool, &second), 0u);
-  EXPECT_EQ(guest::View<EffectPoolHeader>(pool)->count, 1u);
+  EXPECT_EQ(guest::View<EffectPoolHeader>(pool)->count, 2u);
+  EXPECT_EQ(guest::Load32(guest::View<EffectHeader>(second)->parameterHandles + 12), fog);
   EXPECT_EQ(Effect_Release(second), 0u);
   EXPECT_EQ(Effect_Release(effect), 0u);
   EXPECT_EQ(guest::View<EffectPoolHeader>(pool)->refCount, 1u);

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -461,6 +462,20 @@ bool PrepareDraw(DeviceState& d, const char* operation, u32 type, s32 base_verte
   return true;
 }
 
+// A released resource is forgotten by every backend that may hold a copy of it: each device's and
+// the active one.
+void ForgetReleasedResource(u32 resource) {
+  std::vector<std::shared_ptr<zix::system::GraphicsBackend>> backends{zix::system::ActiveGraphicsBackend()};
+  {
+    std::lock_guard lock(g_mutex);
+    for (const auto& device : Devices()) {
+      const auto& backend = device.second->backend;
+      if (std::find(backends.begin(), backends.end(), backend) == backends.end()) backends.push_back(backend);
+    }
+  }
+  for (const auto& backend : backends) backend->ForgetImage(resource);
+}
+
 }  // namespace
 
 bool SetPresentPacing(bool on) { return g_pacing.exchange(on); }
@@ -486,6 +501,8 @@ u32 GfxCreateDevice(u32 /*adapter*/, u32 /*device_type*/, u32 /*window*/, u32 /*
                     u32 out_device) {
   if (out_device == 0) return kStatusInvalidCall;
   guest::Store32(out_device, 0);
+  // Backends get their images only through devices: from the first device on, they hear of releases.
+  SetResourceReleaseObserver(&ForgetReleasedResource);
   const u32 device = sysapi::LibraryAlloc(sizeof(GfxDeviceHeader), kHeaderAttributes);
   if (device == 0) {
     zix::GfxLog().error("GfxCreateDevice: no memory for the device");
@@ -710,15 +727,26 @@ void ForwardCall(u32 device, u32 flags, u32 source_rect, u32 texture, u32 dest_p
                        {"depth", Float(depth)},
                        {"stencil", Num(stencil)}},
                       {}};
+  // The rectangle and the point are read once, for the trace and the backend alike, and only where
+  // they lie in console memory; one that does not is logged and left out (the whole target, to 0, 0).
+  std::optional<std::array<s32, 4>> rect;
+  std::optional<std::array<s32, 2>> point;
   if (source_rect != 0) {
-    event.detail.emplace_back("rect", fmt::format("{},{},{},{}", static_cast<s32>(guest::Load32(source_rect)),
-                                                  static_cast<s32>(guest::Load32(source_rect + 4)),
-                                                  static_cast<s32>(guest::Load32(source_rect + 8)),
-                                                  static_cast<s32>(guest::Load32(source_rect + 12))));
+    if (guest::RangeFits(source_rect, 16)) {
+      rect.emplace();
+      for (u32 i = 0; i < 4; ++i) (*rect)[i] = static_cast<s32>(guest::Load32(source_rect + 4 * i));
+      event.detail.emplace_back("rect", fmt::format("{},{},{},{}", (*rect)[0], (*rect)[1], (*rect)[2], (*rect)[3]));
+    } else {
+      zix::GfxLog().error("GfxDevice::ForwardCall: source rectangle {:#010x} runs past the address space", source_rect);
+    }
   }
   if (dest_point != 0) {
-    event.detail.emplace_back("point", fmt::format("{},{}", static_cast<s32>(guest::Load32(dest_point)),
-                                                   static_cast<s32>(guest::Load32(dest_point + 4))));
+    if (guest::RangeFits(dest_point, 8)) {
+      point = {static_cast<s32>(guest::Load32(dest_point)), static_cast<s32>(guest::Load32(dest_point + 4))};
+      event.detail.emplace_back("point", fmt::format("{},{}", (*point)[0], (*point)[1]));
+    } else {
+      zix::GfxLog().error("GfxDevice::ForwardCall: destination point {:#010x} runs past the address space", dest_point);
+    }
   }
   if (clear_colour != 0) event.detail.emplace_back("clear", "yes");
   zix::system::GpuResolve resolve;
@@ -726,13 +754,9 @@ void ForwardCall(u32 device, u32 flags, u32 source_rect, u32 texture, u32 dest_p
   if (d->backend->WantsWork()) {
     resolve.source = Targets(*d).colour;
     resolve.destination = ImageOf(texture);
-    resolve.rect = {0, 0, static_cast<s32>(resolve.source.width), static_cast<s32>(resolve.source.height)};
-    if (source_rect != 0 && guest::RangeFits(source_rect, 16)) {
-      for (u32 i = 0; i < 4; ++i) resolve.rect[i] = static_cast<s32>(guest::Load32(source_rect + 4 * i));
-    }
-    if (dest_point != 0 && guest::RangeFits(dest_point, 8)) {
-      resolve.point = {static_cast<s32>(guest::Load32(dest_point)), static_cast<s32>(guest::Load32(dest_point + 4))};
-    }
+    resolve.rect = rect.value_or(std::array<s32, 4>{0, 0, static_cast<s32>(resolve.source.width),
+                                                    static_cast<s32>(resolve.source.height)});
+    resolve.point = point.value_or(std::array<s32, 2>{0, 0});
     event.work = &work;
   }
   Submit(*d, std::move(event));

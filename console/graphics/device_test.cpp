@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "console/graphics/formats.h"
 #include "console/graphics/resource.h"
@@ -40,6 +44,58 @@ TEST_F(DeviceTest, GetRegisterShadowAddsAReferenceAndTheLastReleaseFreesTheSurfa
   ASSERT_TRUE(DescribeResource(back, &info));
   EXPECT_EQ(info.width, 64u);
   EXPECT_EQ(info.ref_count, 2u);
+}
+
+// Records the images it is told to forget.
+class ForgettingBackend final : public zix::system::GraphicsBackend {
+ public:
+  void Submit(const zix::system::GraphicsEvent&) override {}
+  void EndFrame() override {}
+  void ForgetImage(uint32_t id) override { forgotten.push_back(id); }
+  std::vector<uint32_t> forgotten;
+};
+
+TEST_F(DeviceTest, TheLastReleaseIsForgottenOnceByEachBackendADeviceDrawsThrough) {
+  auto active = std::make_shared<ForgettingBackend>();
+  auto own = std::make_shared<ForgettingBackend>();
+  const auto previous = zix::system::SetActiveGraphicsBackend(active);
+  MakeDevice();  // draws through the active backend
+  MakeDevice();  // the same one
+  ASSERT_TRUE(SetDeviceBackend(MakeDevice(), own));
+  const u32 texture = CreateTextureResource(4, 4, 1, 1, 0, kFormatArgb8, 0, 0);
+  GfxResource_AddRef(texture);
+  EXPECT_EQ(GfxResource_Release(texture), 1u);
+  EXPECT_TRUE(active->forgotten.empty()) << "still referenced";
+  EXPECT_EQ(GfxResource_Release(texture), 0u);
+  EXPECT_EQ(active->forgotten, std::vector<uint32_t>{texture});
+  EXPECT_EQ(own->forgotten, std::vector<uint32_t>{texture});
+  testing_support::LogCapture log;
+  EXPECT_EQ(GfxResource_Release(texture), 0u) << "dead: refused";
+  EXPECT_EQ(log.Messages("gfx").size(), 1u);
+  EXPECT_EQ(active->forgotten.size(), 1u);
+  zix::system::SetActiveGraphicsBackend(previous);
+}
+
+TEST_F(DeviceTest, AResolveReadsItsRectangleAndPointOnlyInsideTheAddressSpace) {
+  const u32 device = MakeDevice();
+  const u32 texture = CreateTextureResource(64, 32, 1, 1, 0, kFormatArgb8, 0, 0);
+  GfxDevice::ForwardCall(device, 0, Put({1, 2, 30, 20}), texture, Put({4, 5}), 0, 0, 0, 1.0f, 0, 0);
+  testing_support::LogCapture log;
+  // The last 8 bytes of the space: the rectangle would run past it, the point just fits.
+  guest::Store32(0xFFFFFFF8u, 6);
+  guest::Store32(0xFFFFFFFCu, 7);
+  GfxDevice::ForwardCall(device, 0, 0xFFFFFFF8u, texture, 0xFFFFFFF8u, 0, 0, 0, 1.0f, 0, 0);
+  GfxDevice::ForwardCall(device, 0, 0xFFFFFFF4u, texture, 0xFFFFFFFCu, 0, 0, 0, 1.0f, 0, 0);
+  EXPECT_EQ(log.Messages("gfx").size(), 3u);
+  const auto resolves = testing_support::ParseGraphicsTrace(trace_->Text()).back().Named("Resolve");
+  // Rectangle and point of each resolve; one left out is "".
+  const std::vector<std::pair<std::string, std::string>> expected = {{"1,2,30,20", "4,5"}, {"", "6,7"}, {"", ""}};
+  ASSERT_EQ(resolves.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(resolves[i].Detail("rect"), expected[i].first) << i;
+    EXPECT_EQ(resolves[i].Detail("point"), expected[i].second) << i;
+  }
+  GfxResource_Release(texture);
 }
 
 TEST_F(DeviceTest, FloatConstantDirtyMasks) {

@@ -5,6 +5,8 @@
 #include "testing/gl_library_pin.h"
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include <gmock/gmock.h>
 
@@ -259,6 +261,37 @@ TEST_F(GlDrawTest, ResolveIntoATextureThenDrawIt) {
   EXPECT_THAT(Pixel(target_, 30, 30), NearColour(0x000000FFu));
   GfxDevice::SetTexture(device_, 0, 0);
   GfxResource_Release(t);
+}
+
+TEST_F(GlDrawTest, ReleasedTexturesAndTargetsGiveTheirObjectsBack) {
+  // All made before any is released, so that no address is reused while the backend still
+  // holds the copy of the resource it had.
+  constexpr u32 kCount = 1000;
+  const size_t before = gl_->HeldImageObjects();
+  std::vector<std::pair<u32, u32>> pairs;  // render target, texture
+  for (u32 i = 0; i < kCount; ++i) {
+    pairs.emplace_back(CreateBufferResource(16, 16, kFormatArgb8, 0, 0),
+                       CreateTextureResource(16, 16, 1, 1, 0, kFormatArgb8, 0, 0));
+    ASSERT_NE(pairs.back().first, 0u);
+    ASSERT_NE(pairs.back().second, 0u);
+  }
+  for (const auto& [target, texture] : pairs) {
+    GfxDevice::SetRegisterShadow(device_, 0, target);
+    Clear(0xFF00FF00);
+    GfxDevice::ForwardCall(device_, 0, 0, texture, 0, 0, 0, 0, 1.0f, 0, 0);
+  }
+  GfxDevice::SetRegisterShadow(device_, 0, 0);
+  // Each pair: the target's texture and framebuffer, and the texture the copy went into.
+  EXPECT_EQ(gl_->HeldImageObjects(), before + 3 * kCount);
+  EXPECT_THAT(Pixel(pairs.back().second, 8, 8), NearColour(0x00FF00FFu));
+  for (const auto& [target, texture] : pairs) {
+    GfxResource_Release(texture);
+    GfxResource_Release(target);
+  }
+  EXPECT_EQ(gl_->HeldImageObjects(), before);
+  // The back buffer, which lives on, still draws.
+  Clear(0xFF0000FF);
+  EXPECT_THAT(Pixel(target_, 5, 5), NearColour(0x0000FFFFu));
 }
 
 TEST_F(GlDrawTest, CornerColoursTimesTheConstant) {

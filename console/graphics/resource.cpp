@@ -34,6 +34,7 @@ struct Book {
 };
 
 std::atomic<u64> g_generation{0};
+std::atomic<ResourceReleaseObserver> g_release_observer{nullptr};
 u64 NextGeneration() { return ++g_generation; }
 
 std::mutex g_mutex;
@@ -275,6 +276,8 @@ u32 CreateVertexDeclaration(u32 elements) {
   return header;
 }
 
+void SetResourceReleaseObserver(ResourceReleaseObserver observer) { g_release_observer.store(observer); }
+
 u32 GfxResource_AddRef(u32 resource) {
   std::lock_guard lock(g_mutex);
   Book* book = Find(resource, "GfxResource_AddRef");
@@ -293,6 +296,7 @@ u32 GfxResource_Release(u32 resource) {
   if (refs != 0) return refs;
   Books().erase(resource);
   lock.unlock();
+  if (const ResourceReleaseObserver observer = g_release_observer.load()) observer(resource);
   FreeStorage(h);
   h->kind = 0;
   sysapi::LibraryFree(resource, kHeaderAttributes);

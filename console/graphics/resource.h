@@ -77,6 +77,12 @@ u32 CreateIndexBufferResource(u32 bytes, u32 usage, u32 format, u32 pool);
 // 0 when the end marker does not come within 16 elements or an element has an unknown type.
 u32 CreateVertexDeclaration(u32 elements);
 
+// Told the address of each resource whose last reference goes, on the releasing thread, after
+// its book is closed and before its memory is freed (so the address cannot yet be another
+// resource's). One observer, or none (null).
+using ResourceReleaseObserver = void (*)(u32 resource);
+void SetResourceReleaseObserver(ResourceReleaseObserver observer);
+
 // One more reference; the new count (0 for a dead address, logged).
 u32 GfxResource_AddRef(u32 resource);
 // One reference fewer; the new count, and at 0 the storage and header are freed. 0 or a dead

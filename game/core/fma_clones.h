@@ -7,7 +7,18 @@
 // explicit std::fma fuses.
 #pragma once
 
-#if defined(__x86_64__) && defined(__linux__)
+//
+// Sanitizer builds take the default copy alone: the picking routine runs while the program is
+// being loaded, before a sanitizer's runtime is up, and instrumented it faults.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QUORLAN_SANITIZED_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QUORLAN_SANITIZED_BUILD 1
+#endif
+#endif
+
+#if defined(__x86_64__) && defined(__linux__) && !defined(QUORLAN_SANITIZED_BUILD)
 #define QUORLAN_FMA_CLONES __attribute__((target_clones("fma", "default")))
 #else
 #define QUORLAN_FMA_CLONES

@@ -46,10 +46,12 @@ constexpr std::array<const char*, 123> kEntryNames = {
     "OutlineParams0", "OutlineParams1", "RampMap", "FontMap",
 };
 
-// Table names 1-11; 3 and 5 both select layout table 3.
+// Table names 1-11; 3 and 5 both select layout table 3. A table is chosen by the name of a named
+// effect record, which is stored folded to lower case, and the look-up compares bytes: the names
+// are lower case too.
 constexpr std::array<const char*, 12> kTableNames = {
-    "",          "ModelBasic", "ModelScroll", "Landscape",  "ModelBump", "LandscapeFar",
-    "ModelFine", "Grass",      "ModelPlain",  "OutlineSet", "FontSet",   "ModelDetail",
+    "",          "modelbasic", "modelscroll", "landscape",  "modelbump", "landscapefar",
+    "modelfine", "grass",      "modelplain",  "outlineset", "fontset",   "modeldetail",
 };
 
 constexpr EntrySource kGlobal[] = {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/render/render_test_support.h"
+#include "game/system/string_utilities.h"
 #include "runtime/cpu/stack_frame.h"
 
 namespace game {
@@ -25,6 +26,15 @@ class BuiltinConstantLayoutsTest : public render_testing::RenderTest {
   }
   static const BuiltinConstantEntry* Entry(u32 address) { return guest::View<BuiltinConstantEntry>(address); }
 };
+
+TEST_F(BuiltinConstantLayoutsTest, TableNamesAreFoldedAsTheEffectNamesThatChooseThem) {
+  for (u32 t = 1; t <= kBuiltinTableNames; ++t) {
+    const u32 name = MakeName(BuiltinTableNameText(t));
+    const std::string before(guest::View<char>(name));
+    FoldName16(name);
+    EXPECT_EQ(std::string(guest::View<char>(name)), before) << t;
+  }
+}
 
 TEST_F(BuiltinConstantLayoutsTest, TablesHaveTheirCountsAndDistinctNames) {
   const u32 counts[] = {51, 9, 9, 52, 14, 18, 20, 8, 9, 1, 9};
@@ -104,9 +114,9 @@ TEST_F(BuiltinConstantLayoutsTest, LookUpRules) {
   std::string upper = BuiltinEntryNameText(1);
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   EXPECT_EQ(FindBuiltinNamedEntry(unknown, MakeName(upper)), 0u);
-  std::string lowerTable = BuiltinTableNameText(3);
-  for (char& c : lowerTable) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  EXPECT_EQ(FindBuiltinNamedEntry(MakeName(lowerTable), MakeName(BuiltinEntryNameText(62))), 0u);
+  std::string upperTable = BuiltinTableNameText(3);
+  for (char& c : upperTable) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_EQ(FindBuiltinNamedEntry(MakeName(upperTable), MakeName(BuiltinEntryNameText(62))), 0u);
 
   // The same pointer twice; the second call fills nothing.
   const u32 flags = *BuiltinConstantFillFlags;

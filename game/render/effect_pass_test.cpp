@@ -180,7 +180,7 @@ TEST_F(EffectPassTest, SameShaderRecordKeepsTheDirtyMasks) {
 TEST_F(EffectPassTest, SetVectorWritesTheValueAndItsDirtyFlag) {
   EffectDescription d = fx::testdata::SampleEffectDescription();
   d.parameters.push_back({"ABCDEFGHIJKLMNOPQR", 1, 3, 1, 4, 12, 4, false});
-  // The pool's first parameter has handle 0, which the map keeps nameless: FogColour comes second.
+  // Two shared parameters: the pool's first and FogColour.
   d.parameters.insert(d.parameters.begin(), {"PoolFirst", 1, 3, 1, 4, 14, 4, true});
   const u32 record = Record(d);
   const u32 effect = guest::View<NamedEffectRecord>(record)->effect;
@@ -204,6 +204,15 @@ TEST_F(EffectPassTest, SetVectorWritesTheValueAndItsDirtyFlag) {
   EXPECT_EQ(fogHandle & 1, 0u);
   const auto* fog = guest::View<fx::EffectParameterRecord>(pool->parameters + 8 * (fogHandle >> 18));
   EXPECT_EQ(guest::LoadF32(pool->data + 16 * fog->dataUnit), 5.0f);
+  // The pool's first parameter is found by its name like any other.
+  NamedEffect::SetVectorByText(record, Text("PoolFirst"), Vector(7, 6, 5, 4));
+  const u32 firstHandle = guest::Load32(E(record)->parameterHandles);
+  ASSERT_NE(firstHandle, 0u);
+  EXPECT_EQ(firstHandle & 1, 0u);
+  const auto* first = guest::View<fx::EffectParameterRecord>(pool->parameters + 8 * (firstHandle >> 18));
+  EXPECT_EQ(guest::LoadF32(pool->data + 16 * first->dataUnit), 7.0f);
+  EXPECT_NE(guest::Load8(pool->dirty + ((firstHandle >> 4) & 0x3FFF)) & (1u << ((firstHandle >> 1) & 7)), 0u);
+  EXPECT_NE(first->dataUnit, fog->dataUnit);
 
   // Unknown or differently cased names change nothing.
   const u32 before = guest::Load32(E(record)->localData);

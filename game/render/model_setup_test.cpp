@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -99,6 +100,30 @@ TEST_F(ModelSetUpTest, ParametersBindToTheLayoutsOrTheirDefaults) {
   EXPECT_EQ(binding(1)->kind, 7u);
   EXPECT_EQ(binding(2)->registerIndex, 0xFFFF);
   EXPECT_EQ(binding(2)->kind, 0u);
+}
+
+TEST_F(ModelSetUpTest, APartsEffectChoosesItsFamilysLayoutWhateverTheCaseOfItsName) {
+  // The effect of family 1, named in the bundle and in the model with capitals: both are folded.
+  std::string family = BuiltinTableNameText(1);
+  family[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(family[0])));
+  LoadEffects({family});
+  ModelDesc model;
+  model.parts = {SimplePart(3, family)};
+  // Entry 52 is in the family's layout table, not in the global one.
+  model.parts[0].parameters = {{BuiltinEntryNameText(52), 3}, {BuiltinEntryNameText(62), 3}};
+  const u32 object = Instance(Resource(model));
+  EXPECT_EQ(HandleName(I(object)->baseEffects), BuiltinTableNameText(1));
+  const PartParameterSet* set = guest::View<PartParameterSet>(I(object)->partParameters);
+  ASSERT_EQ(set->count, 2u);
+  const ParameterBinding* found = guest::View<ParameterBinding>(set->bindings);
+  EXPECT_STREQ(found->name, BuiltinEntryNameText(52));
+  EXPECT_EQ(found->registerIndex, 200);
+  EXPECT_EQ(found->registerCount, 1);
+  EXPECT_EQ(found->kind, 3u);
+  // An entry of another family's table stays unbound.
+  const ParameterBinding* other = guest::View<ParameterBinding>(set->bindings + sizeof(ParameterBinding));
+  EXPECT_EQ(other->registerIndex, 0xFFFF);
+  EXPECT_EQ(other->kind, 0u);
 }
 
 TEST_F(ModelSetUpTest, AMissingBaseEffectLeavesThePartWithoutBindings) {

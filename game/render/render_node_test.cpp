@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstring>
+#include <latch>
 #include <thread>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "runtime/cpu/function_registry.h"
 #include "runtime/cpu/stack_frame.h"
 #include "runtime/cpu/thread_state.h"
+#include "runtime/kernel/kernel_thread.h"
 
 namespace game {
 namespace {
@@ -355,6 +357,49 @@ TEST_F(RenderNodeClassTest, NameBuffersFillOnceWhenFourThreadsMakeNodesAtOnce) {
   EXPECT_EQ(*NodeEffectNameGuard, (1u << 0) | (1u << 5));
   EXPECT_EQ(Name(0), kUntexturedEffectName);
   EXPECT_EQ(Name(5), kTexturedEffectName);
+}
+
+TEST_F(RenderNodeClassTest, FourThreadsMakingNodesAtOnceEachFindTheirEffectAndDeclaration) {
+  LoadQuadEffects();
+  ResolveStaticRenderHandles();  // the declarations, made at start-up
+  constexpr u32 kNodes = 64;
+  std::vector<u32> nodes(4 * kNodes);
+  for (u32 i = 0; i < nodes.size(); ++i) nodes[i] = New(i % 2 == 0 ? sizeof(NamedRenderResource) : sizeof(RenderStateG));
+  // Every thread is known to the kernel before any starts, so that their nodes are made at once.
+  std::latch ready(4);
+  std::vector<std::thread> threads;
+  for (u32 t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      zix::kernel::CurrentKernelThread();
+      ready.arrive_and_wait();
+      for (u32 i = t * kNodes; i < (t + 1) * kNodes; ++i) {
+        if (i % 2 == 0) {
+          NamedRenderResource::Construct(nodes[i]);
+        } else {
+          RenderStateG::Construct(nodes[i]);
+        }
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  struct Expected {
+    u32 effect, declaration;
+  };
+  auto expected = [&](u32 i) {
+    const u32 e = i % 2 == 0 ? offsetof(NamedRenderResource, effect) : offsetof(RenderStateG, effect);
+    return Expected{guest::View<Handle>(nodes[i] + e)->object, guest::View<Handle>(nodes[i] + e + 8)->object};
+  };
+  const Expected untextured = expected(0), textured = expected(1);
+  ASSERT_NE(untextured.effect, 0u);
+  ASSERT_NE(untextured.declaration, 0u);
+  ASSERT_NE(textured.effect, 0u);
+  EXPECT_NE(untextured.effect, textured.effect);
+  EXPECT_NE(untextured.declaration, textured.declaration);
+  for (u32 i = 0; i < nodes.size(); ++i) {
+    const Expected want = i % 2 == 0 ? untextured : textured;
+    EXPECT_EQ(expected(i).effect, want.effect) << i;
+    EXPECT_EQ(expected(i).declaration, want.declaration) << i;
+  }
 }
 
 TEST_F(RenderNodeClassTest, OnlyTheDeviceLockHolderMakesAMissingDeclaration) {

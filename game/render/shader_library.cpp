@@ -6,7 +6,9 @@
 #include "console/graphics/resource.h"
 #include "game/core/allocation.h"
 #include "game/core/allocation_context.h"
+#include "game/core/critical_section_guard.h"
 #include "game/core/heap.h"
+#include "game/core/mutex.h"
 #include "game/core/thread_heap_scope.h"
 #include "game/ctrp/render_object_bundle.h"
 #include "game/render/effect_pass.h"
@@ -22,6 +24,9 @@ namespace game {
 
 GUEST_GLOBAL(be<u32>, ShaderLibraryInstance, guest::kDataSegment);
 GUEST_GLOBAL(be<u32>, EffectBundleRequestInstance, guest::kDataSegment);
+// Held by the look-ups and the declaration adds: render nodes and models are made on several
+// threads at once, and every look-up writes the handles it passes back into the shared lists.
+GUEST_GLOBAL(CriticalSectionStorage, ShaderLibraryLock, guest::kDataSegment);
 
 namespace {
 
@@ -70,6 +75,7 @@ u32 ShaderLibrary::Construct(u32 library, u32 declarationCapacity) {
   l->declarations.count = static_cast<s32>(array != 0 ? declarationCapacity : 0);
   if (array == 0) zix::RenderLog().error("Shader library: no room for {} declaration slots", declarationCapacity);
   l->heapIndex = GetThreadHeapIndex();
+  zix::kernel::RtlInitializeCriticalSectionAndSpinCount(ShaderLibraryLock.address(), kCriticalSectionSpinCount);
   *ShaderLibraryInstance = library;
   return library;
 }
@@ -147,6 +153,7 @@ void ShaderLibrary::Destroy(u32 library) {
 }
 
 u32 ShaderLibrary::AddVertexDeclaration(u32 library, u32 elements) {
+  CriticalSectionGuard lock(ShaderLibraryLock.address());
   ThreadHeapScope heap(ShaderLibraryAt(library)->heapIndex);
   const u32 array = ShaderLibraryAt(library)->declarations.handles;
   const s32 count = ShaderLibraryAt(library)->declarations.count;
@@ -176,6 +183,7 @@ void HandleList::FindByName(u32 out, u32 list, u32 name) {
   const u32 folded = frame.Alloc(16);
   std::memcpy(guest::HostAddress(folded), guest::HostAddress(name), 16);
   FoldName16(folded);
+  CriticalSectionGuard lock(ShaderLibraryLock.address());
   const HandleList* l = guest::View<HandleList>(list);
   const u32 array = l->handles;
   const s32 count = l->count;
@@ -195,6 +203,7 @@ void HandleList::FindByName(u32 out, u32 list, u32 name) {
 }
 
 void HandleList::FindByKey(u32 out, u32 library, u32 key) {
+  CriticalSectionGuard lock(ShaderLibraryLock.address());
   const HandleList* l = &ShaderLibraryAt(library)->declarations;
   const u32 array = l->handles;
   const s32 count = l->count;

@@ -4,7 +4,9 @@
 // parameter names to parameter handles) bound into the named-effect table. Vertex declarations are
 // added on demand, up to a fixed capacity. Users hold handles and re-resolve them before use.
 //
-// No lock: loading happens once at start-up and callers serialise declaration adds.
+// Look-ups (HandleList::FindByName, HandleList::FindByKey) and declaration adds take the library's
+// lock, as render nodes and models are made on several threads at once; loading and release happen
+// at start-up and shutdown, with nothing else drawing.
 #pragma once
 
 #include "game/render/handle_table.h"

@@ -357,8 +357,12 @@ void GlGraphicsBackend::Submit(const GraphicsEvent& event) {
   std::string error;
   if (!MakeContext(&error)) {
     if (!state_->failed || state_->frames++ == 0) GfxLog().error("GPU backend: {}", error);
+    // Without a context nothing is held.
+    std::lock_guard lock(forgotten_mutex_);
+    forgotten_.clear();
     return;
   }
+  DeleteForgotten();
   State& s = *state_;
   const GpuWork& work = *event.work;
 
@@ -570,10 +574,46 @@ void GlGraphicsBackend::Submit(const GraphicsEvent& event) {
   CheckErrors(event.name.c_str());
 }
 
+void GlGraphicsBackend::ForgetImage(uint32_t id) {
+  std::lock_guard lock(forgotten_mutex_);
+  forgotten_.push_back(id);
+}
+
+void GlGraphicsBackend::DeleteForgotten() {
+  std::vector<uint32_t> ids;
+  {
+    std::lock_guard lock(forgotten_mutex_);
+    ids.swap(forgotten_);
+  }
+  State& s = *state_;
+  for (const uint32_t id : ids) {
+    // A framebuffer keeps a texture attached to it alive: both go.
+    for (auto it = s.framebuffers.begin(); it != s.framebuffers.end();) {
+      if (it->first.first != id && it->first.second != id) {
+        ++it;
+        continue;
+      }
+      glDeleteFramebuffers(1, &it->second);
+      it = s.framebuffers.erase(it);
+    }
+    auto image = s.images.find(id);
+    if (image == s.images.end()) continue;
+    glDeleteTextures(1, &image->second.texture);
+    s.images.erase(image);
+  }
+}
+
+size_t GlGraphicsBackend::HeldImageObjects() {
+  if (state_->context != nullptr) DeleteForgotten();
+  return state_->images.size() + state_->framebuffers.size();
+}
+
 std::vector<uint8_t> GlGraphicsBackend::ReadImage(uint32_t id, uint32_t* width, uint32_t* height) {
   *width = *height = 0;
+  if (state_->context == nullptr) return {};
+  DeleteForgotten();
   auto it = state_->images.find(id);
-  if (state_->context == nullptr || it == state_->images.end() || it->second.depth) return {};
+  if (it == state_->images.end() || it->second.depth) return {};
   const Image& image = it->second;
   GLuint& fbo = state_->read_framebuffer;
   if (fbo == 0) glGenFramebuffers(1, &fbo);
@@ -581,6 +621,8 @@ std::vector<uint8_t> GlGraphicsBackend::ReadImage(uint32_t id, uint32_t* width, 
   glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, image.texture, 0);
   std::vector<uint8_t> rgba(static_cast<size_t>(image.width) * image.height * 4);
   glReadPixels(0, 0, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  // Attached, the texture would outlive its deletion.
+  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
   CheckErrors("read-back");
   *width = image.width;
   *height = image.height;

@@ -6,6 +6,7 @@
 // (keeps one text block per frame, for tests and for looking at what reached the device).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -38,6 +39,10 @@ class GraphicsBackend {
   // Whether draws, clears, resolves and presents should come with their host-form work (which
   // costs a conversion of every vertex drawn).
   virtual bool WantsWork() const { return false; }
+  // The resource whose console address is `id` is gone, and the address may come back as another
+  // resource: whatever the backend keeps for it can go. Called from any thread, before the
+  // address is freed.
+  virtual void ForgetImage(uint32_t /*id*/) {}
 };
 
 class NullGraphicsBackend final : public GraphicsBackend {

@@ -2,6 +2,7 @@
 // service, delivered on a stepping console thread while the main thread polls.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -28,6 +29,18 @@ std::atomic<u32> g_stepperSteps{0};
 std::atomic<u32> g_stepperChanged{0};  // steps after which the thread's heap or direction differed
 std::atomic<u32> g_handlerSize{0};
 std::atomic<u32> g_handlerCalls{0};
+// The requests the main thread waits for. Their done words are written on the stepping thread, so
+// that thread reads them and raises the flag the main thread polls.
+std::array<std::atomic<u32>, 3> g_watched{};
+std::atomic<bool> g_watchedDone{false};
+
+bool WatchedRequestsDone() {
+  for (const auto& request : g_watched) {
+    const u32 address = request.load();
+    if (address == 0 || guest::View<AsyncRequest>(address)->done != 1) return false;
+  }
+  return true;
+}
 
 constexpr u32 kStepperHeap = 2;
 
@@ -41,6 +54,7 @@ u32 LayoutStepperLoop(u32) {
     if (IsIoServiceBusy() != 1) continue;
     StepIoService();
     ++g_stepperSteps;
+    if (WatchedRequestsDone()) g_watchedDone = true;
     if (GetThreadHeapIndex() != kStepperHeap || GetThreadAllocationDirection() != kAllocateTopDown) ++g_stepperChanged;
   }
   return 0;
@@ -88,6 +102,10 @@ TEST_F(LayoutLoadingThreadsTest, DeliveriesOnTheSteppingThreadLeaveItsHeapAndDir
   g_stepperSteps = 0;
   g_stepperChanged = 0;
   g_handlerCalls = 0;
+  g_watchedDone = false;
+  g_watched[0] = layout + offsetof(Layout2D, request);
+  g_watched[1] = data;
+  g_watched[2] = 0;
   stepper_ = console::sysapi::CreateThread(0, 0, guest::FunctionAddress(LayoutStepperLoop), 0, 0, 0);
   ASSERT_NE(stepper_, 0u);
 
@@ -95,12 +113,15 @@ TEST_F(LayoutLoadingThreadsTest, DeliveriesOnTheSteppingThreadLeaveItsHeapAndDir
   Layout2DData::Load(data, Text("SCRN/LDAT"), kLayoutDataResourceKey, kLayoutDataAnimKey, 0, 0);
   const u32 keyed = OperatorNew(sizeof(KeyedPackRequest));
   KeyedPackRequest::Construct(keyed, Text("SCRN/LDAT"), handlers, 1, 0);
+  g_watched[2] = keyed;
   const auto done = [&] {
     return guest::View<Layout2D>(layout)->request.done == 1 && guest::View<AsyncRequest>(data)->done == 1 &&
            guest::View<AsyncRequest>(keyed)->done == 1;
   };
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (!g_watchedDone && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   StopStepper();
   ASSERT_TRUE(done());
 
