@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "game/render/engine_slot_test_support.h"
 #include "game/render/render_command_queue.h"
 #include "game/render/render_test_support.h"
 #include "game/render/render_thread_work_queue.h"
@@ -91,19 +92,7 @@ class RenderCommandStreamTest : public render_testing::RenderTest {
   u32 queue_ = 0;
 };
 
-// Runs the calling thread as thread slot `slot` for as long as it lives.
-class AsSlot {
- public:
-  explicit AsSlot(u32 slot) : worker_(OperatorNew(sizeof(EngineWorker))) {
-    std::memset(guest::HostAddress(worker_), 0, sizeof(EngineWorker));
-    guest::View<EngineWorker>(worker_)->workerIndex = slot;
-    SetCurrentEngineThread(worker_);
-  }
-  ~AsSlot() { SetCurrentEngineThread(0); }
-
- private:
-  u32 worker_;
-};
+using render_testing::AsSlot;
 
 TEST_F(RenderCommandStreamTest, ACommandFitsExactlyWhenItsUnitsReachTheEnd) {
   RenderCommandQueue::ResetLists(queue_);

@@ -8,6 +8,7 @@
 #include "game/core/allocation.h"
 #include "game/core/allocation_context.h"
 #include "game/core/heap.h"
+#include "game/render/engine_slot_test_support.h"
 #include "game/render/render_setup_state.h"
 #include "game/render/scene/vtable_only_base.h"
 #include "game/system/job_manager.h"
@@ -19,18 +20,7 @@
 namespace game {
 namespace {
 
-class AsSlot {
- public:
-  explicit AsSlot(u32 slot) : worker_(OperatorNew(sizeof(EngineWorker))) {
-    std::memset(guest::HostAddress(worker_), 0, sizeof(EngineWorker));
-    guest::View<EngineWorker>(worker_)->workerIndex = slot;
-    SetCurrentEngineThread(worker_);
-  }
-  ~AsSlot() { SetCurrentEngineThread(0); }
-
- private:
-  u32 worker_;
-};
+using render_testing::AsSlot;
 
 class RenderSetupStateTest : public memory_testing::GameMemoryTest {
  protected:

@@ -9,6 +9,7 @@
 
 #include "game/core/allocation.h"
 #include "game/render/display_modes.h"
+#include "game/render/engine_slot_test_support.h"
 #include "game/render/render_slots.h"
 #include "game/render/render_test_support.h"
 #include "game/render/render_view.h"
@@ -21,18 +22,7 @@
 namespace game {
 namespace {
 
-class AsSlot {
- public:
-  explicit AsSlot(u32 slot) : worker_(OperatorNew(sizeof(EngineWorker))) {
-    std::memset(guest::HostAddress(worker_), 0, sizeof(EngineWorker));
-    guest::View<EngineWorker>(worker_)->workerIndex = slot;
-    SetCurrentEngineThread(worker_);
-  }
-  ~AsSlot() { SetCurrentEngineThread(0); }
-
- private:
-  u32 worker_;
-};
+using render_testing::AsSlot;
 
 class RenderViewTest : public render_testing::RenderTest {
  protected:

@@ -106,4 +106,14 @@ u32 GetIdPartBlock(u32 id) {
   return guest::AddressOf(SaveTemplateBlock->partBlocks[index]);
 }
 
+void CopyRecord100(u32 destination, u32 source) {
+  std::memmove(guest::HostAddress(destination), guest::HostAddress(source), kSavedSubRecordSize);
+}
+
+void CopySavedSubRecords(u32 destination, u32 source) {
+  for (u32 i = 0; i < kSavedSubRecordCount; ++i) {
+    CopyRecord100(destination + i * kSavedSubRecordSize, source + i * kSavedSubRecordSize);
+  }
+}
+
 }  // namespace game

@@ -1,8 +1,11 @@
 // The stored progress blocks as far as the screens read them: the progress body of block A with
-// its inventory, the seven save slots, block B with the settings record, the template records of
-// the fixed roster, and the look-up of a record id's record and part block.
+// its inventory, the seven save slots and their saved design records, block B with the settings
+// record and the extra settings record, the template records of the fixed roster, and the look-up
+// of a record id's record and part block.
 #pragma once
 
+#include "game/entity/assembler/extra_settings_record.h"
+#include "game/entity/assembler/saved_design_record.h"
 #include "runtime/base/types.h"
 #include "runtime/image/image_data.h"
 #include "runtime/memory/be.h"
@@ -10,6 +13,8 @@
 namespace game {
 
 inline constexpr u32 kSaveSlotCount = 7;
+inline constexpr u32 kSavedSubRecordSize = 100;
+inline constexpr u32 kSavedSubRecordCount = 10;
 inline constexpr u32 kSlotEntryCount = 11;
 inline constexpr u32 kSlotPartIdCount = 66;
 inline constexpr u32 kSaveSlotFirstPartSize = 420;
@@ -101,10 +106,14 @@ struct SaveDataABlock {
   /*0x001C*/ SaveDataBody body;
   /*0x218C*/ u8 pad_218C[4];
   /*0x2190*/ SaveSlot slots[kSaveSlotCount];
-  /*0x3620*/ u8 tail[12560];
+  /*0x3620*/ u8 smallRecords[320];  // ten records of 32 bytes
+  /*0x3760*/ SavedDesignRecord savedDesigns[kSaveSlotCount];
+  /*0x6F2C*/ u8 pad_6F2C[4];
 };
 GUEST_OFFSET(SaveDataABlock, body, 28);
 GUEST_OFFSET(SaveDataABlock, slots, 8592);
+GUEST_OFFSET(SaveDataABlock, smallRecords, 13856);
+GUEST_OFFSET(SaveDataABlock, savedDesigns, 14176);
 GUEST_SIZE(SaveDataABlock, 26416);
 
 struct SaveDataBBlock {
@@ -114,11 +123,14 @@ struct SaveDataBBlock {
   /*0x0060*/ u8 head_060[2200];
   /*0x08F8*/ u8 settings[kSettingsRecordSize];  // the player's settings record
   /*0x0944*/ u8 extraParams[kExtraParamsSize];  // follows it
-  /*0x095A*/ u8 tail[5146];
+  /*0x095A*/ u8 pad_095A[954];
+  /*0x0D14*/ ExtraSettingsRecord extraSettings;  // its header is the slot-reference record
+  /*0x0DBC*/ u8 tail[4024];
 };
 GUEST_OFFSET(SaveDataBBlock, saveNeeded, 4);
 GUEST_OFFSET(SaveDataBBlock, itemFlags, 8);
 GUEST_OFFSET(SaveDataBBlock, settings, 2296);
+GUEST_OFFSET(SaveDataBBlock, extraSettings, 3348);
 GUEST_SIZE(SaveDataBBlock, 7540);
 
 // The fixed roster's records: first parts, part blocks and item arrays.
@@ -154,5 +166,11 @@ void InitSlotArray11(u32 entries);
 u32 GetIdRecord(u32 id);
 // The id's 132-byte part block: a slot's bytes 420..551 or the roster's; 0 without a record.
 u32 GetIdPartBlock(u32 id);
+
+// Copies a 100-byte part record (u16, eight bytes, three u16, seven bytes, a byte, nineteen words:
+// the copy equals the source byte for byte).
+void CopyRecord100(u32 destination, u32 source);
+// CopyRecord100 on ten consecutive records.
+void CopySavedSubRecords(u32 destination, u32 source);
 
 }  // namespace game

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstring>
 
 #include "runtime/memory/guest_memory.h"
 #include "runtime/image/image_data.h"
@@ -87,6 +88,30 @@ TEST_F(ProgressBodyTest, SlotEntriesReadTheirIdAndTheirTwoViews) {
     EXPECT_EQ(GetSlotEntryRecord(slot, c.kind, c.index), c.record) << c.kind << "/" << c.index;
     EXPECT_EQ(GetSlotEntryValue16(slot, c.kind, c.index), c.level) << c.kind << "/" << c.index;
   }
+}
+
+TEST_F(ProgressBodyTest, SaveBlockAKeepsTheSevenDesignRecordsAfterTheSlotsAndBlockBTheExtraSettings) {
+  EXPECT_EQ(guest::AddressOf(&SaveDataA->savedDesigns[0]), GetSaveDataSlot(0) + 5584);
+  EXPECT_EQ(guest::AddressOf(&SaveDataA->savedDesigns[6]), SaveDataA.address() + 14176 + 6 * 1748);
+  EXPECT_EQ(guest::AddressOf(&SaveDataB->extraSettings), GetSaveDataExtra() + 3348);
+}
+
+TEST_F(ProgressBodyTest, PartRecordsAreCopiedByteForByteOneOrTenAtATime) {
+  const u32 source = guest::AddressOf(&SaveDataA->savedDesigns[0]);
+  const u32 destination = guest::AddressOf(&SaveDataA->savedDesigns[1]);
+  for (u32 i = 0; i < 1100; ++i) guest::Store8(source + i, static_cast<u8>(i * 7 + 3));
+  const auto same = [](u32 a, u32 b, u32 size) {
+    return std::memcmp(guest::HostAddress(a), guest::HostAddress(b), size) == 0;
+  };
+  CopyRecord100(destination, source + 5);
+  EXPECT_TRUE(same(destination, source + 5, kSavedSubRecordSize));
+  EXPECT_EQ(guest::Load8(destination + kSavedSubRecordSize), 0u);
+  CopySavedSubRecords(destination, source);
+  EXPECT_TRUE(same(destination, source, kSavedSubRecordCount * kSavedSubRecordSize));
+  EXPECT_EQ(guest::Load8(destination + kSavedSubRecordCount * kSavedSubRecordSize), 0u);
+  // A record copied onto itself stays as it is.
+  CopyRecord100(source, source);
+  EXPECT_EQ(guest::Load8(source + 99), static_cast<u8>(99 * 7 + 3));
 }
 
 }  // namespace

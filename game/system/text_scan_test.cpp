@@ -13,9 +13,9 @@ using console::crt::test::PutText;
 using console::crt::test::ReadText;
 using TextScanTest = testing_support::ConsoleMemoryTest;
 
-constexpr u32 kA = kScratch;
-constexpr u32 kB = kScratch + 0x1000;
-constexpr u32 kDest = kScratch + 0x2000;
+constexpr u32 kScanA = kScratch;
+constexpr u32 kScanB = kScratch + 0x1000;
+constexpr u32 kScanDest = kScratch + 0x2000;
 
 TEST_F(TextScanTest, FindSubstringAnswersThePositionOrTheHaystacksLength) {
   const struct {
@@ -27,7 +27,7 @@ TEST_F(TextScanTest, FindSubstringAnswersThePositionOrTheHaystacksLength) {
       {"abc", "", 0},  {"aab", "ab", 1}, {"name.dds", ".dds", 4},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(game::FindSubstring(PutText(kA, c.haystack), PutText(kB, c.needle)), c.result)
+    EXPECT_EQ(game::FindSubstring(PutText(kScanA, c.haystack), PutText(kScanB, c.needle)), c.result)
         << c.haystack << " / " << c.needle;
   }
 }
@@ -41,20 +41,20 @@ TEST_F(TextScanTest, ReadTextLineCopiesOneLineAndSkipsItsBreaks) {
       {"one\r\ntwo", "one", 5}, {"\n\nx", "", 2}, {"", "", 0}, {"last", "last", 4}, {"a\r\r\n\nb", "a", 5},
   };
   for (const auto& c : cases) {
-    PutText(kDest, "garbage");
-    EXPECT_EQ(game::ReadTextLine(kDest, PutText(kA, c.text)), c.consumed) << c.text;
-    EXPECT_EQ(ReadText(kDest), c.line) << c.text;
+    PutText(kScanDest, "garbage");
+    EXPECT_EQ(game::ReadTextLine(kScanDest, PutText(kScanA, c.text)), c.consumed) << c.text;
+    EXPECT_EQ(ReadText(kScanDest), c.line) << c.text;
   }
 }
 
 TEST_F(TextScanTest, GetStringLengthStoresOnlyWithBothPointers) {
-  guest::Store32(kDest, 0xDEADBEEF);
-  EXPECT_EQ(game::GetStringLength(kDest, PutText(kA, "four")), game::kStringOk);
-  EXPECT_EQ(guest::Load32(kDest), 4u);
-  EXPECT_EQ(game::GetStringLength(0, kA), game::kStringNullPointer);
-  guest::Store32(kDest, 0xDEADBEEF);
-  EXPECT_EQ(game::GetStringLength(kDest, 0), game::kStringNullPointer);
-  EXPECT_EQ(guest::Load32(kDest), 0xDEADBEEFu);
+  guest::Store32(kScanDest, 0xDEADBEEF);
+  EXPECT_EQ(game::GetStringLength(kScanDest, PutText(kScanA, "four")), game::kStringOk);
+  EXPECT_EQ(guest::Load32(kScanDest), 4u);
+  EXPECT_EQ(game::GetStringLength(0, kScanA), game::kStringNullPointer);
+  guest::Store32(kScanDest, 0xDEADBEEF);
+  EXPECT_EQ(game::GetStringLength(kScanDest, 0), game::kStringNullPointer);
+  EXPECT_EQ(guest::Load32(kScanDest), 0xDEADBEEFu);
 }
 
 }  // namespace

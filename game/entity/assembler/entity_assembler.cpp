@@ -1,5 +1,6 @@
 #include "game/entity/assembler/entity_assembler.h"
 
+#include "game/entity/assembler/colour_scheme_record.h"
 #include "game/entity/tables/grid_table.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/logging/log_categories.h"
@@ -28,7 +29,6 @@ void ReportEntityOperation(const char* what, u32 entity) {
   zix::EntityLog().warn("{} on entity {:08X}: entity components are not available, nothing is done", what, entity);
 }
 
-inline constexpr u32 kPartRecordSize = 100;
 inline constexpr u32 kPartRecordCount = 11;
 // The part set's eleven part records and, in each, the byte that names the entry.
 inline constexpr u32 kPartSetRecordsOffset = 0x20;

@@ -19,6 +19,8 @@ inline constexpr u32 kTestItemsPerCell = 4;
 inline ::guest::Global<game::GridTable> PlantedGridTable("PlantedGridTable", guest::kDataSegment);
 inline ::guest::Global<game::GridItem[game::kGridRows][game::kGridColumns][kTestItemsPerCell]> PlantedGridItems(
     "PlantedGridItems", guest::kDataSegment);
+inline ::guest::Global<u8[game::kGridRows][game::kGridColumns][kTestItemsPerCell][game::kGridItemParamsSize]>
+    PlantedGridParams("PlantedGridParams", guest::kDataSegment);
 inline ::guest::Global<game::TuningTables> PlantedTuningTables("PlantedTuningTables", guest::kDataSegment);
 inline ::guest::Global<game::RowColumnRecord[game::kGridRows][game::kGridColumns][kTestItemsPerCell]>
     PlantedRowColumnRecords("PlantedRowColumnRecords", guest::kDataSegment);
@@ -56,6 +58,19 @@ inline u32 FillTestColumn(u32 row, u32 column, std::initializer_list<u16> keys, 
     list.records = records;
   }
   return records;
+}
+
+inline u32 TestGridParams(u32 row, u32 column, u32 index) {
+  return guest::AddressOf(&(*PlantedGridParams)[row][column][index][0]);
+}
+
+// Gives cell (row, column) `count` (at most four) zeroed parameter records; returns the first.
+inline u32 FillTestParams(u32 row, u32 column, u16 count) {
+  game::GridParamList& list = PlantedGridTable->paramLists[row * game::kGridColumns + column];
+  list.recordCount = count;
+  list.records = TestGridParams(row, column, 0);
+  std::memset(guest::HostAddress(list.records), 0, kTestItemsPerCell * game::kGridItemParamsSize);
+  return list.records;
 }
 
 // Byte-image writers (big-endian, as the records sit in memory).

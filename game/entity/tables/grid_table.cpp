@@ -99,6 +99,32 @@ u32 GridTable::FindSelectedColumnItem(u32 table, u32 row, u32 key) {
   return FindItem(table, row, static_cast<u32>(GridTableAt(table)->selectedColumn), key);
 }
 
+u32 GridTable::HasItem(u32 table, u32 row, u32 column, u32 key) {
+  if (table == 0) return 0;
+  const GridCell* cell = guest::View<GridCell>(GetGridCell(table, row, column));
+  if (cell->items == 0) return 0;
+  const GridItem* items = guest::View<GridItem>(cell->items);
+  for (u32 k = 0; k < cell->itemCount; ++k) {
+    if (items[k].key == key) return 1;
+  }
+  return 0;
+}
+
+// The list's count bounds the index: a loaded cell may list fewer parameter records than items,
+// and the record past the end is not the item's.
+u32 GridTable::GetItemParams(u32 table, u32 row, u32 column, u32 key) {
+  if (table == 0) return 0;
+  const GridParamList& list = GridTableAt(table)->paramLists[kGridColumns * row + column];
+  const u32 k = GetItemIndex(table, row, column, key);
+  if (list.records == 0 || k >= list.recordCount) return 0;
+  return list.records + k * kGridItemParamsSize;
+}
+
+u32 GridTable::GetSelectedColumnParams(u32 table, u32 row, u32 key) {
+  if (table == 0) return 0;
+  return GetItemParams(table, row, static_cast<u32>(GridTableAt(table)->selectedColumn), key);
+}
+
 u32 GridTable::GetItemRecord(u32 table, u32 row, u32 column, u32 key) {
   if (table == 0) return 0;
   const u32 cell = GetRowColumnCell(GetTuningRowColumnTable(), static_cast<s32>(row),

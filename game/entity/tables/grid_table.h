@@ -83,6 +83,12 @@ struct GridTable {
   static u32 FindItem(u32 table, u32 row, u32 column, u32 key);
   // As FindItem in the selected column.
   static u32 FindSelectedColumnItem(u32 table, u32 row, u32 key);
+  // 1 when cell (row, column) holds an item with the key.
+  static u32 HasItem(u32 table, u32 row, u32 column, u32 key);
+  // The 40-byte parameters of the key's item (GetItemIndex) in cell (row, column); 0 when the
+  // cell's parameter list holds no record of that index.
+  static u32 GetItemParams(u32 table, u32 row, u32 column, u32 key);
+  static u32 GetSelectedColumnParams(u32 table, u32 row, u32 key);
   // The row-column record of the key's item: record GetItemIndex of the record table's cell, or
   // 0 when that cell holds fewer records (or there is no record table).
   static u32 GetItemRecord(u32 table, u32 row, u32 column, u32 key);
@@ -93,6 +99,8 @@ GUEST_OFFSET(GridTable, selectedRow, 0x1C0);
 GUEST_OFFSET(GridTable, selectionCount, 464);
 GUEST_OFFSET(GridTable, selection, 0x1D4);
 GUEST_SIZE(GridTable, 0x1AC4);
+
+inline constexpr u32 kGridItemParamsSize = 40;
 
 // The grid table, 0 until it is loaded.
 extern guest::Global<be<u32>> GridTableInstance;

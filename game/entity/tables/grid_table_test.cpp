@@ -103,5 +103,26 @@ TEST_F(GridTableTest, RecordsFollowTheItemIndexWhileTheRecordCellHoldsThem) {
   EXPECT_EQ(GridTable::GetItemRecord(table_, 0, 7, 40), 0u);
 }
 
+TEST_F(GridTableTest, ParametersFollowTheItemIndexWithinTheListsCount) {
+  FillTestColumn(1, 3, {50, 51, 52});
+  const u32 params = testing_support::FillTestParams(1, 3, 2);
+  GridTable::SelectCell(table_, 1, 3, kGridListEveryItem, 0);
+  struct Case {
+    u32 key;
+    u32 params;
+    u32 has;
+  } cases[] = {{51, params + kGridItemParamsSize, 1}, {50, params, 1}, {77, params, 0}, {52, 0, 1}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(GridTable::GetSelectedColumnParams(table_, 1, c.key), c.params) << c.key;
+    EXPECT_EQ(GridTable::GetItemParams(table_, 1, 3, c.key), c.params) << c.key;
+    EXPECT_EQ(GridTable::HasItem(table_, 1, 3, c.key), c.has) << c.key;
+  }
+  // An empty cell holds nothing; without a table nothing is found.
+  EXPECT_EQ(GridTable::HasItem(table_, 1, 4, 50), 0u);
+  EXPECT_EQ(GridTable::GetItemParams(table_, 1, 4, 50), 0u);
+  EXPECT_EQ(GridTable::GetSelectedColumnParams(0, 1, 50), 0u);
+  EXPECT_EQ(GridTable::HasItem(0, 1, 3, 50), 0u);
+}
+
 }  // namespace
 }  // namespace game

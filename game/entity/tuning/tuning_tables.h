@@ -1,10 +1,11 @@
 // The tuning tables: the one object that holds the game's numeric tuning tables, loaded from a
 // keyed pack, and embeds the row-column record table. Its creation and loading come with its own
 // issue; until then the global word is 0 and every look-up here answers as for a missing object.
-// The layout is given as far as the embedded row-column record table.
+// The layout is given as far as the embedded id-list set.
 #pragma once
 
 #include "game/entity/table_services/row_column_table.h"
+#include "game/entity/tables/id_list_set.h"
 #include "runtime/base/types.h"
 #include "runtime/image/image_data.h"
 #include "runtime/memory/be.h"
@@ -45,17 +46,21 @@ struct TuningTables {
   /*0x698*/ be<u32> pairTables29;
   /*0x69C*/ be<u32> table31;
   /*0x6A0*/ RowColumnRecordTable rowColumnTable;
-  // The embedded id list set and tables D, E and F follow; they come with the object's issue.
+  /*0x804*/ IdListSet idListSet;  // the default parts of each entity key
+  // Tables D, E and F follow; they come with the object's issue.
 };
 GUEST_OFFSET(TuningTables, table10, 0x644);
 GUEST_OFFSET(TuningTables, table17, 0x668);
 GUEST_OFFSET(TuningTables, rowColumnTable, 0x6A0);
+GUEST_OFFSET(TuningTables, idListSet, 0x804);
 
 // The tuning tables, 0 while there are none.
 extern guest::Global<be<u32>> TuningTablesInstance;
 
 // The embedded row-column record table, 0 without the tuning tables.
 u32 GetTuningRowColumnTable();
+// The embedded id-list set, 0 without the tuning tables.
+u32 GetTuningIdListSet();
 // Record max(index - 1, 0) of table10 (40-byte records); the count is not consulted.
 u32 GetOneBasedEntry40(u32 tables, s32 index);
 // The first record of table11 whose threshold (its first s32) is at least the level clamped to

@@ -11,7 +11,7 @@ namespace {
 
 using InventoryRowsTest = InventoryTest;
 
-constexpr u32 kCategory = 3;
+constexpr u32 kRowsCategory = 3;
 
 // Every slot of row k.
 std::vector<s32> RowSlotList(u32 k) {
@@ -41,8 +41,8 @@ TEST_F(InventoryRowsTest, ValuesTakeTheirBandColour) {
   const Case cases[] = {{40, 70}, {41, 71}, {99, 72}, {100, 73}, {250, 73}, {0, 70}};
   std::vector<Item> items;
   for (u16 i = 0; i < std::size(cases); ++i) items.push_back({.key = static_cast<u16>(10 + i), .value = cases[i].value});
-  PlantItems(kCategory, items);
-  const u32 screen = BuildList(kCategory, 0);
+  PlantItems(kRowsCategory, items);
+  const u32 screen = BuildList(kRowsCategory, 0);
   for (u32 k = 0; k < std::size(cases); ++k) {
     SCOPED_TRACE(cases[k].value);
     const InventoryRowSlotRecord& r = RowSlots(k);
@@ -67,8 +67,8 @@ TEST_F(InventoryRowsTest, TheFirstBuildUsingAnItemIsShown) {
   for (const Case& c : {Case{2, 35}, Case{5, 0}, Case{0, 0}}) {
     SCOPED_TRACE(c.currentBuild);
     Ctx()->selection = c.currentBuild;
-    PlantItems(kCategory, {{.key = 20, .builds = {2, 5}}, {.key = 21}});
-    const u32 screen = BuildList(kCategory, 0);
+    PlantItems(kRowsCategory, {{.key = 20, .builds = {2, 5}}, {.key = 21}});
+    const u32 screen = BuildList(kRowsCategory, 0);
     (void)screen;
     const InventoryRowSlotRecord& r = RowSlots(0);
     EXPECT_EQ(Slot(r.buildMarkSlot)->hidden, 0u);
@@ -86,8 +86,8 @@ TEST_F(InventoryRowsTest, TheFirstBuildUsingAnItemIsShown) {
 // The cursor row shows its bar tinted with the pulse instead of its background; the pictures come
 // from the context's icons.
 TEST_F(InventoryRowsTest, TheCursorRowShowsThePulsingBarAndRowsTheirPictures) {
-  PlantItems(kCategory, {{.key = 30, .grade = 4}, {.key = 31, .grade = 1}, {.key = 32, .grade = 2}});
-  const u32 screen = BuildList(kCategory, 0);
+  PlantItems(kRowsCategory, {{.key = 30, .grade = 4}, {.key = 31, .grade = 1}, {.key = 32, .grade = 2}});
+  const u32 screen = BuildList(kRowsCategory, 0);
   ScreenObject::StepList(screen, 0, 1, 0, 0, 0);
   OscillatorRecord& pulse = List(screen)->base.pulse.array.records[0];
   pulse.current = 1.0f;
@@ -102,7 +102,7 @@ TEST_F(InventoryRowsTest, TheCursorRowShowsThePulsingBarAndRowsTheirPictures) {
     const f32 grey = 1.0f * *FamilyAColourScale;
     EXPECT_EQ(TintOf(r.highlightSlot), (std::vector<f32>{grey, grey, grey}));
     const s32 key = List(screen)->entries[k].key;
-    EXPECT_EQ(Slot(r.pictureSlot)->imageNode, ScreenObjectContext::GetIconForItem(context_, kCategory, key));
+    EXPECT_EQ(Slot(r.pictureSlot)->imageNode, ScreenObjectContext::GetIconForItem(context_, kRowsCategory, key));
     EXPECT_NE(Slot(r.pictureSlot)->imageNode, 0u);
   }
   // Grade order: grades 1, 2, 4.
@@ -135,8 +135,8 @@ TEST_F(InventoryRowsTest, CountersAndHiddenRows) {
     for (u16 i = 0; i < items.size(); ++i) {
       if (items[i].key == 4) items[i].key = static_cast<u16>(40 + i);
     }
-    PlantItems(kCategory, items, c.records);
-    const u32 screen = BuildList(kCategory, 3);
+    PlantItems(kRowsCategory, items, c.records);
+    const u32 screen = BuildList(kRowsCategory, 3);
     EXPECT_EQ(Text(Slot(InventoryListScreen::kCountSlot)->text), c.count);
     EXPECT_EQ(Text(Slot(InventoryListScreen::kPositionSlot)->text), "1");
     EXPECT_EQ(Slot(InventoryListScreen::kCountSlot)->numberMode, 0u);
@@ -158,9 +158,9 @@ TEST_F(InventoryRowsTest, CountersAndHiddenRows) {
 }
 
 TEST_F(InventoryRowsTest, ThePositionCountsFromOneAtTheCursor) {
-  PlantItems(kCategory, std::vector<Item>{{.key = 1}, {.key = 2}, {.key = 3}, {.key = 4}, {.key = 5}, {.key = 6},
+  PlantItems(kRowsCategory, std::vector<Item>{{.key = 1}, {.key = 2}, {.key = 3}, {.key = 4}, {.key = 5}, {.key = 6},
                                           {.key = 7}, {.key = 8}, {.key = 9}, {.key = 10}, {.key = 11}});
-  const u32 screen = BuildList(kCategory, 0);
+  const u32 screen = BuildList(kRowsCategory, 0);
   for (int i = 0; i < 9; ++i) ScreenObject::StepList(screen, 0, 1, 0, 0, 0);
   FillInventoryRows(screen);
   EXPECT_EQ(Text(Slot(InventoryListScreen::kPositionSlot)->text), "10");
@@ -172,8 +172,8 @@ TEST_F(InventoryRowsTest, ThePositionCountsFromOneAtTheCursor) {
 
 // Without the item record table (the assembly is not ready) no row is shown.
 TEST_F(InventoryRowsTest, NoRowsWithoutTheRecordTable) {
-  PlantItems(kCategory, {{.key = 1}, {.key = 2}});
-  const u32 screen = BuildList(kCategory, 0);
+  PlantItems(kRowsCategory, {{.key = 1}, {.key = 2}});
+  const u32 screen = BuildList(kRowsCategory, 0);
   *EntityAssemblerInstance = 0;
   FillInventoryRows(screen);
   for (u32 k = 0; k < kInventoryRows; ++k) {

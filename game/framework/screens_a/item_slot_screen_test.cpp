@@ -18,7 +18,7 @@ namespace {
 
 using family_a_testing::FamilyAScreenTest;
 
-constexpr u32 kColourEntries = 40;
+constexpr u32 kSlotColourEntries = 40;
 constexpr s32 kTypeA = 22;
 constexpr s32 kTypeB = 23;
 
@@ -26,7 +26,7 @@ class ItemSlotScreenTest : public FamilyAScreenTest {
  protected:
   void SetUp() override {
     FamilyAScreenTest::SetUp();
-    PlantColourRecords(kColourEntries, 1, 255);
+    PlantColourRecords(kSlotColourEntries, 1, 255);
   }
   void TearDown() override {
     *RecordTable116Ptr = 0;

@@ -1,0 +1,20 @@
+#include "game/entity/tables/id_list_set.h"
+
+#include "runtime/memory/guest_memory.h"
+
+namespace game {
+
+u32 IdListSet::FindEntry(u32 set, s32 id, u32 group, u32 sub) {
+  if (set == 0 || group > 1 || sub > 1) return 0;
+  const IdListSet* s = guest::View<IdListSet>(set);
+  const u32 k = 2 * group + sub;
+  if (s->lists[k] == 0) return 0;
+  const s16 wanted = static_cast<s16>(id);
+  for (u32 e = 0; e < s->counts[k]; ++e) {
+    const u32 entry = s->lists[k] + e * sizeof(IdListEntry);
+    if (guest::View<IdListEntry>(entry)->id == wanted) return entry;
+  }
+  return 0;
+}
+
+}  // namespace game

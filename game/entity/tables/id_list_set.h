@@ -1,0 +1,45 @@
+// The id-list set: four lists of default-part entries, list 2 x group + sub, each entry an id with
+// its 68-byte part items. The tuning tables embed one (the default parts of each entity key); its
+// loader comes with theirs, so until then the lists are as loaded data leaves them.
+#pragma once
+
+#include "runtime/base/types.h"
+#include "runtime/image/image_data.h"
+#include "runtime/memory/be.h"
+
+namespace game {
+
+inline constexpr u32 kIdListCount = 4;
+inline constexpr u32 kIdListItemSize = 68;
+
+struct IdListEntry {
+  /*0x00*/ u8 itemCount;
+  /*0x01*/ u8 byte1;
+  /*0x02*/ be<s16> id;
+  /*0x04*/ be<u32> items;  // itemCount IdListItems, 0 when none
+};
+GUEST_SIZE(IdListEntry, 8);
+
+// The head of a 68-byte item: the part's item key and grid column; the rest are the part's values.
+struct IdListItem {
+  /*0x00*/ be<u16> key;
+  /*0x02*/ u8 column;
+  /*0x03*/ u8 values[65];
+};
+GUEST_OFFSET(IdListItem, column, 2);
+GUEST_SIZE(IdListItem, kIdListItemSize);
+
+struct IdListSet {
+  /*0x00*/ be<u32> classTable;
+  /*0x04*/ be<u32> counts[kIdListCount];
+  /*0x14*/ be<u32> lists[kIdListCount];  // counts[k] IdListEntries, 0 when none
+
+  // The first entry of list 2 x group + sub whose id equals `id` (16-bit, signed); 0 when there is
+  // none or for a group or sub other than 0 and 1.
+  static u32 FindEntry(u32 set, s32 id, u32 group, u32 sub);
+};
+GUEST_OFFSET(IdListSet, counts, 0x04);
+GUEST_OFFSET(IdListSet, lists, 0x14);
+GUEST_SIZE(IdListSet, 0x24);
+
+}  // namespace game
