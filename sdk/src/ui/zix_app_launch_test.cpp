@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
+#include <signal.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -170,6 +173,75 @@ TEST_F(LaunchTest, QuittingWhileTheGameRunsFramesAsksTheTitleToExitAndEndsInOrde
   const std::vector<std::string> core = log.Messages("core");
   EXPECT_NE(std::find(core.begin(), core.end(), "Execution complete"), core.end());
 }
+
+TEST_F(LaunchTest, ALostDisplayWhileTheGameRunsFramesEndsInOrderWithOne) {
+  zix::kernel::ClearTitleExitRequest();
+  game::SetRenderFramePacing(false);
+  WindowedLaunchApp windowed(context);
+  ASSERT_TRUE(windowed.OpenWindow());
+  ASSERT_TRUE(windowed.ConstructRuntime(Paths()));
+  windowed.LaunchModule();
+  std::thread display([this, &windowed] {
+    const bool entered = testing_support::Eventually(
+        [this] { return log.Has(spdlog::level::info, "app", "Main game thread: entering the frame loop"); },
+        std::chrono::milliseconds(20000));
+    context.CallInUIThread([&windowed] { windowed.OnDisplayLost("Lost the connection to the X display"); });
+    EXPECT_TRUE(entered);
+  });
+  EXPECT_EQ(context.RunMainMessageLoop(), 1);
+  display.join();
+  windowed.OnDestroy();
+  game::SetRenderFramePacing(true);
+  const std::vector<std::string> core = log.Messages("core");
+  EXPECT_EQ(std::count(core.begin(), core.end(), "Lost the connection to the X display; shutting down"), 1);
+  EXPECT_TRUE(log.Has(spdlog::level::err, "core", "Lost the connection to the X display; shutting down"));
+  EXPECT_TRUE(log.Has(spdlog::level::info, "core", "Asked the title to exit"));
+  EXPECT_NE(std::find(core.begin(), core.end(), "Execution complete"), core.end());
+}
+
+// A quit before the console code is launched: start-up ends there and the loop with 0.
+struct EarlyQuitCase {
+  const char* name;
+  std::function<void(testing_support::HeadlessApp&)> quit;
+  const char* line;
+};
+
+void PrintTo(const EarlyQuitCase& c, std::ostream* os) { *os << c.name; }
+
+class EarlyQuitTest : public LaunchTest, public ::testing::WithParamInterface<EarlyQuitCase> {};
+
+TEST_P(EarlyQuitTest, EndsStartUpWithoutLaunchingAndTheLoopWithZero) {
+  zix::kernel::ClearTitleExitRequest();  // nothing else would end the title
+  ASSERT_TRUE(app->ConstructRuntime(Paths()));
+  app->LaunchModule();
+  // As a signal or the window's close button would, before the loop's first pass.
+  context.CallInUIThread([this] { GetParam().quit(*app); });
+  EXPECT_EQ(context.RunMainMessageLoop(), 0);
+  app->OnDestroy();
+  const auto hooks = app->hooks();
+  EXPECT_EQ(std::find(hooks.begin(), hooks.end(), "OnPreLaunchModule"), hooks.end());
+  // Nothing after the quit: no title to ask, and nothing taken for another kind of quit.
+  const std::vector<std::string> core = log.Messages("core");
+  ASSERT_FALSE(core.empty());
+  EXPECT_EQ(core.back(), GetParam().line);
+  EXPECT_EQ(std::count_if(core.begin(), core.end(),
+                          [](const std::string& line) {
+                            return line.starts_with("Interrupted") || line.starts_with("Window closing");
+                          }),
+            1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EarlyQuitTest,
+    ::testing::Values(EarlyQuitCase{"sigint", [](auto& a) { a.OnInterrupted(SIGINT); }, "Interrupted (SIGINT)"},
+                      EarlyQuitCase{"sigterm", [](auto& a) { a.OnInterrupted(SIGTERM); }, "Interrupted (SIGTERM)"},
+                      EarlyQuitCase{"window_closing",
+                                    [](auto& a) {
+                                      zix::ui::UIEvent closing;
+                                      a.OnClosing(closing);
+                                    },
+                                    "Window closing, shutting down..."}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct ShaderStorageCase {
   const char* name;
