@@ -3,6 +3,7 @@
 # DELAY seconds after it has begun to handle that signal (before, the signal ends it as it ends any
 # program); exits with the program's exit code (124 when it has not ended 20 s after the signal).
 #   run_interrupted_after.sh DELAY SIGNAL PROGRAM ARGS...
+. "$(dirname "$0")/wait_for_exit.sh"
 delay="$1"
 signal="$2"
 shift 2
@@ -26,14 +27,4 @@ while [ "$tries" -lt 1000 ]; do
 done
 sleep "$delay"
 kill -"$signal" "$program"
-tries=0
-while kill -0 "$program" 2>/dev/null && [ "$tries" -lt 200 ]; do
-  sleep 0.1
-  tries=$((tries + 1))
-done
-if kill -0 "$program" 2>/dev/null; then
-  kill -KILL "$program"
-  wait "$program"
-  exit 124
-fi
-wait "$program"
+wait_for_exit "$program" 200

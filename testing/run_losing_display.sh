@@ -4,6 +4,7 @@
 #   run_losing_display.sh MODE TOOL LOG PROGRAM ARGS...
 # MODE: server ends the X server; client has the server drop the program's connection; window
 # destroys the program's window. TOOL is take_x_window; LOG the program's log file.
+. "$(dirname "$0")/wait_for_exit.sh"
 mode="$1"
 tool="$2"
 log="$3"
@@ -33,19 +34,8 @@ case "$mode" in
   client) "$tool" kill "quorlan [" ;;
   window) "$tool" destroy "quorlan [" ;;
 esac
-tries=0
-while kill -0 "$program" 2>/dev/null && [ "$tries" -lt 300 ]; do
-  sleep 0.1
-  tries=$((tries + 1))
-done
-if kill -0 "$program" 2>/dev/null; then
-  kill -KILL "$program"
-  wait "$program"
-  status=124
-else
-  wait "$program"
-  status=$?
-fi
+wait_for_exit "$program" 300
+status=$?
 kill "$server" 2>/dev/null
 wait "$server" 2>/dev/null
 exit "$status"

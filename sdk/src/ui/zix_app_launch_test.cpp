@@ -49,6 +49,17 @@ struct RecordingToast : zix::ui::AchievementNotificationDialog {
   std::vector<std::string> shown;
 };
 
+// The headless application with the real presentation: its window opens (no plug-in, so no
+// overlays), as when the program runs.
+class WindowedLaunchApp : public testing_support::HeadlessApp {
+ public:
+  using HeadlessApp::HeadlessApp;
+  bool OpenWindow() { return SetupPresentation(); }
+
+ protected:
+  bool SetupPresentation() override { return ZixApp::SetupPresentation(); }
+};
+
 class LaunchTest : public testing_support::ConsoleMemoryTest {
  protected:
   void SetUp() override {
@@ -67,6 +78,29 @@ class LaunchTest : public testing_support::ConsoleMemoryTest {
     paths.user_data_root = folder.path() / "user";
     paths.cache_root = folder.path() / "cache";
     return paths;
+  }
+
+  // Runs the game in a window until it is in its frame loop, then has `then` happen on another
+  // thread; the message loop's exit code once the title has ended and the window is torn down.
+  int RunFramesThen(const std::function<void(WindowedLaunchApp&)>& then) {
+    zix::kernel::ClearTitleExitRequest();
+    game::SetRenderFramePacing(false);
+    WindowedLaunchApp windowed(context);
+    EXPECT_TRUE(windowed.OpenWindow());
+    EXPECT_TRUE(windowed.ConstructRuntime(Paths()));
+    windowed.LaunchModule();
+    std::thread other([&] {
+      const bool entered = testing_support::Eventually(
+          [this] { return log.Has(spdlog::level::info, "app", "Main game thread: entering the frame loop"); },
+          std::chrono::milliseconds(20000));
+      then(windowed);
+      EXPECT_TRUE(entered);
+    });
+    const int exit_code = context.RunMainMessageLoop();
+    other.join();
+    windowed.OnDestroy();  // joins the watcher once the title has ended
+    game::SetRenderFramePacing(true);
+    return exit_code;
   }
 
   testing_support::TempFolder folder;
@@ -130,40 +164,17 @@ TEST_F(LaunchTest, AFailedPreparationLogsAndQuitsTheLoop) {
   app->OnDestroy();
 }
 
-// The headless application with the real presentation: its window opens (no plug-in, so no
-// overlays), as when the program runs.
-class WindowedLaunchApp : public testing_support::HeadlessApp {
- public:
-  using HeadlessApp::HeadlessApp;
-  bool OpenWindow() { return SetupPresentation(); }
-
- protected:
-  bool SetupPresentation() override { return ZixApp::SetupPresentation(); }
-};
 
 using LaunchDeathTest = LaunchTest;
 
 TEST_F(LaunchTest, QuittingWhileTheGameRunsFramesAsksTheTitleToExitAndEndsInOrder) {
-  zix::kernel::ClearTitleExitRequest();
-  game::SetRenderFramePacing(false);
-  WindowedLaunchApp windowed(context);
-  ASSERT_TRUE(windowed.OpenWindow());
-  ASSERT_TRUE(windowed.ConstructRuntime(Paths()));
-  windowed.LaunchModule();
   // The user quits once the game is in its frame loop.
-  std::thread user([this] {
-    const bool entered = testing_support::Eventually(
-        [this] { return log.Has(spdlog::level::info, "app", "Main game thread: entering the frame loop"); },
-        std::chrono::milliseconds(20000));
-    SDL_Event quit{};
-    quit.type = SDL_QUIT;
-    SDL_PushEvent(&quit);
-    EXPECT_TRUE(entered);
-  });
-  EXPECT_EQ(context.RunMainMessageLoop(), 0);
-  user.join();
-  windowed.OnDestroy();  // joins the watcher once the title has ended
-  game::SetRenderFramePacing(true);
+  EXPECT_EQ(RunFramesThen([](WindowedLaunchApp&) {
+              SDL_Event quit{};
+              quit.type = SDL_QUIT;
+              SDL_PushEvent(&quit);
+            }),
+            0);
   EXPECT_TRUE(log.Has(spdlog::level::info, "core", "Asked the title to exit"));
   bool ended = false;
   for (const std::string& line : log.Messages("app")) {
@@ -175,23 +186,10 @@ TEST_F(LaunchTest, QuittingWhileTheGameRunsFramesAsksTheTitleToExitAndEndsInOrde
 }
 
 TEST_F(LaunchTest, ALostDisplayWhileTheGameRunsFramesEndsInOrderWithOne) {
-  zix::kernel::ClearTitleExitRequest();
-  game::SetRenderFramePacing(false);
-  WindowedLaunchApp windowed(context);
-  ASSERT_TRUE(windowed.OpenWindow());
-  ASSERT_TRUE(windowed.ConstructRuntime(Paths()));
-  windowed.LaunchModule();
-  std::thread display([this, &windowed] {
-    const bool entered = testing_support::Eventually(
-        [this] { return log.Has(spdlog::level::info, "app", "Main game thread: entering the frame loop"); },
-        std::chrono::milliseconds(20000));
-    context.CallInUIThread([&windowed] { windowed.OnDisplayLost("Lost the connection to the X display"); });
-    EXPECT_TRUE(entered);
-  });
-  EXPECT_EQ(context.RunMainMessageLoop(), 1);
-  display.join();
-  windowed.OnDestroy();
-  game::SetRenderFramePacing(true);
+  EXPECT_EQ(RunFramesThen([this](WindowedLaunchApp& windowed) {
+              context.CallInUIThread([&windowed] { windowed.OnDisplayLost("Lost the connection to the X display"); });
+            }),
+            1);
   const std::vector<std::string> core = log.Messages("core");
   EXPECT_EQ(std::count(core.begin(), core.end(), "Lost the connection to the X display; shutting down"), 1);
   EXPECT_TRUE(log.Has(spdlog::level::err, "core", "Lost the connection to the X display; shutting down"));
