@@ -1,7 +1,13 @@
 #include "tools/sample_game_data.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -89,6 +95,37 @@ bool WriteFile(const fs::path& file, const Bytes& bytes, std::string* error) {
   }
   return true;
 }
+
+// The folder's lock, held while one writer reads and writes the sample: a second writer waits,
+// then finds the sample written and its own. The kernel releases it when the process ends.
+class FolderLock {
+ public:
+  explicit FolderLock(const fs::path& folder) {
+    const fs::path file = folder / kSampleLockFile;
+    fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd_ < 0) {
+      error_ = "cannot open " + file.string() + ": " + std::strerror(errno);
+      return;
+    }
+    int result = 0;
+    do {
+      result = ::flock(fd_, LOCK_EX);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) error_ = "cannot lock " + file.string() + ": " + std::strerror(errno);
+  }
+  ~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+  // Why the lock is not held; empty when it is.
+  const std::string& error() const { return error_; }
+
+ private:
+  int fd_ = -1;
+  std::string error_;
+};
 
 // The filler data's sectors; the packs follow them.
 constexpr uint32_t kFillerSectors = 9;
@@ -282,6 +319,18 @@ bool WriteSampleGameData(const fs::path& folder, std::string* error, std::vector
       {folder / names::kSampleArchiveFile, ArchiveFile(FileSection(entries), SampleArchiveData())},
       {folder / kSampleStartupFile, SampleStartupFile()},
   };
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) {
+    *error = "cannot make " + folder.string() + ": " + ec.message();
+    return false;
+  }
+  const FolderLock lock(folder);
+  if (!lock.error().empty()) {
+    *error = lock.error();
+    return false;
+  }
+
   std::vector<fs::path> foreign;
   const std::optional<std::multimap<std::string, std::string>> manifest = ReadManifest(folder);
   if (!manifest) foreign.push_back(folder / kSampleManifestFile);
@@ -297,12 +346,6 @@ bool WriteSampleGameData(const fs::path& folder, std::string* error, std::vector
     return false;
   }
 
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) {
-    *error = "cannot make " + folder.string() + ": " + ec.message();
-    return false;
-  }
   // While the files are written the manifest records both their earlier and their new bytes, so a
   // run cut short leaves nothing that a later run would take for the user's own.
   std::string listing = std::string(kManifestHeader) + "\n";

@@ -68,6 +68,15 @@ std::vector<SamplePack> SampleLayoutPacks();
 // After them, the same font pack as the named font set "SAMPLE" asks for it: "FONT/SAMPLE".
 std::vector<SamplePack> SampleFontSetPacks();
 
+// The file in the sample folder that records what the tool wrote, so that a later, different sample
+// may replace an earlier one while a file changed since is kept.
+inline constexpr char kSampleManifestFile[] = "sample-manifest.txt";
+// The file in the sample folder that a writer locks while it works, so that writers started
+// together (two first runs) take turns.
+inline constexpr char kSampleLockFile[] = "sample.lock";
+// The manifest's digest of a file's bytes: its size and a 64-bit hash.
+std::string SampleFileDigest(const std::vector<uint8_t>& bytes);
+
 // Writes default.xex (version 0.0.0.5, the sample title id) and default.xexp (0.0.0.5 to 0.0.2.5)
 // into `folder`, making it first; then the archive directory: a main directory with one section,
 // the name list naming its archive, and that archive (its own directory, its filler data and its
@@ -75,12 +84,7 @@ std::vector<SamplePack> SampleFontSetPacks();
 // is written and the reason names the package to install. A file of one of those names that is not byte for byte the sample's own (the user's real
 // game data, a folder, anything else) is never replaced: then nothing is written, `kept` lists
 // those files, and the result is false with the reason. False too, with the reason, when a file cannot be written.
-// The file in the sample folder that records what the tool wrote, so that a later, different sample
-// may replace an earlier one while a file changed since is kept.
-inline constexpr char kSampleManifestFile[] = "sample-manifest.txt";
-// The manifest's digest of a file's bytes: its size and a 64-bit hash.
-std::string SampleFileDigest(const std::vector<uint8_t>& bytes);
-
+// Writers of one folder take turns through its lock file, so each finds the other's sample whole.
 bool WriteSampleGameData(const std::filesystem::path& folder, std::string* error,
                          std::vector<std::filesystem::path>* kept = nullptr);
 

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testing/temp_folder.h"
@@ -163,6 +164,25 @@ TEST(MakeSampleDataTest, WritesTheSampleAndNeverReplacesAFileThatIsNotItsOwn) {
         EXPECT_EQ(folder.Read(fs::path("game") / names[i]), before[i]) << c.name << " " << names[i];
       }
     }
+  }
+}
+
+TEST(MakeSampleDataTest, WritersStartedTogetherOnAnEmptyFolderAllSucceed) {
+  // Two first runs at once: each must find the other's sample its own, never a half-written file.
+  constexpr int kRounds = 20;
+  constexpr int kWriters = 4;
+  for (int round = 0; round < kRounds; ++round) {
+    testing_support::TempFolder folder;
+    const fs::path game = folder.path() / "game";
+    std::vector<std::string> errors(kWriters);
+    std::vector<int> results(kWriters, -1);
+    std::vector<std::thread> writers;
+    for (int i = 0; i < kWriters; ++i) {
+      writers.emplace_back([&, i] { results[i] = sample_data::WriteSampleGameData(game, &errors[i]) ? 1 : 0; });
+    }
+    for (std::thread& writer : writers) writer.join();
+    for (int i = 0; i < kWriters; ++i) ASSERT_EQ(results[i], 1) << "round " << round << ": " << errors[i];
+    EXPECT_EQ(MakeSampleData({game.string()}).status, 0);
   }
 }
 

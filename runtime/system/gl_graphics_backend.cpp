@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "runtime/logging/log_categories.h"
+#include "runtime/ui/x11_display_loss.h"
 
 namespace zix::system {
 namespace {
@@ -206,9 +207,12 @@ GlGraphicsBackend::GlGraphicsBackend(SDL_Window* window, bool owns_window)
     : window_(window), owns_window_(owns_window), state_(std::make_unique<State>()) {}
 
 GlGraphicsBackend::~GlGraphicsBackend() {
+  // On a lost display the GL library cannot free what it holds there; the process is ending.
+  if (ui::x11::Lost()) return;
   // GL objects go with the context.
   if (state_->context != nullptr) SDL_GL_DeleteContext(state_->context);
   if (owns_window_ && window_ != nullptr) {
+    ui::x11::UnwatchWindow(window_);
     SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
@@ -236,7 +240,10 @@ SDL_Window* GlGraphicsBackend::CreateHiddenWindow(std::string* error) {
   if (window == nullptr) {
     *error = std::string("no OpenGL window: ") + SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return nullptr;
   }
+  // Drawing needs it: another program destroying it is the loss of the display.
+  ui::x11::WatchWindow(window);
   return window;
 }
 
@@ -353,7 +360,10 @@ GLuint Texture(std::map<uint32_t, Image>& images, const GpuImage& image, bool up
 }  // namespace
 
 void GlGraphicsBackend::Submit(const GraphicsEvent& event) {
-  if (event.work == nullptr) return;
+  // On a lost display nothing is drawn any more: the GL library would work from sizes it could
+  // not read. The game ends its frames without them.
+  if (event.work == nullptr || ui::x11::Lost()) return;
+  ui::x11::DrawingSection drawing;
   std::string error;
   if (!MakeContext(&error)) {
     if (!state_->failed || state_->frames++ == 0) GfxLog().error("GPU backend: {}", error);

@@ -10,6 +10,7 @@
 #include "runtime/ui/sdl_immediate_drawer.h"
 #include "runtime/ui/sdl_presenter.h"
 #include "runtime/ui/sdl_windowed_app_context.h"
+#include "runtime/ui/x11_display_loss.h"
 
 namespace zix::system {
 
@@ -30,6 +31,7 @@ uint32_t GpuGraphicsSystem::SetupPresentation(ui::WindowedAppContext& app_contex
   std::string error;
   SDL_Window* window = GlGraphicsBackend::CreateHiddenWindow(&error);
   if (window != nullptr && !GlGraphicsBackend::ProbeContext(window, &error)) {
+    ui::x11::UnwatchWindow(window);
     SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     window = nullptr;

@@ -7,6 +7,7 @@
 #include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 #include "runtime/ui/sdl_presenter.h"
+#include "runtime/ui/x11_display_loss.h"
 
 namespace zix::ui {
 
@@ -17,8 +18,8 @@ class SDLImmediateTexture final : public ImmediateTexture {
   SDLImmediateTexture(uint32_t width, uint32_t height, std::weak_ptr<SDL_Renderer> renderer, SDL_Texture* texture)
       : ImmediateTexture(width, height), renderer_(std::move(renderer)), texture_(texture) {}
   ~SDLImmediateTexture() override {
-    // A renderer frees its textures with it; free ours only while it lives.
-    if (!renderer_.expired()) SDL_DestroyTexture(texture_);
+    // A renderer frees its textures with it; free ours only while it lives (and its display does).
+    if (!renderer_.expired() && !x11::Lost()) SDL_DestroyTexture(texture_);
   }
   bool valid() const override { return !renderer_.expired(); }
   bool MadeBy(const std::shared_ptr<SDL_Renderer>& renderer) const {

@@ -7,6 +7,7 @@
 #include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 #include "runtime/ui/sdl_window.h"
+#include "runtime/ui/x11_display_loss.h"
 
 namespace zix::ui {
 
@@ -23,7 +24,10 @@ bool SDLPresenter::AttachWindow(Window& window) {
     return false;
   }
   SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-  renderer_ = std::shared_ptr<SDL_Renderer>(renderer, SDL_DestroyRenderer);
+  // On a lost display the renderer is left: freeing it would go through the GL library there.
+  renderer_ = std::shared_ptr<SDL_Renderer>(renderer, [](SDL_Renderer* r) {
+    if (!x11::Lost()) SDL_DestroyRenderer(r);
+  });
   return true;
 }
 
@@ -44,7 +48,9 @@ void SDLPresenter::DrawConsoleFrame(SDL_Renderer* renderer, int width, int heigh
     SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING,
                                              static_cast<int>(frame->width), static_cast<int>(frame->height));
     if (texture == nullptr) return;
-    frame_texture_ = std::shared_ptr<void>(texture, [](void* t) { SDL_DestroyTexture(static_cast<SDL_Texture*>(t)); });
+    frame_texture_ = std::shared_ptr<void>(texture, [](void* t) {
+      if (!x11::Lost()) SDL_DestroyTexture(static_cast<SDL_Texture*>(t));
+    });
     frame_width_ = frame->width;
     frame_height_ = frame->height;
     frame_number_ = 0;

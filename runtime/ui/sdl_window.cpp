@@ -10,6 +10,7 @@
 #include "runtime/ui/key_names.h"
 #include "runtime/ui/presenter.h"
 #include "runtime/ui/sdl_windowed_app_context.h"
+#include "runtime/ui/x11_display_loss.h"
 
 namespace zix::ui {
 
@@ -61,13 +62,16 @@ std::unique_ptr<SDLWindow> SDLWindow::Create(SDLWindowedAppContext& context, std
 SDLWindow::SDLWindow(SDLWindowedAppContext& context, SDL_Window* window)
     : context_(context), window_(window), window_id_(SDL_GetWindowID(window)) {
   event_handler_id_ = context_.AddEventHandler([this](const SDL_Event& event) { HandleEvent(event); });
+  context_.AttachWindow(window_);
 }
 
 SDLWindow::~SDLWindow() {
   context_.RemoveEventHandler(event_handler_id_);
   if (frame_handler_id_ != 0) context_.RemoveFrameHandler(frame_handler_id_);
   if (presenter() != nullptr) presenter()->DetachWindow();
-  SDL_DestroyWindow(window_);
+  context_.DetachWindow(window_);
+  // A window on a lost connection is left: SDL would wait for the display to confirm forever.
+  if (!x11::ConnectionLost()) SDL_DestroyWindow(window_);
 }
 
 bool SDLWindow::Open() {
@@ -107,16 +111,22 @@ void SDLWindow::ApplyFullscreen() {
 
 void SDLWindow::SetPresenter(Presenter* presenter) {
   if (presenter == this->presenter()) return;
+  x11::DrawingSection drawing;
   if (this->presenter() != nullptr) this->presenter()->DetachWindow();
   Window::SetPresenter(presenter);
   if (presenter != nullptr && !presenter->AttachWindow(*this)) {
     CoreLog().error("The presenter cannot paint on the window");
   }
+  // A presenter's OpenGL renderer may have had SDL make the window anew.
+  context_.AttachWindow(window_);
   UpdateFrameHandler();
 }
 
 bool SDLWindow::Paint() {
-  if (phase() != OpenPhase::kOpen || presenter() == nullptr) return false;
+  // On a lost display nothing is painted any more: the GL library would work from sizes it could
+  // not read.
+  if (phase() != OpenPhase::kOpen || presenter() == nullptr || x11::Lost()) return false;
+  x11::DrawingSection drawing;
   return presenter()->Paint();
 }
 

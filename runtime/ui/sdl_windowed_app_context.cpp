@@ -1,11 +1,20 @@
 #include "runtime/ui/sdl_windowed_app_context.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include <SDL2/SDL.h>
 
 #include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
+#include "runtime/ui/x11_display_loss.h"
 
 namespace zix::ui {
 
@@ -28,28 +37,75 @@ void RunHandlers(const std::map<uint64_t, Handler>& handlers, Args&... args) {
 }  // namespace
 
 SDLWindowedAppContext::~SDLWindowedAppContext() {
-  if (initialized_) SDL_Quit();
+  if (watching_x11_) x11::SetLossReporter(nullptr);
+  // A lost connection cannot be closed: Xlib would end the process trying.
+  if (initialized_ && !x11::ConnectionLost()) SDL_Quit();
+  if (wake_fd_ >= 0) ::close(wake_fd_);
 }
 
 bool SDLWindowedAppContext::Initialize() {
+  wake_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (wake_fd_ < 0) {
+    GetLoggerRaw(log::core())->error("Failed to initialize the message loop: {}", std::strerror(errno));
+    return false;
+  }
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     GetLoggerRaw(log::core())->error("Failed to initialize SDL: {}", SDL_GetError());
     return false;
   }
   initialized_ = true;
-  wake_event_type_ = SDL_RegisterEvents(1);
-  if (wake_event_type_ == static_cast<uint32_t>(-1)) {
-    GetLoggerRaw(log::core())->error("Failed to initialize SDL: no user event type left");
-    return false;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver != nullptr && std::string_view(driver) == "x11") {
+    watching_x11_ = true;
+    x11::SetLossReporter([this](std::string_view reason) { NoteDisplayLost(reason); },
+                         [this] {
+                           if (IsInUIThread()) EndWhileStrandedInDrawing();
+                         });
   }
   return true;
 }
 
 void SDLWindowedAppContext::NotifyUILoopOfPendingFunctions() {
-  if (!initialized_ || wake_posted_.exchange(true)) return;
-  SDL_Event event{};
-  event.type = wake_event_type_;
-  if (SDL_PushEvent(&event) != 1) wake_posted_.store(false);
+  if (wake_fd_ < 0) return;
+  const uint64_t one = 1;
+  // A full counter already wakes the loop; nothing else can fail here.
+  [[maybe_unused]] const ssize_t written = ::write(wake_fd_, &one, sizeof(one));
+}
+
+void SDLWindowedAppContext::SetDisplayLostHandler(std::function<void(const std::string& reason)> handler) {
+  display_lost_handler_ = std::move(handler);
+}
+
+void SDLWindowedAppContext::AttachWindow(SDL_Window* window) {
+  const int fd = x11::WatchWindow(window);
+  if (fd >= 0) display_fd_ = fd;
+}
+
+void SDLWindowedAppContext::DetachWindow(SDL_Window* window) { x11::UnwatchWindow(window); }
+
+void SDLWindowedAppContext::NoteDisplayLost(std::string_view reason) {
+  {
+    std::lock_guard lock(lost_mutex_);
+    if (lost_reason_.empty()) lost_reason_ = reason;
+  }
+  display_lost_.store(true);
+  NotifyUILoopOfPendingFunctions();
+}
+
+void SDLWindowedAppContext::HandleDisplayLoss() {
+  if (loss_handled_ || !display_lost_.load()) return;
+  loss_handled_ = true;
+  std::string reason;
+  {
+    std::lock_guard lock(lost_mutex_);
+    reason = lost_reason_;
+  }
+  if (display_lost_handler_) {
+    display_lost_handler_(reason);
+  } else {
+    GetLoggerRaw(log::core())->error("{}", reason);
+    QuitFromUIThread(1);
+  }
 }
 
 uint64_t SDLWindowedAppContext::AddEventHandler(EventHandler handler) {
@@ -79,33 +135,50 @@ void SDLWindowedAppContext::RunFrameHandlers() {
   RunHandlers(frame_handlers_);
 }
 
+void SDLWindowedAppContext::EndWhileStrandedInDrawing() {
+  while (!HasQuitFromUIThread()) {
+    HandleDisplayLoss();
+    ExecutePendingFunctionsFromUIThread(true);
+    if (!HasQuitFromUIThread() && !HasPendingFunctions()) WaitForWork(false);
+  }
+  GetLoggerRaw(log::core())->info("Ending without closing the display");
+  FlushLogging();
+  std::_Exit(exit_code());
+}
+
+void SDLWindowedAppContext::WaitForWork(bool frames) {
+  auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(kIdleInterval);
+  if (frames && !frame_handlers_.empty()) {
+    const auto until_frame = next_frame_ - std::chrono::steady_clock::now();
+    // Rounded up: waking early would only find the frame not yet due.
+    wait = std::max(std::chrono::ceil<std::chrono::milliseconds>(until_frame), std::chrono::milliseconds(0));
+  }
+  pollfd fds[2] = {{wake_fd_, POLLIN, 0}, {display_fd_, POLLIN, 0}};
+  // A lost connection reads as always ready: it is no longer waited on.
+  const nfds_t count = display_fd_ >= 0 && !display_lost_.load() ? 2 : 1;
+  // A signal ends the wait early (EINTR); the next pass takes what it brought.
+  if (::poll(fds, count, static_cast<int>(wait.count())) > 0 && (fds[0].revents & POLLIN) != 0) {
+    uint64_t posts = 0;
+    [[maybe_unused]] const ssize_t got = ::read(wake_fd_, &posts, sizeof(posts));
+  }
+}
+
 int SDLWindowedAppContext::RunMainMessageLoop() {
   if (!initialized_) return 1;
   while (!HasQuitFromUIThread()) {
     SDL_Event event;
-    // Block only when nothing is waiting to run; a function posted meanwhile pushes a wake event.
-    int have = 0;
-    if (HasPendingFunctions()) {
-      have = SDL_PollEvent(&event);
-    } else if (!frame_handlers_.empty()) {
-      const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next_frame_ - std::chrono::steady_clock::now());
-      have = wait.count() > 0 ? SDL_WaitEventTimeout(&event, static_cast<int>(wait.count())) : SDL_PollEvent(&event);
-    } else {
-      have = SDL_WaitEvent(&event);
-    }
-    while (have) {
-      if (event.type == wake_event_type_) {
-        wake_posted_.store(false);
-      } else if (event.type == SDL_QUIT) {
+    while (SDL_PollEvent(&event)) {
+      if (event.type == SDL_QUIT) {
         DispatchEvent(event);  // open windows close first
         QuitFromUIThread();
       } else {
         DispatchEvent(event);
       }
-      have = SDL_PollEvent(&event);
     }
+    HandleDisplayLoss();
     ExecutePendingFunctionsFromUIThread(true);
     if (!HasQuitFromUIThread()) RunFrameHandlers();
+    if (!HasQuitFromUIThread() && !HasPendingFunctions()) WaitForWork(true);
   }
   return exit_code();
 }

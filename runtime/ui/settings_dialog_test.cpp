@@ -57,6 +57,89 @@ TEST_F(SettingsTest, SavingKeepsTheRestOfTheFileAndTypesTheValues) {
   EXPECT_EQ(FolderEntries(), std::vector<std::string>{"quorlan.toml"});  // no temporary file left
 }
 
+TEST_F(SettingsTest, SavingChangesOnlyTheLinesOfTheChangedSettings) {
+  struct Case {
+    const char* name;
+    std::string before;
+    std::vector<std::pair<std::string, std::string>> changes;  // flag, text
+    std::string after;
+  };
+  const Case cases[] = {
+      {"comments, order, spacing and quotes stay",
+       "# My settings.\n"
+       "[Other]   # the other one\n"
+       "test_big   =  1  # big\n"
+       "\n"
+       "# The test flags.\n"
+       "[Test]\n"
+       "test_name = 'literal'   # my name\n"
+       "test_switch = false\n"
+       "\n"
+       "# Levels.\n"
+       "[log_levels]\n"
+       "core = 'debug'\n",
+       {{"test_switch", "true"}, {"test_count", "7"}, {"test_big", "2"}},
+       "# My settings.\n"
+       "[Other]   # the other one\n"
+       "test_big   =  2  # big\n"
+       "\n"
+       "# The test flags.\n"
+       "[Test]\n"
+       "test_name = 'literal'   # my name\n"
+       "test_switch = true\n"
+       "test_count = 7\n"
+       "\n"
+       "# Levels.\n"
+       "[log_levels]\n"
+       "core = 'debug'\n"},
+      {"a new table goes at the end", "# only a comment\n", {{"test_big", "5"}},
+       "# only a comment\n\n[Other]\ntest_big = 5\n"},
+      {"a missing file", "", {{"test_count", "4"}}, "[Test]\ntest_count = 4\n"},
+      {"no line end at the end", "[Test]\ntest_switch = true", {{"test_count", "1"}},
+       "[Test]\ntest_switch = true\ntest_count = 1\n"},
+      {"Windows line ends", "[Test]\r\ntest_switch = true\r\n", {{"test_count", "1"}},
+       "[Test]\r\ntest_switch = true\r\ntest_count = 1\r\n"},
+      {"after wide characters, at the top level and in an inline table",
+       "test_count = 5 # é\nTest = { test_name = \"ü\", test_switch = false }\n",
+       {{"test_count", "6"}, {"test_name", "ä \"quoted\"\\"}},
+       "test_count = 6 # é\nTest = { test_name = \"ä \\\"quoted\\\"\\\\\", test_switch = false }\n"},
+      {"a value over several lines", "[Test]\ntest_name = \"\"\"\nfirst\nsecond\"\"\" # text\n[Other]\n",
+       {{"test_name", "one"}, {"test_count", "8"}},
+       "[Test]\ntest_name = \"one\" # text\ntest_count = 8\n[Other]\n"},
+      {"a table with only a comment before its sub-table", "[Test]\n# nothing yet\n\n[Test.more]\nx = 1\n",
+       {{"test_count", "2"}}, "[Test]\ntest_count = 2\n# nothing yet\n\n[Test.more]\nx = 1\n"},
+      {"a table that only its sub-table made", "[Test.more]\nx = 1\n", {{"test_count", "2"}},
+       "[Test.more]\nx = 1\n\n[Test]\ntest_count = 2\n"},
+      {"an inline table or a plain value of the category's name: the top level",
+       "# first\nOther = 3\nTest = { x = 1 }\n[Mine]\ny = 2\n", {{"test_big", "1"}, {"test_count", "2"}},
+       "# first\nOther = 3\nTest = { x = 1 }\ntest_big = 1\ntest_count = 2\n[Mine]\ny = 2\n"},
+      {"an array of tables of the category's name: the top of the file", "[[Other]]\nz = 1\n", {{"test_big", "1"}},
+       "test_big = 1\n[[Other]]\nz = 1\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(file);
+    if (std::string_view(c.name) != "a missing file") folder.Write("quorlan.toml", c.before);
+    zix::ui::SettingsDialog dialog(nullptr, file);
+    for (const auto& [flag, text] : c.changes) dialog.SetText(flag, text);
+    ASSERT_TRUE(dialog.Save()) << dialog.status();
+    EXPECT_EQ(folder.Read("quorlan.toml"), c.after);
+    // Read back, each setting has its new value.
+    zix::ui::SettingsDialog reread(nullptr, file);
+    for (const auto& [flag, text] : c.changes) EXPECT_EQ(reread.Text(flag), text) << flag;
+  }
+}
+
+TEST_F(SettingsTest, ASettingTheFileHoldsAsATableIsRefusedAndNothingIsWritten) {
+  const std::string mine = "[Test.test_count]  # not a number here\nx = 1\n";
+  folder.Write("quorlan.toml", mine);
+  zix::ui::SettingsDialog dialog(nullptr, file);
+  dialog.SetText("test_count", "7");
+  EXPECT_FALSE(dialog.Save());
+  EXPECT_EQ(dialog.status(), "Cannot set test_count in " + file.string() + " without rewriting the file");
+  EXPECT_EQ(folder.Read("quorlan.toml"), mine);
+}
+
 TEST_F(SettingsTest, AValueOfTheWrongTypeIsRefusedAndNothingIsWritten) {
   zix::ui::SettingsDialog dialog(nullptr, file);
   dialog.SetText("test_count", "many");

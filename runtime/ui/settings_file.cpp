@@ -1,6 +1,7 @@
 #include "runtime/ui/settings_file.h"
 
-#include <sstream>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -69,35 +70,39 @@ SettingsFile SettingsFile::Load(const std::filesystem::path& path) {
     settings.refusal_ = fmt::format("{} is a folder; it will not be overwritten", path.string());
     return settings;
   }
-  try {
-    settings.root_ = toml::parse_file(path.string());
-  } catch (const toml::parse_error& error) {
-    const auto& where = error.source().begin;
-    settings.refusal_ = fmt::format("Cannot parse {} (line {}, column {}): {}; it will not be overwritten",
-                                    path.string(), where.line, where.column, error.description());
+  std::ifstream in(path, std::ios::binary);
+  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (!in.is_open() || in.bad()) {
+    settings.refusal_ = fmt::format("Cannot read {}; it will not be overwritten", path.string());
+  } else {
+    std::string problem;
+    std::optional<TomlText> document = TomlText::Parse(std::move(text), &problem);
+    if (document) {
+      settings.document_ = std::move(*document);
+    } else {
+      settings.refusal_ = fmt::format("Cannot parse {} ({}); it will not be overwritten", path.string(), problem);
+    }
   }
   settings.error_ = settings.refusal_;
   return settings;
 }
 
-const toml::table* SettingsFile::TableHolding(std::string_view name) const {
-  if (const toml::node* node = root_.get(name); node != nullptr && !node->is_table()) return &root_;
-  for (const auto& [key, node] : root_) {
+std::optional<std::string> SettingsFile::TableHolding(std::string_view name) const {
+  const toml::table& root = document_.root();
+  if (const toml::node* node = root.get(name); node != nullptr && !node->is_table()) return "";
+  for (const auto& [key, node] : root) {
     if (key.str() == cvar::kLogLevelsTable) continue;
     const toml::table* table = node.as_table();
-    if (table != nullptr && table->contains(name)) return table;
+    if (table != nullptr && table->contains(name)) return std::string(key.str());
   }
-  return nullptr;
-}
-
-toml::table* SettingsFile::TableHolding(std::string_view name) {
-  return const_cast<toml::table*>(std::as_const(*this).TableHolding(name));
+  return std::nullopt;
 }
 
 std::optional<std::string> SettingsFile::Get(std::string_view name) const {
-  const toml::table* table = TableHolding(name);
-  if (table == nullptr) return std::nullopt;
-  return cvar::ConfigValueText(*table->get(name));
+  const std::optional<std::string> table = TableHolding(name);
+  if (!table) return std::nullopt;
+  const toml::node* holder = table->empty() ? &document_.root() : document_.root().get(*table);
+  return cvar::ConfigValueText(*holder->as_table()->get(name));
 }
 
 bool SettingsFile::Set(const cvar::FlagEntry& flag, std::string_view text) {
@@ -106,26 +111,26 @@ bool SettingsFile::Set(const cvar::FlagEntry& flag, std::string_view text) {
     error_ = fmt::format("'{}' is not a valid value for {}", text, flag.name);
     return false;
   }
-  toml::table* table = TableHolding(flag.name);
-  if (table == nullptr) {
-    toml::node* category = root_.get(flag.category);
-    if (category == nullptr) {
-      root_.insert(flag.category, toml::table{});
-      category = root_.get(flag.category);
-    }
-    // A category name already used by a plain value: the flag goes to the top level instead.
-    table = category->is_table() ? category->as_table() : &root_;
+  const toml::node& node = *value->get("v");
+  bool set = false;
+  if (const std::optional<std::string> table = TableHolding(flag.name)) {
+    set = document_.Set(*table, flag.name, node);
+  } else {
+    // A category name already used by a plain value, or by a table that cannot take another line
+    // (an inline one): the flag goes to the top level instead.
+    const toml::node* category = document_.root().get(flag.category);
+    set = (category == nullptr || category->is_table()) && document_.Set(flag.category, flag.name, node);
+    if (!set) set = document_.Set("", flag.name, node);
   }
-  table->insert_or_assign(flag.name, std::move(*value->get("v")));
+  if (!set) {
+    error_ = fmt::format("Cannot set {} in {} without rewriting the file", flag.name, path_.string());
+    return false;
+  }
   error_.clear();
   return true;
 }
 
-std::string SettingsFile::ToText() const {
-  std::ostringstream out;
-  out << root_ << '\n';
-  return out.str();
-}
+std::string SettingsFile::ToText() const { return document_.text(); }
 
 bool SettingsFile::Save() {
   if (!writable()) {

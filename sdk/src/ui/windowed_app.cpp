@@ -9,4 +9,8 @@ WindowedApp::WindowedApp(WindowedAppContext& app_context, std::string name, std:
 
 WindowedApp::~WindowedApp() = default;
 
+void WindowedApp::OnInterrupted(int) { app_context().QuitFromUIThread(); }
+
+void WindowedApp::OnDisplayLost(const std::string&) { app_context().QuitFromUIThread(1); }
+
 }  // namespace zix::ui

@@ -23,6 +23,13 @@ class WindowedApp {
   // Teardown on the UI thread after the message loop (or a failed start-up).
   virtual void OnDestroy() {}
 
+  // UI thread: a quit signal came (SIGINT, such as Ctrl+C in the terminal, or SIGTERM). The
+  // default ends the message loop.
+  virtual void OnInterrupted(int signal);
+  // UI thread: the display, or the program's window on it, is gone (`reason` says which). The
+  // default ends the message loop with exit code 1.
+  virtual void OnDisplayLost(const std::string& reason);
+
   WindowedAppContext& app_context() const { return *app_context_; }
   const std::string& name() const { return name_; }
   const std::string& positional_options_usage() const { return positional_options_usage_; }

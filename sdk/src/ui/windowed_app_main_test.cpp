@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "runtime/cvar/flag.h"
 #include "runtime/kernel/title_exit.h"
 #include "sdk/src/ui/program_restart.h"
+#include "sdk/src/ui/quit_signals.h"
 #include "runtime/logging/logging_flags.h"
 #include "testing/process_state.h"
 
@@ -19,11 +22,13 @@ struct AppRun {
   int creations = 0;
   std::vector<std::string> events;
   std::map<std::string, std::string> positional;
+  int signal_before_creation = 0;  // raised, when not 0, before the application is made
 };
 
 class ScriptedApp : public zix::ui::WindowedApp {
  public:
-  enum class Start { kFail, kQuitFromLoop, kRelaunchFromLoop };
+  // kRaiseSIGINT and kRaiseSIGTERM start with nothing that ends the loop, and raise the signal.
+  enum class Start { kFail, kQuitFromLoop, kRelaunchFromLoop, kRaiseSIGINT, kRaiseSIGTERM, kWaitForSignal };
   ScriptedApp(zix::ui::WindowedAppContext& context, AppRun& run, Start start, std::vector<std::string> names)
       : WindowedApp(context, "scripted"), run_(run), start_(start) {
     set_positional_option_names(std::move(names));
@@ -32,6 +37,11 @@ class ScriptedApp : public zix::ui::WindowedApp {
 
   bool OnInitialize() override {
     run_.positional = positional_options();
+    if (start_ == Start::kRaiseSIGINT || start_ == Start::kRaiseSIGTERM || start_ == Start::kWaitForSignal) {
+      run_.events.push_back("initialized");
+      if (start_ != Start::kWaitForSignal) raise(start_ == Start::kRaiseSIGINT ? SIGINT : SIGTERM);
+      return true;
+    }
     // Work left for the loop: a deferred launch, and a posted function.
     app_context().CallInUIThreadDeferred([this] {
       run_.events.push_back("deferred ran");
@@ -44,6 +54,10 @@ class ScriptedApp : public zix::ui::WindowedApp {
     return start_ != Start::kFail;
   }
   void OnDestroy() override { run_.events.push_back("OnDestroy"); }
+  void OnInterrupted(int signal) override {
+    run_.events.push_back(std::string("interrupted ") + zix::ui::QuitSignals::Name(signal));
+    WindowedApp::OnInterrupted(signal);
+  }
 
  private:
   AppRun& run_;
@@ -56,6 +70,7 @@ int Main(std::vector<std::string> args, AppRun& run, ScriptedApp::Start start, s
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
   return zix::ui::RunWindowedAppMain(static_cast<int>(args.size()), argv.data(), [&](zix::ui::WindowedAppContext& c) {
+    if (run.signal_before_creation != 0) raise(run.signal_before_creation);
     ++run.creations;
     return std::make_unique<ScriptedApp>(c, run, start, names);
   });
@@ -130,6 +145,37 @@ TEST_F(WindowedAppMainTest, TheRestartStartsTheProcessesOwnExecutableWithTheArgu
                                                   "--gtest_filter=WindowedAppMainTest.*"}) + 10);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(WindowedAppMainTest, AQuitSignalDuringStartUpReachesTheApplicationOnTheUIThreadAndEndsTheLoop) {
+  struct sigaction before_int {}, before_term {};
+  sigaction(SIGINT, nullptr, &before_int);
+  sigaction(SIGTERM, nullptr, &before_term);
+  struct Case {
+    const char* name;
+    ScriptedApp::Start start;
+    int before_creation;
+    const char* event;
+  };
+  const Case cases[] = {
+      {"Ctrl+C while the application starts", ScriptedApp::Start::kRaiseSIGINT, 0, "interrupted SIGINT"},
+      {"SIGTERM while the application starts", ScriptedApp::Start::kRaiseSIGTERM, 0, "interrupted SIGTERM"},
+      // Before the application exists the signal waits for it, and is not lost.
+      {"Ctrl+C before the application exists", ScriptedApp::Start::kWaitForSignal, SIGINT, "interrupted SIGINT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AppRun run;
+    run.signal_before_creation = c.before_creation;
+    EXPECT_EQ(Main({}, run, c.start), 0);
+    EXPECT_EQ(run.events, (std::vector<std::string>{"initialized", c.event, "OnDestroy", "destroyed"}));
+  }
+  // After the run the signals are handled as before it.
+  struct sigaction after_int {}, after_term {};
+  sigaction(SIGINT, nullptr, &after_int);
+  sigaction(SIGTERM, nullptr, &after_term);
+  EXPECT_EQ(after_int.sa_handler, before_int.sa_handler);
+  EXPECT_EQ(after_term.sa_handler, before_term.sa_handler);
 }
 
 TEST_F(WindowedAppMainTest, PositionalArgumentsBindOnlyToDeclaredNames) {

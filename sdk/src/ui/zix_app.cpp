@@ -8,6 +8,7 @@
 #include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 #include "runtime/ui/key_binds.h"
+#include "sdk/src/ui/quit_signals.h"
 
 namespace zix {
 
@@ -90,6 +91,21 @@ void ZixApp::OnRestored(ui::UIEvent&) { OnWindowRestored(); }
 
 void ZixApp::OnClosing(ui::UIEvent&) {
   CoreLog().info("Window closing, shutting down...");
+  BeginShutdown();
+}
+
+void ZixApp::OnInterrupted(int signal) {
+  CoreLog().info("Interrupted ({})", ui::QuitSignals::Name(signal));
+  BeginShutdown();
+}
+
+void ZixApp::OnDisplayLost(const std::string& reason) {
+  CoreLog().error("{}; shutting down", reason);
+  quit_exit_code_.store(1);
+  BeginShutdown();
+}
+
+void ZixApp::BeginShutdown() {
   shutting_down_.store(true);
   system::KernelState* kernel = runtime_ ? runtime_->kernel_state() : nullptr;
   bool running = false;
@@ -99,7 +115,7 @@ void ZixApp::OnClosing(ui::UIEvent&) {
   }
   if (kernel == nullptr || !running) {
     // No title runs: the message loop ends and the orderly teardown follows.
-    app_context().QuitFromUIThread();
+    app_context().QuitFromUIThread(quit_exit_code_.load());
     return;
   }
   // The title ends its frame loop and joins its threads; the watcher then ends the message loop.
@@ -115,7 +131,7 @@ void ZixApp::OnClosing(ui::UIEvent&) {
     CoreLog().info("Title terminated; hard-exiting process.");
     FlushLogging();
     // Last resort: the title's threads could not be joined, so nothing may be torn down under them.
-    std::_Exit(0);
+    std::_Exit(quit_exit_code_.load());
   });
 }
 

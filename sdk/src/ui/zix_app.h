@@ -68,6 +68,11 @@ class ZixApp : public ui::WindowedApp, public ui::WindowListener, public ui::Win
   // pointer is not over an overlay. Safe on any thread (the input system asks from its own).
   bool IsGameInputActive() const;
 
+  // A quit signal or a lost display: the title is asked to exit, as when the window closes (a lost
+  // display then ends the program with exit code 1).
+  void OnInterrupted(int signal) override;
+  void OnDisplayLost(const std::string& reason) override;
+
   // Window listener and input listener handlers, on the UI thread.
   void OnClosing(ui::UIEvent& e) override;
   void OnCloseRequested(ui::UIEvent& e) override;
@@ -167,6 +172,12 @@ class ZixApp : public ui::WindowedApp, public ui::WindowListener, public ui::Win
   void OnFullscreenFlagChanged(std::string_view value);
   // Watcher thread: the console main thread has ended.
   void NoteTitleEnded();
+  // UI thread: asks a running title to exit (the message loop ends once it has), or ends the message
+  // loop when none runs; a launch not yet started then never starts.
+  void BeginShutdown();
+
+  // The exit code once the program ends in order: 1 after a lost display.
+  std::atomic<int> quit_exit_code_{0};
 
   uint64_t fullscreen_callback_id_ = 0;
   // Guards the four overlay slots and the ImGui drawer against IsGameInputActive on other threads.

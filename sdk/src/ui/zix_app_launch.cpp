@@ -16,6 +16,8 @@ void ZixApp::LaunchModule() {
 }
 
 void ZixApp::RunLaunch() {
+  // Asked to quit before the launch (a signal, the window closed): start-up ends here.
+  if (shutting_down_.load()) return;
   if (!achievement_toast_) achievement_toast_ = CreateAchievementNotificationDialog();
   system::KernelState* kernel = runtime_ ? runtime_->kernel_state() : nullptr;
   if (achievement_toast_ && achievement_callback_id_ == 0 && kernel != nullptr) {
@@ -54,7 +56,7 @@ void ZixApp::RunLaunch() {
     OnGuestThreadExit(thread);
     CoreLog().info("Execution complete");
     // Also after closing: the title was asked to exit, and its end ends the message loop.
-    app_context().CallInUIThread([this] { app_context().QuitFromUIThread(); });
+    app_context().CallInUIThread([this] { app_context().QuitFromUIThread(quit_exit_code_.load()); });
     thread->Release();
   });
 }

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
+#include <signal.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -46,6 +49,17 @@ struct RecordingToast : zix::ui::AchievementNotificationDialog {
   std::vector<std::string> shown;
 };
 
+// The headless application with the real presentation: its window opens (no plug-in, so no
+// overlays), as when the program runs.
+class WindowedLaunchApp : public testing_support::HeadlessApp {
+ public:
+  using HeadlessApp::HeadlessApp;
+  bool OpenWindow() { return SetupPresentation(); }
+
+ protected:
+  bool SetupPresentation() override { return ZixApp::SetupPresentation(); }
+};
+
 class LaunchTest : public testing_support::ConsoleMemoryTest {
  protected:
   void SetUp() override {
@@ -64,6 +78,29 @@ class LaunchTest : public testing_support::ConsoleMemoryTest {
     paths.user_data_root = folder.path() / "user";
     paths.cache_root = folder.path() / "cache";
     return paths;
+  }
+
+  // Runs the game in a window until it is in its frame loop, then has `then` happen on another
+  // thread; the message loop's exit code once the title has ended and the window is torn down.
+  int RunFramesThen(const std::function<void(WindowedLaunchApp&)>& then) {
+    zix::kernel::ClearTitleExitRequest();
+    game::SetRenderFramePacing(false);
+    WindowedLaunchApp windowed(context);
+    EXPECT_TRUE(windowed.OpenWindow());
+    EXPECT_TRUE(windowed.ConstructRuntime(Paths()));
+    windowed.LaunchModule();
+    std::thread other([&] {
+      const bool entered = testing_support::Eventually(
+          [this] { return log.Has(spdlog::level::info, "app", "Main game thread: entering the frame loop"); },
+          std::chrono::milliseconds(20000));
+      then(windowed);
+      EXPECT_TRUE(entered);
+    });
+    const int exit_code = context.RunMainMessageLoop();
+    other.join();
+    windowed.OnDestroy();  // joins the watcher once the title has ended
+    game::SetRenderFramePacing(true);
+    return exit_code;
   }
 
   testing_support::TempFolder folder;
@@ -127,40 +164,17 @@ TEST_F(LaunchTest, AFailedPreparationLogsAndQuitsTheLoop) {
   app->OnDestroy();
 }
 
-// The headless application with the real presentation: its window opens (no plug-in, so no
-// overlays), as when the program runs.
-class WindowedLaunchApp : public testing_support::HeadlessApp {
- public:
-  using HeadlessApp::HeadlessApp;
-  bool OpenWindow() { return SetupPresentation(); }
-
- protected:
-  bool SetupPresentation() override { return ZixApp::SetupPresentation(); }
-};
 
 using LaunchDeathTest = LaunchTest;
 
 TEST_F(LaunchTest, QuittingWhileTheGameRunsFramesAsksTheTitleToExitAndEndsInOrder) {
-  zix::kernel::ClearTitleExitRequest();
-  game::SetRenderFramePacing(false);
-  WindowedLaunchApp windowed(context);
-  ASSERT_TRUE(windowed.OpenWindow());
-  ASSERT_TRUE(windowed.ConstructRuntime(Paths()));
-  windowed.LaunchModule();
   // The user quits once the game is in its frame loop.
-  std::thread user([this] {
-    const bool entered = testing_support::Eventually(
-        [this] { return log.Has(spdlog::level::info, "app", "Main game thread: entering the frame loop"); },
-        std::chrono::milliseconds(20000));
-    SDL_Event quit{};
-    quit.type = SDL_QUIT;
-    SDL_PushEvent(&quit);
-    EXPECT_TRUE(entered);
-  });
-  EXPECT_EQ(context.RunMainMessageLoop(), 0);
-  user.join();
-  windowed.OnDestroy();  // joins the watcher once the title has ended
-  game::SetRenderFramePacing(true);
+  EXPECT_EQ(RunFramesThen([](WindowedLaunchApp&) {
+              SDL_Event quit{};
+              quit.type = SDL_QUIT;
+              SDL_PushEvent(&quit);
+            }),
+            0);
   EXPECT_TRUE(log.Has(spdlog::level::info, "core", "Asked the title to exit"));
   bool ended = false;
   for (const std::string& line : log.Messages("app")) {
@@ -170,6 +184,62 @@ TEST_F(LaunchTest, QuittingWhileTheGameRunsFramesAsksTheTitleToExitAndEndsInOrde
   const std::vector<std::string> core = log.Messages("core");
   EXPECT_NE(std::find(core.begin(), core.end(), "Execution complete"), core.end());
 }
+
+TEST_F(LaunchTest, ALostDisplayWhileTheGameRunsFramesEndsInOrderWithOne) {
+  EXPECT_EQ(RunFramesThen([this](WindowedLaunchApp& windowed) {
+              context.CallInUIThread([&windowed] { windowed.OnDisplayLost("Lost the connection to the X display"); });
+            }),
+            1);
+  const std::vector<std::string> core = log.Messages("core");
+  EXPECT_EQ(std::count(core.begin(), core.end(), "Lost the connection to the X display; shutting down"), 1);
+  EXPECT_TRUE(log.Has(spdlog::level::err, "core", "Lost the connection to the X display; shutting down"));
+  EXPECT_TRUE(log.Has(spdlog::level::info, "core", "Asked the title to exit"));
+  EXPECT_NE(std::find(core.begin(), core.end(), "Execution complete"), core.end());
+}
+
+// A quit before the console code is launched: start-up ends there and the loop with 0.
+struct EarlyQuitCase {
+  const char* name;
+  std::function<void(testing_support::HeadlessApp&)> quit;
+  const char* line;
+};
+
+void PrintTo(const EarlyQuitCase& c, std::ostream* os) { *os << c.name; }
+
+class EarlyQuitTest : public LaunchTest, public ::testing::WithParamInterface<EarlyQuitCase> {};
+
+TEST_P(EarlyQuitTest, EndsStartUpWithoutLaunchingAndTheLoopWithZero) {
+  zix::kernel::ClearTitleExitRequest();  // nothing else would end the title
+  ASSERT_TRUE(app->ConstructRuntime(Paths()));
+  app->LaunchModule();
+  // As a signal or the window's close button would, before the loop's first pass.
+  context.CallInUIThread([this] { GetParam().quit(*app); });
+  EXPECT_EQ(context.RunMainMessageLoop(), 0);
+  app->OnDestroy();
+  const auto hooks = app->hooks();
+  EXPECT_EQ(std::find(hooks.begin(), hooks.end(), "OnPreLaunchModule"), hooks.end());
+  // Nothing after the quit: no title to ask, and nothing taken for another kind of quit.
+  const std::vector<std::string> core = log.Messages("core");
+  ASSERT_FALSE(core.empty());
+  EXPECT_EQ(core.back(), GetParam().line);
+  EXPECT_EQ(std::count_if(core.begin(), core.end(),
+                          [](const std::string& line) {
+                            return line.starts_with("Interrupted") || line.starts_with("Window closing");
+                          }),
+            1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EarlyQuitTest,
+    ::testing::Values(EarlyQuitCase{"sigint", [](auto& a) { a.OnInterrupted(SIGINT); }, "Interrupted (SIGINT)"},
+                      EarlyQuitCase{"sigterm", [](auto& a) { a.OnInterrupted(SIGTERM); }, "Interrupted (SIGTERM)"},
+                      EarlyQuitCase{"window_closing",
+                                    [](auto& a) {
+                                      zix::ui::UIEvent closing;
+                                      a.OnClosing(closing);
+                                    },
+                                    "Window closing, shutting down..."}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct ShaderStorageCase {
   const char* name;
