@@ -151,7 +151,7 @@ std::string HelpText(std::string_view program) {
   return text;
 }
 
-void ExitWithErrors(const std::vector<std::string>& errors) {
+void ReportErrors(const std::vector<std::string>& errors) {
   const char* program = ProgramName().c_str();
   for (const std::string& error : errors) {
     if (*program != '\0') std::fprintf(stderr, "%s: %s\n", program, error.c_str());
@@ -159,6 +159,10 @@ void ExitWithErrors(const std::vector<std::string>& errors) {
   }
   if (*program != '\0') std::fprintf(stderr, "Run '%s --help' to list the flags.\n", program);
   std::fflush(stderr);
+}
+
+void ExitWithErrors(const std::vector<std::string>& errors) {
+  ReportErrors(errors);
   std::exit(EXIT_FAILURE);
 }
 

@@ -48,8 +48,12 @@ std::string HelpText(std::string_view program);
 std::string HelpTextFromAllSources(std::string_view program, const std::filesystem::path& config,
                                    std::vector<std::string>* errors);
 
-// Prints each problem as the command line's are ("<program>: <problem>", then where to find the
-// flags) and ends the process with 1.
+// Prints each problem with the flags on stderr: "<program>: <problem>", then where to find the
+// flags. A caller that finds a flag's value unusable only later (the log file) reports it so and
+// ends with 1, as for the command line's problems.
+void ReportErrors(const std::vector<std::string>& errors);
+
+// Prints each problem as ReportErrors does and ends the process with 1.
 [[noreturn]] void ExitWithErrors(const std::vector<std::string>& errors);
 
 // The environment variable of a flag: QUORLAN_<NAME>, the name in capitals.
