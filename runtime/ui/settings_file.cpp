@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "runtime/base/escaped_text.h"
 #include "runtime/cvar/config_value.h"
 #include "runtime/cvar/flag_sources.h"
 #include "runtime/cvar/typed_flag.h"
@@ -74,7 +75,8 @@ SettingsFile SettingsFile::Load(const std::filesystem::path& path) {
   } catch (const toml::parse_error& error) {
     const auto& where = error.source().begin;
     settings.refusal_ = fmt::format("Cannot parse {} (line {}, column {}): {}; it will not be overwritten",
-                                    path.string(), where.line, where.column, error.description());
+                                    path.string(), where.line, where.column,
+                                    EscapeControlCharacters(error.description()));
   }
   settings.error_ = settings.refusal_;
   return settings;
