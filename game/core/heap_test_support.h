@@ -10,6 +10,7 @@
 
 #include "game/core/heap.h"
 #include "game/core/heap_creation.h"
+#include "runtime/cpu/stack_frame.h"
 #include "runtime/memory/guest_memory.h"
 #include "runtime/memory/memory_map.h"
 
@@ -102,6 +103,14 @@ inline std::string CheckHeap(u32 heap) {
   }
   if (link != T) return fmt::format("free list ends with {}, not T = {}", link, T);
   return "";
+}
+
+// The bytes of `heap` that no block holds.
+inline u32 NotAllocated(u32 heap) {
+  guest::StackFrame frame;
+  const u32 statistics = frame.Alloc(sizeof(HeapStatistics));
+  GetHeapStatistics(heap, statistics);
+  return guest::View<HeapStatistics>(statistics)->notAllocatedBytes;
 }
 
 }  // namespace game::heap_testing

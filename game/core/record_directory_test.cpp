@@ -27,12 +27,7 @@ using testing_support::DirectoryRecordSpec;
 using testing_support::PackBuilder;
 using testing_support::RecordBlock;
 
-u32 NotAllocated(u32 heap) {
-  guest::StackFrame frame;
-  const u32 statistics = frame.Alloc(sizeof(HeapStatistics));
-  GetHeapStatistics(heap, statistics);
-  return guest::View<HeapStatistics>(statistics)->notAllocatedBytes;
-}
+using heap_testing::NotAllocated;
 
 void PutLE32(Bytes& bytes, size_t at, u32 v) {
   for (int b = 0; b < 4; ++b) bytes[at + b] = static_cast<u8>(v >> (8 * b));

@@ -70,12 +70,7 @@ Bytes TableEntry(const std::vector<Rec>& records, u32 count, int carried = -1) {
 }
 Bytes TableEntry(const std::vector<Rec>& records) { return TableEntry(records, static_cast<u32>(records.size())); }
 
-u32 NotAllocated(u32 heap) {
-  guest::StackFrame frame;
-  const u32 statistics = frame.Alloc(sizeof(HeapStatistics));
-  GetHeapStatistics(heap, statistics);
-  return guest::View<HeapStatistics>(statistics)->notAllocatedBytes;
-}
+using heap_testing::NotAllocated;
 
 class RecordTable116Test : public testing_support::GameHeaps48Test {
  protected:

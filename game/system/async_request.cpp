@@ -1,5 +1,6 @@
 #include "game/system/async_request.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "console/sysapi/threads.h"
@@ -17,6 +18,13 @@ namespace {
 
 AsyncRequest* AsyncRequestAt(u32 object) { return guest::View<AsyncRequest>(object); }
 u32 HandleOf(u32 object) { return object + offsetof(AsyncRequest, handle); }
+
+// Owners poll the done word without a lock while the worker delivers: set with release after the
+// delivery, read with acquire, and cleared whole.
+std::atomic_ref<u32> DoneWord(u32 object) {
+  return std::atomic_ref<u32>(*reinterpret_cast<u32*>(&AsyncRequestAt(object)->done));
+}
+constexpr u32 kDoneWordSet = __builtin_bswap32(1);  // 1 as the console word holds it
 
 // The object whose delivery runs on this thread, so that its destructor, called from its own
 // OnDone, does not wait for the delivery it is part of.
@@ -115,7 +123,7 @@ void AsyncRequest::Destruct(u32 object) {
   // object. The object's words are written after the wait, not under a running delivery.
   if (!ownDelivery || IsIoRequestInState9(HandleOf(object)) == 0) {
     WaitAndEndIoRequest(HandleOf(object));
-    AsyncRequestAt(object)->done = 0;
+    DoneWord(object).store(0, std::memory_order_relaxed);
   }
   EndRequestsCalling(object, ownDelivery);
   AsyncRequestAt(object)->classTable = AsyncRequestTable.address();
@@ -150,7 +158,7 @@ void AsyncRequest::Start(u32 object, u32 name, u32 buffer) {
     // set before the submission, as the new request may be delivered before the submission returns.
     RecordBarrier barrier(FindIoRequest(handle));
     StringCopy(object + offsetof(AsyncRequest, name), kName16Size, name);
-    AsyncRequestAt(object)->done = 0;
+    DoneWord(object).store(0, std::memory_order_relaxed);
     AsyncRequestAt(object)->ownsData = IsIoResultCacheEnabled() == 0 ? 1 : 0;
   }
   if (buffer != 0) {
@@ -164,11 +172,13 @@ void AsyncRequest::OnRequestComplete(u32 data, u32 size, u32 context) {
   DeliveringScope scope(context);
   const s32 result = guest::CallVirtual<s32>(context, kOnDataSlot, data, size);
   if (result == 1) return;
-  AsyncRequestAt(context)->done = 1;
+  DoneWord(context).store(kDoneWordSet, std::memory_order_release);
   guest::CallVirtual<void>(context, kOnDoneSlot);
 }
 
 u32 AsyncRequest::TryRelease(u32 object) { return EndIoRequestInState16(HandleOf(object)); }
+
+u32 AsyncRequest::IsDone(u32 object) { return DoneWord(object).load(std::memory_order_acquire) != 0 ? 1 : 0; }
 
 s32 AsyncRequest::OnData(u32, u32, u32) { return 0; }
 

@@ -43,6 +43,9 @@ struct AsyncRequest {
   static void OnRequestComplete(u32 data, u32 size, u32 context);
   // 1 when the request had been cancelled and is now released, else 0.
   static u32 TryRelease(u32 object);
+  // The done word, for a thread that polls it while deliveries run on another: it is set after
+  // the delivery's results are in place, and read so that they are seen with it.
+  static u32 IsDone(u32 object);
 
   // The base class's own operations: keep nothing pending, do nothing when done.
   static s32 OnData(u32 object, u32 data, u32 size);

@@ -75,7 +75,8 @@ ProbeLog& Probes() {
 Probe& P(u32 probe) { return *guest::View<Probe>(probe); }
 
 void Record(char kind, u32 probe, u32 data, u32 size) {
-  ProbeEvent e{kind, P(probe).id, {}, data, P(probe).base.ownsData, P(probe).base.done, std::this_thread::get_id()};
+  ProbeEvent e{kind, P(probe).id, {}, data, P(probe).base.ownsData, AsyncRequest::IsDone(probe),
+               std::this_thread::get_id()};
   if (data != 0) e.data.assign(reinterpret_cast<const char*>(guest::HostAddress(data)), size);
   std::lock_guard<std::mutex> lock(Probes().mutex);
   if (Probes().destroyed.count(e.id) != 0) ++Probes().callsAfterDestruction;

@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 
+#include "runtime/audio/alsa_error_routing.h"
 #include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 
@@ -16,6 +17,8 @@ constexpr Uint16 kSamples = 1024;
 }  // namespace
 
 std::unique_ptr<system::IAudioSystem> SDLAudioSystem::Create(runtime::FunctionDispatcher*) {
+  // SDL may try ALSA, which prints its own lines on a machine without a sound card.
+  RouteAlsaErrorsToLog();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     CoreLog().warn("Audio: SDL audio cannot be started: {}", SDL_GetError());
     return nullptr;

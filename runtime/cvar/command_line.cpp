@@ -45,6 +45,19 @@ std::string ValueError(std::string_view name, std::string_view text) {
                      entry ? TypeName(entry->type) : "value");
 }
 
+// Where a flag's value came from, as the help shows it after the value; nothing for a default.
+// Scripts read it to tell whether the user chose a value.
+std::string SourceNote(std::string_view name, std::string_view program) {
+  switch (GetFlagSource(name).value_or(FlagSource::kDefault)) {
+    case FlagSource::kDefault: return "";
+    case FlagSource::kConfigFile: return fmt::format(", from {}.toml", program);
+    case FlagSource::kEnvironment: return ", from " + EnvironmentVariableOf(name);
+    case FlagSource::kCommandLine: return ", from the command line";
+    case FlagSource::kRunTime: return ", set while running";
+  }
+  return "";
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
@@ -129,15 +142,16 @@ std::string HelpText(std::string_view program) {
     text += fmt::format("\n{}:\n", category.empty() ? "Other" : category);
     for (const FlagEntry& flag : flags) {
       std::string value = flag.getter();
-      text += fmt::format("  --{}=<{}>  (now: {})\n", flag.name, TypeName(flag.type),
-                          flag.type == FlagType::kString ? fmt::format("\"{}\"", value) : value);
+      text += fmt::format("  --{}=<{}>  (now: {}{})\n", flag.name, TypeName(flag.type),
+                          flag.type == FlagType::kString ? fmt::format("\"{}\"", value) : value,
+                          SourceNote(flag.name, program));
       if (!flag.help.empty()) text += fmt::format("      {}\n", flag.help);
     }
   }
   return text;
 }
 
-void ExitWithErrors(const std::vector<std::string>& errors) {
+void ReportErrors(const std::vector<std::string>& errors) {
   const char* program = ProgramName().c_str();
   for (const std::string& error : errors) {
     if (*program != '\0') std::fprintf(stderr, "%s: %s\n", program, error.c_str());
@@ -145,6 +159,10 @@ void ExitWithErrors(const std::vector<std::string>& errors) {
   }
   if (*program != '\0') std::fprintf(stderr, "Run '%s --help' to list the flags.\n", program);
   std::fflush(stderr);
+}
+
+void ExitWithErrors(const std::vector<std::string>& errors) {
+  ReportErrors(errors);
   std::exit(EXIT_FAILURE);
 }
 

@@ -108,10 +108,11 @@ TEST_F(CommandLineTest, HelpShowsTheValuesAfterTheEnvironmentAndTheConfiguration
   const std::string help = zix::cvar::HelpTextFromAllSources("prog", config, &errors);
   unsetenv("QUORLAN_CL_ON");
   EXPECT_TRUE(errors.empty());
-  EXPECT_NE(help.find("--cl_on=<boolean>  (now: true)\n"), std::string::npos) << help;             // environment
-  EXPECT_NE(help.find("--cl_text=<text>  (now: \"from file\")\n"), std::string::npos) << help;   // file
-  EXPECT_NE(help.find("--cl_number=<integer>  (now: 3)\n"), std::string::npos) << help;            // command line
-  EXPECT_NE(help.find("--cl_folder=<text>  (now: \"\")\n"), std::string::npos) << help;          // not from the file
+  // Each value says where it came from, unless it is the default.
+  EXPECT_NE(help.find("--cl_on=<boolean>  (now: true, from QUORLAN_CL_ON)\n"), std::string::npos) << help;
+  EXPECT_NE(help.find("--cl_text=<text>  (now: \"from file\", from prog.toml)\n"), std::string::npos) << help;
+  EXPECT_NE(help.find("--cl_number=<integer>  (now: 3, from the command line)\n"), std::string::npos) << help;
+  EXPECT_NE(help.find("--cl_folder=<text>  (now: \"\")\n"), std::string::npos) << help;  // not from the file
 
   setenv("QUORLAN_CL_ON", "perhaps", 1);
   EXPECT_EQ(zix::cvar::HelpTextFromAllSources("prog", config, &errors), "");

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <toml++/toml.h>
 
+#include "runtime/base/escaped_text.h"
 #include "runtime/cvar/config_value.h"
 #include "runtime/cvar/flag.h"
 #include "runtime/cvar/flag_sources.h"
@@ -15,9 +16,11 @@ namespace {
 
 void ApplyValue(const std::filesystem::path& path, const std::string& key, const toml::node& node) {
   auto& log = CoreLog();
+  // Keys and texts come from the file: escaped, a line break in one does not break the log line.
+  const std::string shown_key = EscapeControlCharacters(key);
   std::optional<std::string> text = ConfigValueText(node);
   if (!text) {
-    log.warn("Config {}: '{}' is not a single value; ignored", path.string(), key);
+    log.warn("Config {}: '{}' is not a single value; ignored", path.string(), shown_key);
     return;
   }
   switch (SetFlag(key, *text, FlagSource::kConfigFile)) {
@@ -25,14 +28,15 @@ void ApplyValue(const std::filesystem::path& path, const std::string& key, const
     case SetResult::kOverridden:
       break;
     case SetResult::kUnknownFlag:
-      log.warn("Config {}: unknown flag '{}'; ignored", path.string(), key);
+      log.warn("Config {}: unknown flag '{}'; ignored", path.string(), shown_key);
       break;
     case SetResult::kInvalidValue:
-      log.warn("Config {}: invalid value '{}' for flag '{}'; ignored", path.string(), *text, key);
+      log.warn("Config {}: invalid value '{}' for flag '{}'; ignored", path.string(), EscapeControlCharacters(*text),
+               shown_key);
       break;
     case SetResult::kNotFromConfigFile:
       log.warn("Config {}: '{}' is read before this file, so it is given on the command line or in the "
-               "environment; ignored", path.string(), key);
+               "environment; ignored", path.string(), shown_key);
       break;
   }
 }
@@ -59,8 +63,9 @@ bool LoadConfig(const std::filesystem::path& path) {
     root = toml::parse_file(path.string());
   } catch (const toml::parse_error& error) {
     const auto& where = error.source().begin;
+    // The parser quotes the character it stopped at, a line break among them.
     log.error("Cannot read config {} (line {}, column {}): {}", path.string(), where.line, where.column,
-              error.description());
+              EscapeControlCharacters(error.description()));
     return false;
   }
 

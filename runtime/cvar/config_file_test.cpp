@@ -117,4 +117,21 @@ TEST_F(ConfigFileTest, AFileThatCannotBeReadIsLoggedAndChangesNothing) {
   EXPECT_EQ(text, "");
 }
 
+TEST_F(ConfigFileTest, WhatTheFileHoldsIsLoggedOnOneLine) {
+  // The parser quotes the line break it stopped at.
+  const fs::path broken = Write("[Other]\ncf_ratio = 1.\n");
+  EXPECT_FALSE(zix::cvar::LoadConfig(broken));
+  ASSERT_EQ(log.Entries().size(), 1u);
+  const std::string error = log.Entries()[0].message;
+  EXPECT_TRUE(error.starts_with("Cannot read config " + broken.string() + " (line 2")) << error;
+  EXPECT_NE(error.find("saw '\\n'"), std::string::npos) << error;
+  EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+
+  // Keys and texts of the file, quoted in warnings.
+  zix::cvar::LoadConfig(Write("\"two\\nlines\" = 1\n[Test]\ncf_on = \"yes\\n\"\n"));
+  EXPECT_TRUE(log.Has(spdlog::level::warn, "core", "Config " + broken.string() + ": unknown flag 'two\\nlines'; ignored"));
+  EXPECT_TRUE(log.Has(spdlog::level::warn, "core",
+                      "Config " + broken.string() + ": invalid value 'yes\\n' for flag 'cf_on'; ignored"));
+}
+
 }  // namespace

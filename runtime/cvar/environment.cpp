@@ -7,11 +7,16 @@
 
 namespace zix::cvar {
 
+std::string EnvironmentVariableOf(std::string_view flag) {
+  std::string variable(kEnvironmentPrefix);
+  for (char c : flag) variable += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return variable;
+}
+
 std::vector<std::string> ApplyEnvironmentValues() {
   std::vector<std::string> errors;
   for (const FlagEntry& flag : ListFlags()) {
-    std::string variable(kEnvironmentPrefix);
-    for (char c : flag.name) variable += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string variable = EnvironmentVariableOf(flag.name);
     const char* value = std::getenv(variable.c_str());
     if (value == nullptr) continue;
     if (SetFlag(flag.name, value, FlagSource::kEnvironment) == SetResult::kInvalidValue) {

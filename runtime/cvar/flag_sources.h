@@ -37,7 +37,9 @@ struct CommandLine {
 };
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
-// The --help text, with the flags' values as they stand.
+// The --help text, with the flags' values as they stand and, for a value that is no default, where
+// it came from: "(now: "gpu", from <program>.toml)", "from QUORLAN_GPU_PLUGIN", "from the command
+// line" (scripts/run reads this).
 std::string HelpText(std::string_view program);
 
 // The --help text after the environment and then the configuration file `config` (when it exists)
@@ -46,9 +48,16 @@ std::string HelpText(std::string_view program);
 std::string HelpTextFromAllSources(std::string_view program, const std::filesystem::path& config,
                                    std::vector<std::string>* errors);
 
-// Prints each problem as the command line's are ("<program>: <problem>", then where to find the
-// flags) and ends the process with 1.
+// Prints each problem with the flags on stderr: "<program>: <problem>", then where to find the
+// flags. A caller that finds a flag's value unusable only later (the log file) reports it so and
+// ends with 1, as for the command line's problems.
+void ReportErrors(const std::vector<std::string>& errors);
+
+// Prints each problem as ReportErrors does and ends the process with 1.
 [[noreturn]] void ExitWithErrors(const std::vector<std::string>& errors);
+
+// The environment variable of a flag: QUORLAN_<NAME>, the name in capitals.
+std::string EnvironmentVariableOf(std::string_view flag);
 
 // Applies QUORLAN_<NAME> for every registered flag. A bad value is reported on stderr and ends the
 // process with 1, as on the command line.

@@ -25,9 +25,9 @@ namespace {
 using KernelThreadTest = testing_support::KernelTest;
 using testing_support::Eventually;
 
-constexpr u32 kScratch = 0x00100000;
-constexpr u32 kSection = kScratch;            // a critical section
-constexpr u32 kBlocks = kScratch + 0x80;      // what threads saw of their processor blocks
+constexpr u32 kThreadScratch = 0x00100000;
+constexpr u32 kHeldSection = kThreadScratch;        // a critical section
+constexpr u32 kSeenBlocks = kThreadScratch + 0x80;  // what threads saw of their processor blocks
 
 // How far each thread of the shutdown test got: 1 inside its blocking call, 2 past it.
 std::atomic<u32> g_reached[5];
@@ -53,7 +53,7 @@ GUEST_FUNCTION_AUTO(SleepForever);
 
 u32 EnterHeldSection(u32 slot) {
   g_reached[slot] = 1;
-  RtlEnterCriticalSection(kSection);
+  RtlEnterCriticalSection(kHeldSection);
   g_reached[slot] = 2;
   return 0;
 }
@@ -61,7 +61,7 @@ GUEST_FUNCTION_AUTO(EnterHeldSection);
 
 u32 ReportBlock(u32 slot) {
   const u32 block = CurrentProcessorBlock();
-  const u32 out = kBlocks + 16 * slot;
+  const u32 out = kSeenBlocks + 16 * slot;
   guest::Store32(out + 0, block);
   guest::Store32(out + 4, static_cast<u32>(guest::CurrentContext().r[13]));
   guest::Store32(out + 8, CurrentEngineThreadBlock());
@@ -83,8 +83,8 @@ u32 Wait(const std::shared_ptr<KernelThread>& thread, u32 timeout = kInfiniteTim
 
 TEST_F(KernelThreadTest, ShutdownEndsBlockedAndSuspendedThreadsAndJoinsThem) {
   g_never_set = std::make_shared<Event>(true, false, "never set");
-  RtlInitializeCriticalSectionAndSpinCount(kSection, 1024);
-  RtlEnterCriticalSection(kSection);  // held by this (adopted) thread throughout
+  RtlInitializeCriticalSectionAndSpinCount(kHeldSection, 1024);
+  RtlEnterCriticalSection(kHeldSection);  // held by this (adopted) thread throughout
 
   std::vector<std::shared_ptr<KernelThread>> threads = {
       KernelThread::Create(0, guest::FunctionAddress(&WaitForever), 0, false),
@@ -109,7 +109,7 @@ TEST_F(KernelThreadTest, ShutdownEndsBlockedAndSuspendedThreadsAndJoinsThem) {
     EXPECT_EQ(Wait(threads[slot], 0), 0u);
   }
   EXPECT_EQ(g_never_set->waiting_thread_count(), 0u);
-  RtlLeaveCriticalSection(kSection);
+  RtlLeaveCriticalSection(kHeldSection);
 
   // Threads can be made again afterwards.
   auto again = KernelThread::Create(0, guest::FunctionAddress(&ReportBlock), 0, false);
@@ -128,7 +128,7 @@ TEST_F(KernelThreadTest, EveryThreadHasItsOwnProcessorAndEngineBlock) {
   std::vector<u32> engine_blocks;
   for (u32 slot = 0; slot < 3; ++slot) {
     SCOPED_TRACE(slot);
-    const u32 out = kBlocks + 16 * slot;
+    const u32 out = kSeenBlocks + 16 * slot;
     const u32 block = guest::Load32(out + 0);
     EXPECT_GE(block, guest::map::kThreadBlockBase);
     EXPECT_LT(block, guest::map::kThreadBlockEnd);
@@ -136,8 +136,8 @@ TEST_F(KernelThreadTest, EveryThreadHasItsOwnProcessorAndEngineBlock) {
     EXPECT_EQ(guest::Load32(out + 8), block + 0x180);
     engine_blocks.push_back(guest::Load32(out + 8));
   }
-  EXPECT_EQ(guest::Load32(kBlocks + 12), first->id());
-  EXPECT_EQ(guest::Load32(kBlocks + 16 + 12), second->id());
+  EXPECT_EQ(guest::Load32(kSeenBlocks + 12), first->id());
+  EXPECT_EQ(guest::Load32(kSeenBlocks + 16 + 12), second->id());
   EXPECT_NE(engine_blocks[0], engine_blocks[1]);
   EXPECT_NE(engine_blocks[2], engine_blocks[0]);
   EXPECT_NE(engine_blocks[2], engine_blocks[1]);

@@ -18,7 +18,30 @@ namespace zix::kernel {
 
 namespace fs = std::filesystem;
 
+// The parts of a kept folder listing. Not file-local: the listing they make up is the class's own,
+// and a type with linkage holds no file-local types.
+namespace folder_listing {
+
+// A folder's identity and change times: while a stat shows the same ones, no entry of the folder
+// was added, removed or renamed (each of those sets both change times).
+struct FolderStamp {
+  u64 device = 0;
+  u64 inode = 0;
+  s64 modified_seconds = 0;
+  s64 modified_nanoseconds = 0;
+  s64 changed_seconds = 0;
+  s64 changed_nanoseconds = 0;
+  bool operator==(const FolderStamp&) const = default;
+};
+
+enum class EntryKind : u8 { kFile, kFolder, kLink, kOther };
+
+}  // namespace folder_listing
+
 namespace {
+
+using folder_listing::EntryKind;
+using folder_listing::FolderStamp;
 
 char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -47,18 +70,6 @@ bool IsWithin(const fs::path& path, const fs::path& root) {
   return stop == root.end();
 }
 
-// A folder's identity and change times: while a stat shows the same ones, no entry of the folder
-// was added, removed or renamed (each of those sets both change times).
-struct FolderStamp {
-  u64 device = 0;
-  u64 inode = 0;
-  s64 modified_seconds = 0;
-  s64 modified_nanoseconds = 0;
-  s64 changed_seconds = 0;
-  s64 changed_nanoseconds = 0;
-  bool operator==(const FolderStamp&) const = default;
-};
-
 FolderStamp StampOf(const struct stat& info) {
   return {static_cast<u64>(info.st_dev),        static_cast<u64>(info.st_ino),
           static_cast<s64>(info.st_mtim.tv_sec), static_cast<s64>(info.st_mtim.tv_nsec),
@@ -79,8 +90,6 @@ bool Settled(const FolderStamp& stamp, const timespec& listed_at, s64 settle) {
 
 // More folders than this and the kept listings are dropped together.
 constexpr size_t kMaxKeptListings = 4096;
-
-enum class EntryKind : u8 { kFile, kFolder, kLink, kOther };
 
 EntryKind KindOfMode(mode_t mode) {
   if (S_ISREG(mode)) return EntryKind::kFile;

@@ -77,6 +77,19 @@ std::filesystem::path LogFileInFolder(const std::filesystem::path& dir, std::str
                            local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
 }
 
+std::optional<std::string> LogFileFolderProblem(const std::filesystem::path& file) {
+  // A bare file name goes in the current folder.
+  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(folder, ec);
+  if (std::filesystem::is_directory(status)) return std::nullopt;
+  if (std::filesystem::exists(status)) {
+    return fmt::format("{} is not a folder: give a log file in an existing folder", folder.string());
+  }
+  return fmt::format("the folder {} does not exist: create it, or give a log file in an existing folder",
+                     folder.string());
+}
+
 std::filesystem::path CreateLogFileInFolder(const std::filesystem::path& dir, std::string_view app_name,
                                             std::chrono::system_clock::time_point start, std::string* error) {
   std::error_code ec;

@@ -199,9 +199,15 @@ void InitLogging(const LogConfig& config) {
   }
 
   std::shared_ptr<spdlog::sinks::sink> file;
+  if (!path.empty() && !config.file.empty()) {
+    // The file library would make the missing folders of a given path.
+    if (std::optional<std::string> problem = LogFileFolderProblem(path)) {
+      warnings.push_back(fmt::format("Cannot open log file {}: {}; logging to the console only", path.string(),
+                                     *problem));
+      path.clear();
+    }
+  }
   if (!path.empty()) {
-    std::error_code ec;
-    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
     try {
       file = std::make_shared<spdlog::sinks::basic_file_sink_mt>(path.string(), /*truncate=*/false);
       file->set_pattern(kLinePattern);

@@ -72,12 +72,18 @@ inline constexpr int kMaxLogFileAttempts = 1000;
 std::filesystem::path CreateLogFileInFolder(const std::filesystem::path& dir, std::string_view app_name,
                                             std::chrono::system_clock::time_point start, std::string* error);
 
+// What is wrong with the folder of a given log file, for the user: it does not exist, or is no
+// folder. Nothing when the file can go there. The folder of a given log file is never made: a
+// mistyped path would leave folders behind (only the default log folder is made).
+std::optional<std::string> LogFileFolderProblem(const std::filesystem::path& file);
+
 // Console logging from the flags as they stand (command line and environment applied).
 void InitLoggingEarly();
 
-// Sets the levels and opens the log file (the folder is created). An unknown level text falls back
-// to "info" with a warning (once for the same text); a file that cannot be opened is reported and
-// logging goes on without it. A given file is appended to; one made in the log folder is new.
+// Sets the levels and opens the log file (a missing log folder is created, a given file's missing
+// folder is not). An unknown level text falls back to "info" with a warning (once for the same
+// text); a file that cannot be opened is reported and logging goes on without it. A given file is
+// appended to; one made in the log folder is new.
 void InitLogging(const LogConfig& config);
 
 // The log file in use, or an empty path.

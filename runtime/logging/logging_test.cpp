@@ -109,6 +109,7 @@ TEST_F(LoggingTest, EachRunGetsItsOwnFileInTheLogFolderUnlessAFileIsGiven) {
   zix::Logger("core").info("into the folder");
 
   const fs::path given = dir / "given" / "run.log";
+  fs::create_directory(dir / "given");
   zix::InitLogging(zix::BuildLogConfig(given.c_str(), "info", {}));
   EXPECT_EQ(zix::CurrentLogFile(), given);
   zix::Logger("core").info("into the given file");
@@ -161,11 +162,27 @@ TEST_F(LoggingTest, TheLogFileMadeInTheFolderIsNewForEveryRun) {
 }
 
 TEST_F(LoggingTest, AFileThatCannotBeOpenedLeavesConsoleLogging) {
-  testing_support::LogCapture log;
-  zix::InitLogging(zix::BuildLogConfig(dir.c_str(), "info", {}));  // a folder is no file
-  EXPECT_TRUE(zix::CurrentLogFile().empty());
-  ASSERT_FALSE(log.Messages("core").empty());
-  EXPECT_TRUE(log.Messages("core").front().starts_with("Cannot open log file " + dir.string()));
+  const fs::path missing = dir / "missing" / "run.log";
+  struct Case {
+    fs::path file;
+    std::string reason;  // a part of the warning
+  };
+  const Case cases[] = {
+      {dir, ""},  // a folder is no file
+      {missing, ": the folder " + missing.parent_path().string() + " does not exist: create it, or give a log file "
+                "in an existing folder; logging to the console only"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.string());
+    testing_support::LogCapture log;
+    zix::InitLogging(zix::BuildLogConfig(c.file.c_str(), "info", {}));
+    EXPECT_TRUE(zix::CurrentLogFile().empty());
+    ASSERT_FALSE(log.Messages("core").empty());
+    const std::string warning = log.Messages("core").front();
+    EXPECT_TRUE(warning.starts_with("Cannot open log file " + c.file.string())) << warning;
+    EXPECT_NE(warning.find(c.reason), std::string::npos) << warning;
+  }
+  EXPECT_FALSE(fs::exists(missing.parent_path()));  // the folder of a given file is never made
 }
 
 TEST_F(LoggingTest, TheLevelFollowsTheFlagsWhileRunning) {

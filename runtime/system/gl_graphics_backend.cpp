@@ -11,7 +11,29 @@
 #include "runtime/ui/x11_display_loss.h"
 
 namespace zix::system {
+
+// The GL objects the backend keeps. Not file-local: the state that holds them is the class's own,
+// and a type with linkage holds no file-local types.
+namespace gl_objects {
+
+struct Program {
+  GLuint id = 0;
+  GLint vc = -1, pc = -1;
+};
+
+struct Image {
+  GLuint texture = 0;
+  uint64_t generation = 0;
+  uint32_t width = 0, height = 0;
+  bool depth = false;
+};
+
+}  // namespace gl_objects
+
 namespace {
+
+using gl_objects::Image;
+using gl_objects::Program;
 
 // Constant registers the host programs read; the effects the game draws with use no more.
 constexpr int kProgramConstants = 16;
@@ -108,18 +130,6 @@ const ProgramSource kPrograms[] = {
     {"blur_dir_tint", kScreenVertex,
      "void main() { vec4 c = Blur(vec2(1.0)) * v_constant; out_colour = vec4(Tint(c.rgb), c.a); }"},
     {"", kFallbackVertex, "void main() { out_colour = v_colour * texture(s0, v_texcoord); }"},
-};
-
-struct Program {
-  GLuint id = 0;
-  GLint vc = -1, pc = -1;
-};
-
-struct Image {
-  GLuint texture = 0;
-  uint64_t generation = 0;
-  uint32_t width = 0, height = 0;
-  bool depth = false;
 };
 
 GLenum Factor(uint32_t v) {

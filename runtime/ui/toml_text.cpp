@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "runtime/base/escaped_text.h"
+
 namespace zix::ui {
 
 namespace {
@@ -54,7 +56,7 @@ std::optional<TomlText> TomlText::Parse(std::string text, std::string* error) {
     return TomlText(std::move(text), std::move(root));
   } catch (const toml::parse_error& e) {
     const auto& where = e.source().begin;
-    *error = fmt::format("line {}, column {}: {}", where.line, where.column, e.description());
+    *error = fmt::format("line {}, column {}: {}", where.line, where.column, zix::EscapeControlCharacters(e.description()));
     return std::nullopt;
   }
 }

@@ -175,7 +175,7 @@ s32 StringTableBase::OnData(u32 table, u32 data, u32 size) {
 
 u32 StringTableBase::IsLoaded(u32 table) {
   const StringTableBase* t = StringTableBaseAt(table);
-  if (t->base.done == 0 || t->archiveSet == 0) return 0;
+  if (AsyncRequest::IsDone(table) == 0 || t->archiveSet == 0) return 0;
   return StringArchiveSet::AreAllLoaded(t->archiveSet) != 0 ? 1 : 0;
 }
 

@@ -288,7 +288,7 @@ void LoadableFontSet::RequestFont(u32 set, u32 index, u32 heapIndex, u32 async) 
   const u32 font = FontSet::FontAt(set, index);
   if (font == 0) return;
   Font::MarkPending(font, heapIndex);
-  if (LoadableFontSetAt(set)->request.done != 0) return;
+  if (AsyncRequest::IsDone(set + offsetof(LoadableFontSet, request)) != 0) return;
   const u32 request = set + offsetof(LoadableFontSet, request);
   const u32 fileName = set + offsetof(LoadableFontSet, fileName);
   if (async != 0) {

@@ -121,6 +121,8 @@ class ZixApp : public ui::WindowedApp, public ui::WindowListener, public ui::Win
   static constexpr const char* kDefaultExecutableName = "game:\\default.xex";
 
   // The start-up steps.
+  // Folders, configuration file and logging; false, reported as a bad flag, when the log file the
+  // user named cannot be made because its folder is missing.
   virtual bool SetupEnvironment();
   virtual bool ConstructRuntime(const PathConfig& paths);
   // The game data checks of ConstructRuntime, made before anything is built: the game data folder

@@ -1,5 +1,8 @@
 // The first start-up step: folders from the flags, the configuration file, then logging.
+#include <optional>
 #include <system_error>
+
+#include <fmt/format.h>
 
 #include "runtime/cvar/flag_sources.h"
 #include "runtime/filesystem/folders.h"
@@ -40,6 +43,13 @@ bool ZixApp::SetupEnvironment() {
 
   // Logging, now that the configuration file may have set its flags.
   const std::string file = cvars::log_file;
+  // A log file the user named but that cannot be made is a bad flag value, reported as one.
+  if (!file.empty()) {
+    if (std::optional<std::string> problem = LogFileFolderProblem(file)) {
+      cvar::ReportErrors({fmt::format("--log_file={}: {}", file, *problem)});
+      return false;
+    }
+  }
   const std::string level = ApplyVerbose(cvars::log_level, cvars::log_verbose);
   LogConfig log_config = BuildLogConfig(file.empty() ? nullptr : file.c_str(), level,
                                         ParseCategoryLevelsFromConfig(config_path_));

@@ -221,6 +221,33 @@ TEST_F(EnvironmentTest, TheCaptureSinkReceivesEveryRecordFromThenOn) {
   EXPECT_TRUE(last.message.ends_with("captured")) << last.message;
 }
 
+TEST_F(EnvironmentTest, ALogFileWhoseFolderIsMissingOrNoFolderIsRefusedAsABadFlag) {
+  folder.Write("plain", "a file, not a folder");
+  struct Case {
+    fs::path file;
+    std::string error;  // what stderr says
+  };
+  const Case cases[] = {
+      {dir / "missing" / "deeper" / "x.log",
+       "--log_file=" + (dir / "missing" / "deeper" / "x.log").string() + ": the folder " +
+           (dir / "missing" / "deeper").string() +
+           " does not exist: create it, or give a log file in an existing folder\n"},
+      {dir / "plain" / "x.log", "--log_file=" + (dir / "plain" / "x.log").string() + ": " + (dir / "plain").string() +
+                                    " is not a folder: give a log file in an existing folder\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.string());
+    Set("log_file", c.file.string());
+    EnvironmentApp app(context, "quorlan", dir / "absent.toml");
+    ::testing::internal::CaptureStderr();
+    const bool set_up = app.SetupEnvironment();
+    const std::string error = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(set_up);
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+  }
+  EXPECT_FALSE(fs::exists(dir / "missing"));  // nothing is made on the way
+}
+
 TEST_F(EnvironmentTest, WithoutALogFileEachRunWritesANewOneInLogsBesideTheExecutable) {
   Set("log_file", "");
   const std::string name = "envtest" + dir.filename().string();
