@@ -20,16 +20,12 @@
 #include "game/flow/layout_slot_owner.h"
 #include "game/framework/clients/dialog_owner.h"
 #include "game/framework/core/framework_hold_word.h"
-#include "game/framework/data/font_set.h"
 #include "game/framework/draw/element_draw_test_support.h"
 #include "game/render/startup/global_sub_object_owner.h"
 #include "game/system/async_request.h"
-#include "game/system/resource_pack.h"
 #include "runtime/cpu/call.h"
 #include "runtime/memory/guest_memory.h"
-#include "testing/image_builder.h"
 #include "testing/pack_builder.h"
-#include "tools/font_pack_builder.h"
 #include "tools/system_data_images.h"
 
 namespace game::hmcl_testing {
@@ -134,31 +130,16 @@ class HmclTest : public draw_testing::ElementDrawTest {
     guest::Store32(host_ + kComponentHostTextHolderOffset, MakeFontSet());
   }
   static u32 MakeFontSet() {
-    sample_data::FontPageSpec page;
     std::vector<u16> codes = {' ', '*', '.'};
     for (u16 c = '0'; c <= '9'; ++c) codes.push_back(c);
     for (u16 c = 'A'; c <= 'Z'; ++c) codes.push_back(c);
     for (u16 c = 'a'; c <= 'z'; ++c) codes.push_back(c);
+    std::vector<sample_data::FontGlyphSpec> glyphs;
     for (size_t i = 0; i < codes.size(); ++i) {
       const s16 width = codes[i] == 'W' ? kWideWidth : (codes[i] == 'i' ? kNarrowWidth : kLetterWidth);
-      page.glyphs.push_back({codes[i], static_cast<s16>(2 * i), 0, width, kGlyphHeight});
+      glyphs.push_back({codes[i], static_cast<s16>(2 * i), 0, width, kGlyphHeight});
     }
-    sample_data::FontPackFont font;
-    font.images = {console::gfxutil::testdata::MakePng(4, 4, std::vector<u32>(16, 0xFFFFFFFF))};
-    font.file = sample_data::FontFile({page});
-    const std::vector<u8> pack = sample_data::FontPack({font});
-    const u32 block = OperatorNewArray(static_cast<u32>(pack.size()));
-    std::memcpy(guest::HostAddress(block), pack.data(), pack.size());
-    const u32 view = OperatorNew(sizeof(ResourcePack));
-    ResourcePack::Init(view, block, static_cast<u32>(pack.size()), 0);
-    guest::StackFrame frame;
-    const u32 record = frame.Alloc(4);
-    guest::Store32(record, 0);
-    const u32 set = FontSet::Construct(OperatorNew(sizeof(FontSet)), 0, record, 1, 0);
-    const u32 f = FontSet::FontAt(set, 0);
-    Font::MarkPending(f, 0);
-    Font::LoadFromPack(f, view, 0);
-    return set;
+    return ElementDrawTest::MakeFontSet(glyphs);
   }
   static u32 HostRecord() { return GetHostTextRecord(0); }
 
