@@ -11,12 +11,19 @@ namespace sample_data {
 
 namespace {
 
-// Type records, by index.
-enum : int32_t { kQuad, kText, kImage, kFrame, kScissor, kScissorOff, kStrip, kScreen };
+// Type records, by index; the elements of the HMCl strip sit at the indices the game draws.
+enum : int32_t { kQuad, kText, kImage, kFrame, kScissor, kScissorOff, kStrip, kScreen, kFirstSpareType };
 
 // The groups: the frame's nine part sources first (the table's own cell takes its pictures from
-// records 0 to 8), then the screen, then the scissored strip.
-enum : uint32_t { kPartsGroup, kScreenGroup, kStripGroup };
+// records 0 to 8), then the screen, then the scissored strip; then the slots other screens of the
+// shared layout own, up to the message line's two (records 58 and 59), the help bar's frame and
+// the help bar, which shows the frame through an instance of element 205.
+enum : uint32_t { kPartsGroup, kScreenGroup, kStripGroup, kSpareGroup, kMessageGroup, kHelpFrameGroup, kHelpBarGroup };
+
+// The strip's colours (0xRRGGBB of the quads' colours below).
+constexpr uint32_t kMessageFrameColour = 0x333366;
+constexpr uint32_t kHelpBarColour = 0x4C4C4C;
+constexpr int32_t kMessageY = 600, kHelpBarY = 695;
 
 // Slot record codes: 3000 finds the image of the slot's name among the layout data's images; a
 // text slot's code is its source binding.
@@ -104,7 +111,27 @@ LayoutDescription SampleScreenLayout() {
   screen.push_back(LayoutSlot(kStrip, "strip", kStripX, kStripY, 0, 0));
   screen.push_back(LayoutSlot(kScissorOff, "unclip", 0, 0, 0, 0));
   screen.push_back(Quad("bar", 640, 650, 1200, 40, {0.8f, 0.3f, 0.3f, 1.0f}));
-  d.groups = {parts, screen, strip};
+
+  // Element numbers are type indices: spare types fill the gaps.
+  while (d.types.size() < kSampleHelpFrameElement) d.types.push_back(LayoutType(static_cast<uint32_t>(d.types.size()), 2, 0, "spare"));
+  d.types.push_back(LayoutType(kSampleHelpFrameElement, 9, kHelpFrameGroup, "help frame"));
+  while (d.types.size() < kSampleHelpBarElement) d.types.push_back(LayoutType(static_cast<uint32_t>(d.types.size()), 2, 0, "spare"));
+  d.types.push_back(LayoutType(kSampleHelpBarElement, 11, kHelpBarGroup, "help bar"));
+  d.types.push_back(LayoutType(kSampleMessageLineElement, 11, kMessageGroup, "message line"));
+
+  const size_t used = parts.size() + screen.size() + strip.size();
+  std::vector<LayoutSlotDescription> spare;
+  for (size_t i = used; i < kSampleMessageFrameRecord; ++i) spare.push_back(LayoutSlot(kQuad, "spare", 0, 0, 0, 0));
+  // The message text is placed by its left edge where the game's ticker starts it; the game gives
+  // it its text.
+  LayoutSlotDescription message = LayoutSlot(kText, "message", 160, kMessageY - 10, 0.0f, 20.0f);
+  message.code = static_cast<int32_t>(kSampleScreenFontBinding);
+  message.scaleX = 20.0f / static_cast<float>(RenderedSampleFont().lineHeight);
+  std::vector<LayoutSlotDescription> messageLine = {
+      Quad("message frame", 640, kMessageY, 960, 30, {0.2f, 0.2f, 0.4f, 1.0f}), message};
+  std::vector<LayoutSlotDescription> helpFrame = {Quad("help frame", 640, kHelpBarY, 1200, 30, {0.3f, 0.3f, 0.3f, 1.0f})};
+  std::vector<LayoutSlotDescription> helpBar = {LayoutSlot(static_cast<int32_t>(kSampleHelpFrameElement), "help", 0, 0, 0, 0)};
+  d.groups = {parts, screen, strip, spare, messageLine, helpFrame, helpBar};
   return d;
 }
 
@@ -128,7 +155,8 @@ std::vector<ScreenLayoutMark> SampleScreenMarks() {
   return {{"backdrop", 60, 200, 0x191933},       {"logo", 640, 110, kLogoColour},
           {"frame centre", 320, 500, kCentreColour}, {"frame corner", 168, 248, kCornerColour},
           {"frame edge", 320, 248, kEdgeColour},    {"strip", kStripX, kStripY - 30, 0x33CC4C},
-          {"strip cut off", 690, kStripY - 30, 0x191933}, {"bar", 100, 650, 0xCC4C4C}};
+          {"strip cut off", 690, kStripY - 30, 0x191933}, {"bar", 100, 650, 0xCC4C4C},
+          {"message frame", 1000, kMessageY, kMessageFrameColour}, {"help bar", 100, kHelpBarY, kHelpBarColour}};
 }
 
 std::vector<ScreenTextBox> SampleScreenTextBoxes() {

@@ -26,6 +26,15 @@ std::vector<uint8_t> SampleFontPack();
 // The text slots are bound through source binding 0 to font 0 of a font set.
 inline constexpr uint32_t kSampleScreenFontBinding = 0;
 
+// The slots and elements of the game's HMCl strip, as its shared layout holds them: the message
+// line's frame and text records, the help bar's frame element (drawn through an instance in the
+// help bar) and the two elements the strip draws.
+inline constexpr uint32_t kSampleMessageFrameRecord = 58;
+inline constexpr uint32_t kSampleMessageTextRecord = 59;
+inline constexpr uint32_t kSampleHelpFrameElement = 205;
+inline constexpr uint32_t kSampleHelpBarElement = 365;
+inline constexpr uint32_t kSampleMessageLineElement = 366;
+
 // Where the layout shows something known, in back-buffer pixels of 1280 x 720, and the colour
 // (0xRRGGBB) it has there.
 struct ScreenLayoutMark {

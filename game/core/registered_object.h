@@ -16,6 +16,11 @@ struct RegisteredObject {
   /*0x08*/ be<u32> active;      // Update runs only while non-zero
   /*0x0C*/ be<u32> listed;      // 1 while in its category's list
 
+  // Class-table slots.
+  static constexpr u32 kDeletingDestructorSlot = 0;
+  static constexpr u32 kUpdateSlot = 1;
+  static constexpr u32 kSlotCount = 2;
+
   // Lists the object when `registerNow` is set, or queues it on the calling thread's pending list.
   static u32 Construct(u32 object, u32 category, u32 registerNow);
   static void Destruct(u32 object);

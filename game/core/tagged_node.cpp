@@ -69,7 +69,8 @@ u32 TaggedNode::GetHead(u32 node) {
 }
 
 void TaggedNode::Append(u32 node, u32 newNode) {
-  if (node == 0) return;
+  // A failed allocation hands its null result on: nothing is linked.
+  if (node == 0 || newNode == 0) return;
   u32 last = node;
   while (TaggedNodeAt(last)->next != 0) last = TaggedNodeAt(last)->next;
   TaggedNodeAt(last)->next = newNode;
@@ -78,7 +79,7 @@ void TaggedNode::Append(u32 node, u32 newNode) {
 }
 
 void TaggedNode::InsertAfter(u32 node, u32 newNode) {
-  if (node == 0) return;
+  if (node == 0 || newNode == 0) return;
   const u32 former = TaggedNodeAt(node)->next;
   TaggedNodeAt(newNode)->next = former;
   TaggedNodeAt(node)->next = newNode;

@@ -30,6 +30,7 @@ struct TaggedNode {
   // Class-table slots the container calls.
   static constexpr u32 kDeletingDestructorSlot = 3;
   static constexpr u32 kNotifySlot = 6;
+  static constexpr u32 kSlotCount = 7;
 
   // Constructs an unlinked node; payload 0 stands for the node itself. Returns the node.
   static u32 Construct(u32 node, u32 tag, u32 payload);
@@ -43,6 +44,7 @@ struct TaggedNode {
   static void DestroyChildren(u32 node);
   static void Unlink(u32 node);
   static u32 GetHead(u32 node);
+  // Both link nothing for a null node or new node.
   static void Append(u32 node, u32 newNode);
   static void InsertAfter(u32 node, u32 newNode);
   // The nearest following node with the tag, else the node itself, else the nearest preceding one; 0 when none.

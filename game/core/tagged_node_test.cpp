@@ -139,6 +139,10 @@ TEST_F(TaggedNodeTest, LinkedNodesTakeTheListWordOfTheirAnchor) {
 
   TaggedNode::Append(0, inserted);
   TaggedNode::InsertAfter(0, inserted);
+  TaggedNode::Append(head, 0);
+  TaggedNode::InsertAfter(head, 0);
+  EXPECT_EQ(N(head).next, inserted);
+  EXPECT_EQ(N(appended).next, 0u);
   TaggedNode::Unlink(0);
   EXPECT_EQ(TaggedNode::GetHead(0), 0u);
   EXPECT_EQ(TaggedNode::GetHead(appended), head);

@@ -27,14 +27,14 @@ u32 RunningEditor(u32 handler) {
 }
 
 // Element input bits.
-constexpr u32 kActionA = 0x10;  // game action 0
-constexpr u32 kActionB = 0x20;  // game action 1
-constexpr u32 kShoulderLeft = 0x100;
-constexpr u32 kShoulderRight = 0x200;
-constexpr u32 kRightStickUp = 0x100000;
-constexpr u32 kRightStickRight = 0x200000;
-constexpr u32 kRightStickDown = 0x400000;
-constexpr u32 kRightStickLeft = 0x800000;
+constexpr u32 kInputActionA = 0x10;  // game action 0
+constexpr u32 kInputActionB = 0x20;  // game action 1
+constexpr u32 kInputShoulderLeft = 0x100;
+constexpr u32 kInputShoulderRight = 0x200;
+constexpr u32 kInputRightStickUp = 0x100000;
+constexpr u32 kInputRightStickRight = 0x200000;
+constexpr u32 kInputRightStickDown = 0x400000;
+constexpr u32 kInputRightStickLeft = 0x800000;
 
 constexpr s32 kNavigationRow = 6;  // d-pad and sticks move the grid
 constexpr s32 kHoldRepeatFrames = 100;
@@ -105,7 +105,7 @@ void KeyboardInputHandler::UpdateHoldRepeat(u32 handler) {
   const u32 editor = RunningEditor(handler);
   if (editor == 0) return;
   const u32 held = KeyboardInputHandlerAt(handler)->element.held;
-  if ((held & kActionB) != 0) {
+  if ((held & kInputActionB) != 0) {
     if (KeyboardInputHandlerAt(handler)->buttonHoldRepeatEnabled != 0)
       KeyboardInputHandlerAt(handler)->buttonHoldFrames = KeyboardInputHandlerAt(handler)->buttonHoldFrames + 1;
     if (KeyboardInputHandlerAt(handler)->buttonHoldFrames > KeyboardInputHandlerAt(handler)->holdRepeatThreshold)
@@ -113,7 +113,7 @@ void KeyboardInputHandler::UpdateHoldRepeat(u32 handler) {
   } else {
     KeyboardInputHandlerAt(handler)->buttonHoldFrames = 0;
   }
-  if ((held & kActionA) != 0 && guest::View<KeyboardEditor>(editor)->selectedKey == kKeyDelete) {
+  if ((held & kInputActionA) != 0 && guest::View<KeyboardEditor>(editor)->selectedKey == kKeyDelete) {
     if (KeyboardInputHandlerAt(handler)->keyHoldRepeatEnabled != 0)
       KeyboardInputHandlerAt(handler)->keyHoldFrames = KeyboardInputHandlerAt(handler)->keyHoldFrames + 1;
     if (KeyboardInputHandlerAt(handler)->keyHoldFrames > KeyboardInputHandlerAt(handler)->holdRepeatThreshold)
@@ -129,16 +129,16 @@ void KeyboardInputHandler::HandleCursorStepButtons(u32 handler) {
   const u32 pressed = KeyboardInputHandlerAt(handler)->element.pressed;
   const u32 held = KeyboardInputHandlerAt(handler)->element.held;
   TextEntryContainer* c = guest::View<TextEntryContainer>(KeyboardInputHandlerAt(handler)->owner);
-  if ((pressed & kShoulderLeft) != 0) KeyboardInputHandlerAt(handler)->leftStepLatch = 1;
-  if ((held & kShoulderLeft) != 0 && KeyboardInputHandlerAt(handler)->leftStepLatch == 1) {
+  if ((pressed & kInputShoulderLeft) != 0) KeyboardInputHandlerAt(handler)->leftStepLatch = 1;
+  if ((held & kInputShoulderLeft) != 0 && KeyboardInputHandlerAt(handler)->leftStepLatch == 1) {
     PlayInterfaceSound(kSoundTyped);
     c->untouched = 0;
     KeyboardEditor::SetTextCursor(editor, guest::View<KeyboardEditor>(editor)->textCursor - 1);
     KeyboardEditor::FlashKey(editor, kKeyCursorLeft);
     KeyboardInputHandlerAt(handler)->leftStepLatch = 0;
   }
-  if ((pressed & kShoulderRight) != 0) KeyboardInputHandlerAt(handler)->rightStepLatch = 1;
-  if ((held & kShoulderRight) != 0 && KeyboardInputHandlerAt(handler)->rightStepLatch == 1) {
+  if ((pressed & kInputShoulderRight) != 0) KeyboardInputHandlerAt(handler)->rightStepLatch = 1;
+  if ((held & kInputShoulderRight) != 0 && KeyboardInputHandlerAt(handler)->rightStepLatch == 1) {
     PlayInterfaceSound(kSoundTyped);
     c->untouched = 0;
     KeyboardEditor::SetTextCursor(editor, guest::View<KeyboardEditor>(editor)->textCursor + 1);
@@ -206,11 +206,11 @@ void KeyboardInputHandler::OnGridCursorMoved(u32 handler) {
 
 s32 KeyboardInputHandler::StepTextCursorByStick(u32 handler) {
   const u32 held = KeyboardInputHandlerAt(handler)->element.held;
-  if ((held & (kRightStickUp | kRightStickDown)) == 0) {
+  if ((held & (kInputRightStickUp | kInputRightStickDown)) == 0) {
     s32 d;
-    if ((held & kRightStickLeft) != 0) {
+    if ((held & kInputRightStickLeft) != 0) {
       d = -1;
-    } else if ((held & kRightStickRight) != 0) {
+    } else if ((held & kInputRightStickRight) != 0) {
       d = 1;
     } else {
       return 0;
@@ -237,7 +237,7 @@ void KeyboardInputHandler::TransferGridMove(u32 handler) {
 
 void KeyboardInputHandler::NotifyInputBit(u32 handler, u32 bit) {
   // Pressing a key gives its own sound; the framework's cue for action 0 would double it.
-  if (bit == kActionA) return;
+  if (bit == kInputActionA) return;
   FrameworkElement::NotifyInputBitCategory(handler, bit, 0);
 }
 

@@ -322,6 +322,16 @@ void TextLabel::SetFixedPitch(u32 label, s32 value) {
   TextLabelAt(label)->fixedPitch = ScreenTransformHalves() ? Mul(value, 2) : value;
 }
 
+void TextLabel::GiveNarrowText(u32 label, u32 text) {
+  TextLabel* l = TextLabelAt(label);
+  l->dirtyFlags = l->dirtyFlags | kTextDirtyRebuild;
+  l->narrowText = text;
+  l->wideText = 0;
+  l->narrowLength = kTextDefaultLength;
+  l->wideLength = 0;
+  TextMeasureCache::Invalidate(label + offsetof(TextLabel, measureCache));
+}
+
 void TextLabel::SetScale(u32 label, f32 sx, f32 sy, f32 sz) {
   TextLabelAt(label)->baseScale[0] = sx;
   TextLabelAt(label)->baseScale[1] = sy;

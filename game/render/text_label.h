@@ -187,6 +187,9 @@ struct TextLabel {
   static void ApplyAlpha(u32 label);
   static void RebuildGlyphRecords(u32 label);
   static void SetFixedPitch(u32 label, s32 value);
+  // A new narrow text, used up to kTextDefaultLength bytes: rebuilt at the next draw and measured
+  // afresh.
+  static void GiveNarrowText(u32 label, u32 text);
   static void SetScale(u32 label, f32 sx, f32 sy, f32 sz);
   // The handle at `handle` is copied; `fontData` is the BitmapFont (0: no glyphs).
   static void SetFont(u32 label, u32 handle, u32 fontData);

@@ -14,6 +14,7 @@
 #include "game/core/allocation.h"
 #include "game/core/object_array.h"
 #include "game/ctrp/render_object_bundle.h"
+#include "game/framework/data/font_set.h"
 #include "game/framework/data/layout_data.h"
 #include "game/render/ag2d.h"
 #include "game/render/render_node_classes.h"
@@ -22,6 +23,10 @@
 #include "game/framework/slots/startup_input.h"
 #include "game/render/render_item_quads.h"
 #include "game/render/render_node_test_support.h"
+#include "game/system/resource_pack.h"
+#include "testing/image_builder.h"
+#include "tools/font_pack_builder.h"
+#include "tools/system_data_images.h"
 
 namespace game::draw_testing {
 
@@ -146,6 +151,28 @@ class ElementDrawTest : public render_testing::RenderNodeTest {
     return data;
   }
   static Layout2DData* Data(u32 data) { return guest::View<Layout2DData>(data); }
+
+  // A font set of one font with these glyphs on one page (over a small white image), loaded.
+  static u32 MakeFontSet(const std::vector<sample_data::FontGlyphSpec>& glyphs) {
+    sample_data::FontPageSpec page;
+    page.glyphs = glyphs;
+    sample_data::FontPackFont font;
+    font.images = {console::gfxutil::testdata::MakePng(4, 4, std::vector<u32>(16, 0xFFFFFFFF))};
+    font.file = sample_data::FontFile({page});
+    const std::vector<u8> pack = sample_data::FontPack({font});
+    const u32 block = OperatorNewArray(static_cast<u32>(pack.size()));
+    std::memcpy(guest::HostAddress(block), pack.data(), pack.size());
+    const u32 view = OperatorNew(sizeof(ResourcePack));
+    ResourcePack::Init(view, block, static_cast<u32>(pack.size()), 0);
+    guest::StackFrame frame;
+    const u32 record = frame.Alloc(4);
+    guest::Store32(record, 0);
+    const u32 set = FontSet::Construct(OperatorNew(sizeof(FontSet)), 0, record, 1, 0);
+    const u32 f = FontSet::FontAt(set, 0);
+    Font::MarkPending(f, 0);
+    Font::LoadFromPack(f, view, 0);
+    return set;
+  }
   static Ag2dReader* Reader(u32 table, u32 k) {
     return guest::View<Ag2dReader>(guest::View<SlotTable>(table)->readers + k * sizeof(Ag2dReader));
   }

@@ -30,8 +30,6 @@ GUEST_DATA(char[1], SlotEmptyText, guest::kDataSegment, "");
 
 namespace {
 
-// The words every new text sets: the wide text, the narrow length, the wide length.
-constexpr s32 kNewTextNarrowLength = 1024;
 constexpr u32 kNumberBufferSize = 64;
 // A line goes into the table's line buffer when it and its zero fit.
 constexpr u32 kLineBufferSize = kSlotLineBufferSize;
@@ -70,16 +68,7 @@ void ApplyCase(CaseChange change, u32 text) {
   }
 }
 
-// Gives the label a new text: rebuild flag, the text, the three words, the measure cache cleared.
-void GiveText(u32 label, u32 text) {
-  TextLabel* l = Label(label);
-  l->dirtyFlags = l->dirtyFlags | kTextDirtyRebuild;
-  l->narrowText = text;
-  l->wideText = 0;
-  l->narrowLength = kNewTextNarrowLength;
-  l->wideLength = 0;
-  TextMeasureCache::Invalidate(label + offsetof(TextLabel, measureCache));
-}
+void GiveText(u32 label, u32 text) { TextLabel::GiveNarrowText(label, text); }
 
 void SetLayoutFlag(u32 label, u32 layout) { Label(label)->spare = layout < 4 ? 1 : 0; }
 

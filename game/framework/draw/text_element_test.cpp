@@ -14,10 +14,7 @@
 #include "game/framework/draw/element_draw_test_support.h"
 #include "game/framework/draw/element_values.h"
 #include "game/render/text_item_label.h"
-#include "game/system/resource_pack.h"
 #include "runtime/cpu/call.h"
-#include "testing/image_builder.h"
-#include "tools/font_pack_builder.h"
 #include "tools/system_data_images.h"
 
 namespace game {
@@ -25,7 +22,6 @@ namespace {
 
 using draw_testing::ElementDrawTest;
 using sample_data::FontGlyphSpec;
-using sample_data::FontPageSpec;
 
 // The letters of the test font: each glyph sits at x = 8 × its index on a 256-wide page, so a
 // drawn quad's left texture coordinate tells which letter it shows.
@@ -41,30 +37,15 @@ class TextElementTest : public ElementDrawTest {
 
   // A set of one font whose glyphs are `height` high; `wide` makes W 100 wide.
   u32 MakeFontSet(s16 height, s16 wideWidth = kGlyphWidth) {
-    FontPageSpec page;
     std::string letters = kLetters;
     std::vector<std::pair<u16, s16>> codes;
     for (size_t i = 0; i < letters.size(); ++i) codes.push_back({static_cast<u16>(letters[i]), static_cast<s16>(i)});
     std::sort(codes.begin(), codes.end());
+    std::vector<FontGlyphSpec> glyphs;
     for (const auto& [code, index] : codes) {
-      page.glyphs.push_back({code, static_cast<s16>(index * 8), 0, code == 'W' ? wideWidth : kGlyphWidth, height});
+      glyphs.push_back({code, static_cast<s16>(index * 8), 0, code == 'W' ? wideWidth : kGlyphWidth, height});
     }
-    sample_data::FontPackFont font;
-    font.images = {console::gfxutil::testdata::MakePng(4, 4, std::vector<u32>(16, 0xFFFFFFFF))};
-    font.file = sample_data::FontFile({page});
-    const std::vector<u8> pack = sample_data::FontPack({font});
-    const u32 block = OperatorNewArray(static_cast<u32>(pack.size()));
-    std::memcpy(guest::HostAddress(block), pack.data(), pack.size());
-    const u32 view = OperatorNew(sizeof(ResourcePack));
-    ResourcePack::Init(view, block, static_cast<u32>(pack.size()), 0);
-    guest::StackFrame frame;
-    const u32 record = frame.Alloc(4);
-    guest::Store32(record, 0);
-    const u32 set = FontSet::Construct(OperatorNew(sizeof(FontSet)), 0, record, 1, 0);
-    const u32 f = FontSet::FontAt(set, 0);
-    Font::MarkPending(f, 0);
-    Font::LoadFromPack(f, view, 0);
-    return set;
+    return ElementDrawTest::MakeFontSet(glyphs);
   }
   static u32 LabelOf(u32 set) { return guest::View<Font>(FontSet::FontAt(set, 0))->textObject; }
 

@@ -9,6 +9,7 @@
 #include "game/flow/game_request.h"
 #include "game/framework/family_a/family_a_test_support.h"
 #include "game/save/progress_model.h"
+#include "game/screens/hmcl/hmcl_test_support.h"
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
 
@@ -83,6 +84,15 @@ TEST_F(CategoryMenuScreenTest, ConstructionMarksTheScreenAndOpensTheMainPage) {
   EXPECT_EQ(Slot(28)->stringId, 13620u);
   EXPECT_EQ(Slot(29)->stringId, 13626u);
   for (s32 page = 1; page <= 3; ++page) EXPECT_TRUE(PanelHidden(table_, page)) << page;
+}
+
+TEST_F(CategoryMenuScreenTest, TheFocusedItemsDescriptionShowsOnTheHmclMessageLine) {
+  hmcl_testing::ScopedHmclComponent hmcl;
+  const u32 description = (*CategoryMenuItems)[0].descriptionId;
+  hmcl_testing::PlantLocalizedStrings({{static_cast<s32>(description), "First category"}});
+  BuildMenu();
+  EXPECT_EQ(hmcl.MessageText(), "First category");
+  DestroyLocalizedStringTable();
 }
 
 // Every row of the navigation table, and the items beyond each page's rows.

@@ -41,7 +41,7 @@ void SetRowHidden(u32 object, s32 slot, u32 hidden) {
   if (SlotRecord* r = RowSlot(object, slot)) r->hidden = hidden;
 }
 
-void SetText(u32 object, s32 slot, u32 text) {
+void SetRowText(u32 object, s32 slot, u32 text) {
   if (SlotRecord* r = RowSlot(object, slot)) {
     r->text = text;
     r->numberMode = 0;
@@ -70,7 +70,7 @@ void SetTintGrey(u32 object, s32 slot, s32 level) {
   for (u32 i = 0; i < 3; ++i) r->tint[i] = v;
 }
 
-void FormatNumber(u32 buffer, s32 value) {
+void FormatRowNumber(u32 buffer, s32 value) {
   FormatString(buffer, kInventoryTextSize, FamilyANumberFormat.address(), value);
 }
 
@@ -124,8 +124,8 @@ void FillRow(u32 object, u32 k, const InventoryEntry& e, s32 pulse) {
   SetRowHidden(object, r.valueFrameSlot, 0);
   SetRowHidden(object, r.valueSlot, 0);
   const u32 valueText = RowAddress(k) + offsetof(InventoryRowSlotRecord, valueText);
-  FormatNumber(valueText, value);
-  SetText(object, r.valueSlot, valueText);
+  FormatRowNumber(valueText, value);
+  SetRowText(object, r.valueSlot, valueText);
   SetTintRecord(object, r.valueSlot, band);
 
   SetRowHidden(object, r.bandSlot, 0);
@@ -140,8 +140,8 @@ void FillRow(u32 object, u32 k, const InventoryEntry& e, s32 pulse) {
     if (GetSlotEntryId(GetSaveDataSlot(b), category) != progressIndex) continue;
     SetRowHidden(object, r.buildMarkSlot, 0);
     const u32 numberText = RowAddress(k) + offsetof(InventoryRowSlotRecord, buildNumberText);
-    FormatNumber(numberText, static_cast<s32>(b + 1));
-    SetText(object, r.buildNumberSlot, numberText);
+    FormatRowNumber(numberText, static_cast<s32>(b + 1));
+    SetRowText(object, r.buildNumberSlot, numberText);
     SetRowHidden(object, r.buildNumberSlot, 0);
     if (context != 0 && guest::View<ScreenObjectContext>(context)->selection == b) {
       SetTintEntry(object, r.nameSlot, kInventoryCurrentBuildColour);
@@ -161,10 +161,10 @@ void FillInventoryRows(u32 object) {
     InventoryListScreenAt(object)->rowStates[k].highlighted = static_cast<s32>(k) == row ? 1 : 0;
 
   const u32 count = InventoryListScreenAt(object)->entryCount;
-  FormatNumber(InventoryCountText.address(), static_cast<s32>(count));
-  FormatNumber(InventoryPositionText.address(), row + first + 1);
-  SetText(object, InventoryListScreen::kPositionSlot, InventoryPositionText.address());
-  SetText(object, InventoryListScreen::kCountSlot, InventoryCountText.address());
+  FormatRowNumber(InventoryCountText.address(), static_cast<s32>(count));
+  FormatRowNumber(InventoryPositionText.address(), row + first + 1);
+  SetRowText(object, InventoryListScreen::kPositionSlot, InventoryPositionText.address());
+  SetRowText(object, InventoryListScreen::kCountSlot, InventoryCountText.address());
 
   for (u32 k = 0; k < kInventoryRows; ++k) {
     ForEachRowSlot((*InventoryRowSlots)[k], [&](s32 slot) { SetRowHidden(object, slot, 1); });

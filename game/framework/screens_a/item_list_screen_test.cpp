@@ -16,6 +16,7 @@
 #include "game/framework/family_a/family_a_test_support.h"
 #include "game/framework/family_a/screen_object_context.h"
 #include "game/save/progress_model.h"
+#include "game/screens/hmcl/hmcl_test_support.h"
 #include "game/system/async_request.h"
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
@@ -194,6 +195,14 @@ TEST_F(ItemListScreenTest, DrawsOneRowPerItemWithTheCursorBarOnTheFirst) {
   const f32 pulse = static_cast<f32>(TweenArray::GetValueAsInt(screen + offsetof(ScreenObject, pulse), 0)) *
                     static_cast<f32>(*FamilyAColourScale);
   for (u32 c = 0; c < 3; ++c) EXPECT_EQ(static_cast<f32>(Slot(728)->tint[c]), pulse) << c;
+}
+
+TEST_F(ItemListScreenTest, TheSelectedItemsHelpTextShowsOnTheHmclMessageLine) {
+  hmcl_testing::ScopedHmclComponent hmcl;
+  PlantItems({{100, 3, 0, 20100, 20101}, {101, 3, 1, 20101, 20100}});
+  BuildList(kItemListFirstPartType);
+  EXPECT_EQ(hmcl.MessageText(), "Item 101") << "the first item's help text";
+  EXPECT_EQ(hmcl.MessageLine()->entries[1].state, kTextEntryFadingIn);
 }
 
 TEST_F(ItemListScreenTest, EachTypeTakesItsVariantCaptionAndReturnType) {

@@ -366,8 +366,9 @@ TEST_F(LayoutRequestTest, TheSamplesScreenLayoutLoadsBesideIt) {
   Deliver(layout, packs[0].bytes, sample_data::kSampleScreenLayoutKey, 1);
   ASSERT_EQ(L(layout).loaded, 1u);
   // The frame's nine part sources, ten slots on the screen (four of them texts' and the scissor's)
-  // and the strip's two, used once.
-  EXPECT_EQ(L(layout).table.recordCount, 9 + 10 + 2);
+  // and the strip's two, used once; then the shared layout's spare slots up to the HMCl message
+  // line's two at 58, the help bar frame's quad and its instance in the help bar.
+  EXPECT_EQ(L(layout).table.recordCount, 9 + 10 + 2 + 37 + 2 + 1 + 1);
   EXPECT_EQ(L(layout).table.stringIdCount, 4);
   s32 texts = 0;
   for (s32 i = 0; i < L(layout).table.recordCount; ++i) {
