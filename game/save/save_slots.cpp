@@ -153,7 +153,9 @@ void RebuildTemplateItems() {
   const u32 set = GetTuningIdListSet();
   const u32 count = IdListSet::GetCount(set, kTemplateListGroup, kTemplateListSub);
   for (u32 e = 0; e < count; ++e) {
-    const IdListEntry& entry = *guest::View<IdListEntry>(IdListSet::GetEntry(set, kTemplateListGroup, kTemplateListSub, e));
+    const u32 address = IdListSet::GetEntry(set, kTemplateListGroup, kTemplateListSub, e);
+    if (address == 0) break;  // a count without its list
+    const IdListEntry& entry = *guest::View<IdListEntry>(address);
     const u32 id = static_cast<u16>(entry.id);
     if (IsIndexBelow7(static_cast<s32>(id)) != 0) continue;
     const u32 index = GetId225TableEntry(id);

@@ -246,6 +246,11 @@ TEST_F(SaveSlotsTest, RebuildingTheTemplatesTakesMappedIdsAndAtMostElevenParts) 
   EXPECT_EQ(guest::View<SaveSlot>(GetIdRecord(40))->derivedValue, 0x33u);
   EXPECT_EQ(SaveDataA->slots[3].entries[1].itemId, 0xFFFFu);
 
+  // A list count without its list names no entry.
+  testing_support::PlantedTuningTables->idListSet.lists[0] = 0;
+  RebuildTemplateItems();
+  EXPECT_EQ(SaveTemplateBlock->items[12][10].key, 0xFFFFu);
+
   *TuningTablesInstance = 0;
   SaveTemplateBlock->items[12][10].key = 1;
   RebuildTemplateItems();  // no catalogue: nothing
