@@ -1,5 +1,7 @@
 #include "game/app/save_slot_transfer.h"
 
+#include <cstddef>
+
 #include "console/crt/memory.h"
 #include "game/core/memory_block.h"
 #include "runtime/memory/guest_memory.h"
@@ -8,8 +10,8 @@ namespace game {
 
 namespace {
 
-constexpr u32 kFirstBlock = 420;
-constexpr u32 kSecondBlock = 132;
+constexpr u32 kFirstBlock = offsetof(SaveSlot, partIds);
+constexpr u32 kSecondBlock = sizeof(SaveSlot::partIds);
 constexpr u32 kSlotByte = 568;
 constexpr u32 kLiveByte = 1552;
 constexpr u32 kRunLength = 67;

@@ -13,6 +13,8 @@ namespace {
 
 using SaveSlotTransferTest = testing_support::KernelTest;
 
+constexpr u32 kTransferSlotSize = sizeof(SaveSlot);
+
 // Slot offset -> live offset of every transferred byte.
 std::vector<std::pair<u32, u32>> TransferredBytes() {
   std::vector<std::pair<u32, u32>> bytes;
@@ -28,20 +30,20 @@ void Fill(u32 address, u32 size, u8 seed) {
 
 TEST_F(SaveSlotTransferTest, OnlyTheSavedRangesMove) {
   guest::StackFrame frame;
-  const u32 slot = frame.Alloc(kSaveSlotSize);
+  const u32 slot = frame.Alloc(kTransferSlotSize);
   const u32 live = frame.Alloc(kLiveSaveRecordSize);
-  Fill(slot, kSaveSlotSize, 1);
+  Fill(slot, kTransferSlotSize, 1);
   Fill(live, kLiveSaveRecordSize, 100);
-  const std::vector<u8> slot_before(guest::HostAddress(slot), guest::HostAddress(slot) + kSaveSlotSize);
+  const std::vector<u8> slot_before(guest::HostAddress(slot), guest::HostAddress(slot) + kTransferSlotSize);
   const std::vector<u8> live_before(guest::HostAddress(live), guest::HostAddress(live) + kLiveSaveRecordSize);
 
   SaveSlotFromLive(slot, live);
-  std::vector<bool> written(kSaveSlotSize, false);
+  std::vector<bool> written(kTransferSlotSize, false);
   for (const auto& [s, l] : TransferredBytes()) {
     EXPECT_EQ(guest::Load8(slot + s), live_before[l]) << s;
     written[s] = true;
   }
-  for (u32 s = 0; s < kSaveSlotSize; ++s) {
+  for (u32 s = 0; s < kTransferSlotSize; ++s) {
     if (!written[s]) {
       EXPECT_EQ(guest::Load8(slot + s), slot_before[s]) << "slot byte " << s << " is not saved";
     }

@@ -41,12 +41,12 @@ enum StaticInitOrder : int {
   kStaticInitRingThirdWord = kGameStaticInitBase + 11,
   // Ring components: the two vectors.
   kStaticInitRingVectors = kGameStaticInitBase + 12,
-  // Save data: save block A's body and slot area (InitSaveDataBody).
+  // Save data: save block A's body and slot area (InitSaveDataBody, then InitSaveSlotArray).
   kStaticInitSaveBlockA = kGameStaticInitBase + 13,
-  // Save data: the record table after save block A (InitSaveSlotArray).
+  // Save data: the record table after save block A, the template block (InitTemplateItems).
   kStaticInitSaveRecordTable = kGameStaticInitBase + 14,
-  // Save data: save block B's first record and its 1,000-entry table (InitTemplateItems); exit
-  // destructor of the first record.
+  // Save data: save block B's first record (InitExtraSettingsRecord) and its 1,000-entry table
+  // (FlagPair::Init on each pair of the pair set); exit destructor of the first record.
   kStaticInitSaveBlockB = kGameStaticInitBase + 15,
   // Controller input: the default input binding.
   kStaticInitDefaultInputBinding = kGameStaticInitBase + 16,

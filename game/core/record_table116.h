@@ -34,7 +34,8 @@ struct TableRecord116 {
   /*0x64*/ be<u16> value;
   /*0x66*/ u8 pad_66[0x0A];
   /*0x70*/ u8 listingState;
-  /*0x71*/ u8 pad_71[3];
+  /*0x71*/ u8 contentBacked;  // non-zero: the record comes with additional content
+  /*0x72*/ u8 pad_72[2];
 };
 GUEST_OFFSET(TableRecord116, nameMark, 83);
 GUEST_OFFSET(TableRecord116, group, 94);
@@ -42,6 +43,7 @@ GUEST_OFFSET(TableRecord116, subGroup, 96);
 GUEST_OFFSET(TableRecord116, nameText, 98);
 GUEST_OFFSET(TableRecord116, value, 100);
 GUEST_OFFSET(TableRecord116, listingState, 112);
+GUEST_OFFSET(TableRecord116, contentBacked, 113);
 GUEST_SIZE(TableRecord116, kTableRecord116Size);
 
 struct TableRecord116Link {

@@ -24,7 +24,8 @@ void InitGameInstanceHeader(u32 header) {
   h.word8 = 0;
   ZeroMemory(header + offsetof(GameInstanceHeader, presenceSummary), 8);
   ZeroMemory(header + offsetof(GameInstanceHeader, presence), 32);
-  for (auto& word : h.word19) word = 0;
+  h.saveSlot = 0;
+  for (auto& word : h.word20) word = 0;
 }
 
 }  // namespace game

@@ -18,12 +18,14 @@ struct GameInstanceHeader {
   /*0x1C*/ be<u32> word8;
   /*0x20*/ be<u32> presenceSummary[2];
   /*0x28*/ be<u32> presence[8];
-  /*0x48*/ be<u32> word19[5];  // words 19 to 23
+  /*0x48*/ be<u32> saveSlot;   // the remembered save slot, 0..6
+  /*0x4C*/ be<u32> word20[4];  // words 20 to 23
 
   // Writes the defaults and returns `header`.
   static u32 Construct(u32 header);
 };
 GUEST_OFFSET(GameInstanceHeader, presence, 0x28);
+GUEST_OFFSET(GameInstanceHeader, saveSlot, 0x48);
 GUEST_SIZE(GameInstanceHeader, 92);
 
 void InitGameInstanceHeader(u32 header);

@@ -56,7 +56,7 @@ RenderSetupBlock* Current(u32 object) {
   return RenderSetupBlockAt(s->blocks + slot * sizeof(RenderSetupBlock));
 }
 
-void Set4(be<f32>* v, f32 x, f32 y, f32 z, f32 w) {
+void SetSetupVector4(be<f32>* v, f32 x, f32 y, f32 z, f32 w) {
   v[0] = x;
   v[1] = y;
   v[2] = z;
@@ -74,12 +74,12 @@ void ConstructBlock(u32 block) {
   b->word4 = 0;
   b->pair1[0] = 0;
   b->pair1[1] = 0;
-  Set4(b->vector1, 0, 0, 0, 1);
-  Set4(b->vector2, 0, 0, 0, 1);
-  Set4(b->vector3, 0, 0, 0, 1);
+  SetSetupVector4(b->vector1, 0, 0, 0, 1);
+  SetSetupVector4(b->vector2, 0, 0, 0, 1);
+  SetSetupVector4(b->vector3, 0, 0, 0, 1);
   b->word5 = 0;
   b->word6 = 0;
-  Set4(b->vector4, 0, 0, 0, 0);
+  SetSetupVector4(b->vector4, 0, 0, 0, 0);
   b->pair2[0] = 0;
   b->pair2[1] = 0;
   b->word7 = 0;
@@ -91,13 +91,13 @@ void ConstructBlock(u32 block) {
 u32 RenderSetupObject::Construct(u32 object) {
   RenderSetupObject* o = guest::View<RenderSetupObject>(object);
   o->classTable = VtableOnlyBaseTable.address();
-  for (u32 i = 0; i < kVectorCount; ++i) Set4(o->vectors[i], 0, 0, 0, 1);
-  for (u32 i = 0; i < 4; ++i) Set4(o->vectors[i], 0, 0, 1, 1);
-  Set4(o->vectors[8], 0, 0, 0, 0);
-  Set4(o->vectors[9], *RenderSetupA1, *RenderSetupA2, *RenderSetupA3, 1);
-  Set4(o->vectors[10], 1, 1, 1, 1);
-  Set4(o->vectors[15], *RenderSetupB1, *RenderSetupB2, *RenderSetupB3, 1);
-  Set4(o->vectors[16], *RenderSetupC1, *RenderSetupC1, *RenderSetupC2, 1);
+  for (u32 i = 0; i < kVectorCount; ++i) SetSetupVector4(o->vectors[i], 0, 0, 0, 1);
+  for (u32 i = 0; i < 4; ++i) SetSetupVector4(o->vectors[i], 0, 0, 1, 1);
+  SetSetupVector4(o->vectors[8], 0, 0, 0, 0);
+  SetSetupVector4(o->vectors[9], *RenderSetupA1, *RenderSetupA2, *RenderSetupA3, 1);
+  SetSetupVector4(o->vectors[10], 1, 1, 1, 1);
+  SetSetupVector4(o->vectors[15], *RenderSetupB1, *RenderSetupB2, *RenderSetupB3, 1);
+  SetSetupVector4(o->vectors[16], *RenderSetupC1, *RenderSetupC1, *RenderSetupC2, 1);
   return object;
 }
 

@@ -34,6 +34,33 @@ u32 GetRowColumnEntry(u32 table, s32 row, s32 column, u32 key) {
   return c->records + index * kRowColumnRecordSize;
 }
 
+s32 GetRowColumnEntryField(u32 table, s32 row, s32 column, u32 key, u32 kind) {
+  const u32 address = GetRowColumnEntry(table, row, column, key);
+  if (address == 0) return 0;
+  const RowColumnRecord& r = *guest::View<RowColumnRecord>(address);
+  if (kind >= 12 && kind <= 18) return r.kind12to18[kind - 12];
+  switch (kind) {
+    case 0: return r.kind0;
+    case 1: return r.kind1;
+    case 2: return r.kind2;
+    case 3: return r.kind3;
+    case 4: return r.kind4;
+    case 5: return r.kind5;
+    case 6: return r.kind6;
+    case 7: return r.kind7;
+    case 8: return r.kind8;
+    case 9: return r.kind9;
+    case 10: return r.kind10;
+    case 11: return r.rankIndex;
+    case 19: return r.levelFactorBase;
+    case 20: return r.factorColumn;
+    case 21: return r.kind21;
+    case 22: return r.kind22;
+    case 23: return r.kind23;
+    default: return 0;
+  }
+}
+
 s32 CompareRecordRank(u32 record, u32 rankIndex) {
   const s32 x = (*RecordRankValues)[rankIndex & 0xFF];
   const s32 y = (*RecordRankValues)[guest::View<RowColumnRecord>(record)->rankIndex];

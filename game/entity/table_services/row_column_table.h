@@ -72,6 +72,10 @@ u32 GetRowColumnCell(u32 table, s32 row, s32 column);
 // The record of the key's item in cell (row, column), or 0: the grid answers index 0 for a key it
 // does not hold, so such a key gives the cell's first record when the cell is not empty.
 u32 GetRowColumnEntry(u32 table, s32 row, s32 column, u32 key);
+// Field `kind` (0..23) of that record, sign-extended: 16-bit fields and the signed bytes of kinds
+// 2, 6, 8, 9 and 10 as signed values, the bytes of kinds 11 and 20..23 unsigned, kind 19 the word.
+// 0 without a record or for a kind of 24 or more.
+s32 GetRowColumnEntryField(u32 table, s32 row, s32 column, u32 key, u32 kind);
 
 // Ranks of the rank indices 0..255 (game data; all 0 until it installs them).
 extern guest::Constant<be<s32>[256]> RecordRankValues;

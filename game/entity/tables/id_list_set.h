@@ -37,6 +37,10 @@ struct IdListSet {
   // The first entry of list 2 x group + sub whose id equals `id` (16-bit, signed); 0 when there is
   // none or for a group or sub other than 0 and 1.
   static u32 FindEntry(u32 set, s32 id, u32 group, u32 sub);
+  // The number of entries of list 2 x group + sub; 0 without a set or for another group or sub.
+  static u32 GetCount(u32 set, u32 group, u32 sub);
+  // Entry `i` of that list; 0 when i is not below its count.
+  static u32 GetEntry(u32 set, u32 group, u32 sub, u32 i);
 };
 GUEST_OFFSET(IdListSet, counts, 0x04);
 GUEST_OFFSET(IdListSet, lists, 0x14);

@@ -38,5 +38,25 @@ TEST_F(IdListSetTest, EntriesAreFoundByTheirSignedIdInTheListOfGroupAndSub) {
   EXPECT_EQ(IdListSet::FindEntry(set, 5, 1, 1), 0u);
 }
 
+TEST_F(IdListSetTest, AListIsWalkedByCountAndIndex) {
+  const u32 set = IdListTestSet.address();
+  const u32 entries = IdListTestEntries.address();
+  IdListTestSet->counts[2] = 3;  // group 1, sub 0
+  IdListTestSet->lists[2] = entries;
+  struct Case {
+    u32 group, sub, i, count, entry;
+  } cases[] = {{1, 0, 0, 3, entries}, {1, 0, 2, 3, entries + 16}, {1, 0, 3, 3, 0},
+               {0, 0, 0, 0, 0},       {2, 0, 0, 0, 0},            {1, 2, 0, 0, 0}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(IdListSet::GetCount(set, c.group, c.sub), c.count) << c.group << c.sub;
+    EXPECT_EQ(IdListSet::GetEntry(set, c.group, c.sub, c.i), c.entry) << c.group << c.sub << " " << c.i;
+  }
+  EXPECT_EQ(IdListSet::GetCount(0, 1, 0), 0u);
+  EXPECT_EQ(IdListSet::GetEntry(0, 1, 0, 0), 0u);
+  // A count without a list gives no entry.
+  IdListTestSet->lists[2] = 0;
+  EXPECT_EQ(IdListSet::GetEntry(set, 1, 0, 1), 0u);
+}
+
 }  // namespace
 }  // namespace game

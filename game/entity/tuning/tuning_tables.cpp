@@ -18,6 +18,11 @@ u32 GetTuningIdListSet() {
   return tables != 0 ? tables + offsetof(TuningTables, idListSet) : 0;
 }
 
+u32 GetTuningValueProfiles() {
+  const u32 tables = *TuningTablesInstance;
+  return tables != 0 ? tables + offsetof(TuningTables, valueProfiles) : 0;
+}
+
 u32 GetOneBasedEntry40(u32 tables, s32 index) {
   const TuningTable* table = guest::View<TuningTable>(guest::View<TuningTables>(tables)->table10);
   const s32 i = index - 1 < 0 ? 0 : index - 1;

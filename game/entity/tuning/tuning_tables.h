@@ -1,11 +1,12 @@
 // The tuning tables: the one object that holds the game's numeric tuning tables, loaded from a
 // keyed pack, and embeds the row-column record table. Its creation and loading come with its own
 // issue; until then the global word is 0 and every look-up here answers as for a missing object.
-// The layout is given as far as the embedded id-list set.
+// The layout is given as far as the embedded value-profile table.
 #pragma once
 
 #include "game/entity/table_services/row_column_table.h"
 #include "game/entity/tables/id_list_set.h"
+#include "game/entity/tables/value_profile_table.h"
 #include "runtime/base/types.h"
 #include "runtime/image/image_data.h"
 #include "runtime/memory/be.h"
@@ -47,12 +48,15 @@ struct TuningTables {
   /*0x69C*/ be<u32> table31;
   /*0x6A0*/ RowColumnRecordTable rowColumnTable;
   /*0x804*/ IdListSet idListSet;  // the default parts of each entity key
-  // Tables D, E and F follow; they come with the object's issue.
+  /*0x828*/ RecordArray noticeTable;    // 12-byte records
+  /*0x834*/ RecordArray valueProfiles;  // ValueProfiles
+  // Table F follows; it comes with the object's issue.
 };
 GUEST_OFFSET(TuningTables, table10, 0x644);
 GUEST_OFFSET(TuningTables, table17, 0x668);
 GUEST_OFFSET(TuningTables, rowColumnTable, 0x6A0);
 GUEST_OFFSET(TuningTables, idListSet, 0x804);
+GUEST_OFFSET(TuningTables, valueProfiles, 0x834);
 
 // The tuning tables, 0 while there are none.
 extern guest::Global<be<u32>> TuningTablesInstance;
@@ -61,6 +65,8 @@ extern guest::Global<be<u32>> TuningTablesInstance;
 u32 GetTuningRowColumnTable();
 // The embedded id-list set, 0 without the tuning tables.
 u32 GetTuningIdListSet();
+// The embedded value-profile table, 0 without the tuning tables.
+u32 GetTuningValueProfiles();
 // Record max(index - 1, 0) of table10 (40-byte records); the count is not consulted.
 u32 GetOneBasedEntry40(u32 tables, s32 index);
 // The first record of table11 whose threshold (its first s32) is at least the level clamped to

@@ -17,13 +17,13 @@ constexpr u32 kUp = 1;
 constexpr u32 kDown = 2;
 
 ListState& L(u32 object) { return guest::View<ScreenObject>(object)->listState; }
-FrameworkElement* E(u32 object) { return guest::View<FrameworkElement>(object + kElementOffset); }
+FrameworkElement* CursorElement(u32 object) { return guest::View<FrameworkElement>(object + kElementOffset); }
 void Notify(u32 object, u32 slot, u32 direction) {
   guest::CallVirtual<void>(object + kElementOffset, slot, direction);
 }
 
 void StepUp(u32 object, u32 notify) {
-  if (notify != 0) E(object)->moved = E(object)->moved | kMovedUp;
+  if (notify != 0) CursorElement(object)->moved = CursorElement(object)->moved | kMovedUp;
   ListState& l = L(object);
   l.rowInPage = l.rowInPage - 1;
   if (l.rowInPage < l.upperScrollRow) {
@@ -39,7 +39,7 @@ void StepUp(u32 object, u32 notify) {
       l.rowInPage = 0;
       l.topEntry = 0;
       if (notify != 0) {
-        E(object)->moved = E(object)->moved & ~kMovedUp;
+        CursorElement(object)->moved = CursorElement(object)->moved & ~kMovedUp;
         Notify(object, ScreenObject::kListRefusedSlot, kUp);
       }
       return;
@@ -49,7 +49,7 @@ void StepUp(u32 object, u32 notify) {
 }
 
 void StepDown(u32 object, u32 notify) {
-  if (notify != 0) E(object)->moved = E(object)->moved | kMovedDown;
+  if (notify != 0) CursorElement(object)->moved = CursorElement(object)->moved | kMovedDown;
   ListState& l = L(object);
   bool refused = false;
   l.rowInPage = l.rowInPage + 1;
@@ -66,7 +66,7 @@ void StepDown(u32 object, u32 notify) {
       l.topEntry = l.entryCount - l.rowsPerPage;
       l.rowInPage = l.rowsPerPage - 1;
       refused = true;
-      if (notify != 0) E(object)->moved = E(object)->moved & ~kMovedDown;
+      if (notify != 0) CursorElement(object)->moved = CursorElement(object)->moved & ~kMovedDown;
     }
   }
   if (l.rowInPage >= l.entryCount) l.rowInPage = l.wrap != 0 ? 0 : l.entryCount - 1;

@@ -12,6 +12,9 @@
 #include "game/flow/hmcl.h"
 #include "game/framework/family_a/screen_object.h"
 #include "game/framework/family_a/screen_object_context.h"
+#include "game/core/record_table116.h"
+#include "game/core/thread_heap_scope.h"
+#include "game/save/progress_inventory.h"
 #include "game/save/progress_model.h"
 #include "game/system/string_utilities.h"
 #include "runtime/cpu/function_registry.h"
@@ -159,10 +162,24 @@ u32 ScreenObject::ComparisonAddress(u32 mode) {
 }
 
 u32 ScreenObject::CollectOwnedLinks(u32 out, u32 capacity, u32 mode) {
-  // Variants 1 and 2 list only what the save data holds; its pair test (SaveDataBody::HasPair) is
-  // not available yet, so every link of the group is listed for them too.
   if (out == 0) return 0;
-  return CollectTableRecord116Links(out, capacity, static_cast<u16>(mode), 0);
+  if (mode != 1 && mode != 2) return CollectTableRecord116Links(out, capacity, static_cast<u16>(mode), 0);
+  // Variants 1 and 2 list only the records the save data holds: every link of the group is
+  // collected into a temporary array at the top of the last heap, then filtered into `out`.
+  ThreadHeapScope scope(GetLastHeapIndex(), kAllocateTopDown);
+  const u64 bytes = static_cast<u64>(capacity) * sizeof(TableRecord116Link);
+  const u32 links = OperatorNewArray(bytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<u32>(bytes));
+  if (links == 0) return 0;
+  const u32 collected = CollectTableRecord116Links(links, capacity, static_cast<u16>(mode), 0);
+  const u32 body = GetSaveDataBody();
+  u32 kept = 0;
+  for (u32 i = 0; i < collected; ++i) {
+    const TableRecord116Link& link = guest::View<TableRecord116Link>(links)[i];
+    if (HasFlagPair(body, mode, guest::Load16(link.record)) == 0) continue;
+    guest::View<TableRecord116Link>(out)[kept++] = link;
+  }
+  OperatorDelete(links);
+  return kept;
 }
 
 void ScreenObject::DescribeHighlighted(u32, u32 itemKey, s32 value) {

@@ -8,6 +8,8 @@
 #include "game/entity/tables/grid_table.h"
 #include "game/entity/tuning/tuning_tables.h"
 #include "game/framework/family_a/family_a_test_support.h"
+#include "game/core/record_table116.h"
+#include "game/entity/tables/content_records_test_support.h"
 #include "game/framework/family_a/screen_object.h"
 #include "game/save/progress_model.h"
 
@@ -179,6 +181,46 @@ TEST_F(ScreenItemServicesTest, EqualEntriesCompareEqualAndKeysBreakTiesBothWays)
     EXPECT_EQ(guest::Call<s32>(compare, 0u, a, b), -1) << mode;
     EXPECT_EQ(guest::Call<s32>(compare, 0u, b, a), 1) << mode;
   }
+}
+
+TEST_F(ScreenItemServicesTest, OwnedVariantsListOnlyTheRecordsTheSaveDataHolds) {
+  // Group 1: keys 10, 11, 12; group 3: key 20.
+  const struct {
+    u16 key, group;
+  } specs[] = {{10, 1}, {11, 1}, {20, 3}, {12, 1}};
+  const u32 records = Zeroed(4 * kTableRecord116Size);
+  for (u32 i = 0; i < 4; ++i) {
+    TableRecord116* r = guest::View<TableRecord116>(records + i * kTableRecord116Size);
+    r->key = specs[i].key;
+    r->group = specs[i].group;
+  }
+  const u32 table = Zeroed(sizeof(RecordTable116));
+  guest::View<RecordTable116>(table)->count = 4;
+  guest::View<RecordTable116>(table)->records = records;
+  *RecordTable116Ptr = table;
+  // Held: (1, 11) by a flag pair, (1, 12) as ready content.
+  SaveDataA->body.pairs[5] = FlagPair{{1}, {11}};
+  testing_support::PlantContentRecords({{5, 2100012, 2}, {5, 2100010, 1}});
+
+  const u32 out = Zeroed(8 * sizeof(TableRecord116Link));
+  const auto keys = [&](u32 count) {
+    std::vector<u32> k;
+    for (u32 i = 0; i < count; ++i) k.push_back(guest::Load16(guest::View<TableRecord116Link>(out)[i].record));
+    return k;
+  };
+  const u32 heap = GetThreadHeapIndex();
+  const u32 direction = GetThreadAllocationDirection();
+  EXPECT_EQ(keys(ScreenObject::CollectOwnedLinks(out, 8, 1)), (std::vector<u32>{11, 12}));
+  EXPECT_EQ(ScreenObject::CollectOwnedLinks(out, 8, 2), 0u);
+  // The filter looks only at the first `capacity` links of the group.
+  EXPECT_EQ(keys(ScreenObject::CollectOwnedLinks(out, 2, 1)), (std::vector<u32>{11}));
+  // Other variants list the whole group.
+  EXPECT_EQ(keys(ScreenObject::CollectOwnedLinks(out, 8, 3)), (std::vector<u32>{20}));
+  EXPECT_EQ(GetThreadHeapIndex(), heap);
+  EXPECT_EQ(GetThreadAllocationDirection(), direction);
+  // A capacity no heap can hold lists nothing.
+  EXPECT_EQ(ScreenObject::CollectOwnedLinks(out, 0x20000000u, 1), 0u);
+  *RecordTable116Ptr = 0;
 }
 
 }  // namespace

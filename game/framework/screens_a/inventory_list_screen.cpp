@@ -38,7 +38,7 @@ constexpr u32 kCueMaskAdded = 0xC0;
 constexpr u32 kCueMaskToggled = 0x10;
 // The trial part list: one item id per category 0..10.
 constexpr u32 kTrialPartCount = 11;
-u32 ObjectOf(u32 element) { return element - kElementOffset; }
+u32 InventoryObjectOf(u32 element) { return element - kElementOffset; }
 u32 Context() { return *ScreenObjectContextInstance; }
 
 InventoryEntry Highlighted(u32 object) { return *guest::View<InventoryEntry>(InventoryListScreen::HighlightedEntry(object)); }
@@ -268,11 +268,11 @@ void InventoryListScreen::Update(u32 object) {
 
 void InventoryListScreen::OnItemFocus(u32 element) {
   SO::StepPulse(element);
-  FocusHighlighted(ObjectOf(element));
+  FocusHighlighted(InventoryObjectOf(element));
 }
 
 void InventoryListScreen::OnCycleSort(u32 element) {
-  const u32 object = ObjectOf(element);
+  const u32 object = InventoryObjectOf(element);
   SortEntries(object, (InventoryListScreenAt(object)->sortMode + 1) % kInventorySortModes);
   if (EntityAssembler::IsListedId(0) != 0) {
     guest::CallVirtual<void>(object, SO::kRefreshAssemblySlot, 0u,
@@ -282,7 +282,7 @@ void InventoryListScreen::OnCycleSort(u32 element) {
 }
 
 void InventoryListScreen::OnAccept(u32 element) {
-  const u32 object = ObjectOf(element);
+  const u32 object = InventoryObjectOf(element);
   if (IsEmpty(object)) return;
   const u32 category = InventoryListScreenAt(object)->categoryKey;
   const InventoryEntry e = Highlighted(object);

@@ -45,7 +45,7 @@ constexpr s32 kPartListTypeB = 25;
 constexpr s32 kOwnTypeA = 22;
 
 ItemSlotScreen* ItemSlotScreenAt(u32 screen) { return guest::View<ItemSlotScreen>(screen); }
-u32 ScreenOf(u32 element) { return element - kElementOffset; }
+u32 SlotScreenOf(u32 element) { return element - kElementOffset; }
 const ScreenCreateParams& Own(u32 screen) { return ItemSlotScreenAt(screen)->base.createParams; }
 ScreenCreateParams& Next(u32 screen) { return ItemSlotScreenAt(screen)->base.nextParams; }
 s32 ItemSlotOwnType(u32 screen) { return Own(screen).Get(ScreenCreateParams::kType); }
@@ -93,7 +93,7 @@ void LoadRowItems(u32 screen) {
   }
 }
 
-void SetParam(u32 screen, s32 column, s32 value) {
+void SetSlotScreenParam(u32 screen, s32 column, s32 value) {
   const u32 context = *ScreenObjectContextInstance;
   if (context != 0) ScreenObjectContext::SetScreenMemory(context, ItemSlotOwnType(screen), column, value);
 }
@@ -200,7 +200,7 @@ void ItemSlotScreen::Resume(u32 screen) {
 }
 
 void ItemSlotScreen::OnAccept(u32 element) {
-  const u32 screen = ScreenOf(element);
+  const u32 screen = SlotScreenOf(element);
   const s32 i = ScreenObject::ListIndex(screen);
   // The row comes from the list cursor; one outside the five rows names no row state to read.
   if (i < 0 || i > static_cast<s32>(kEndRow)) return;
@@ -223,9 +223,9 @@ void ItemSlotScreen::OnAccept(u32 element) {
 }
 
 void ItemSlotScreen::OnBack(u32 element) {
-  const u32 screen = ScreenOf(element);
-  SetParam(screen, kRowInPageColumn, 0);
-  SetParam(screen, kTopEntryColumn, 0);
+  const u32 screen = SlotScreenOf(element);
+  SetSlotScreenParam(screen, kRowInPageColumn, 0);
+  SetSlotScreenParam(screen, kTopEntryColumn, 0);
   ScreenCreateParams& next = Next(screen);
   next.Set(ScreenCreateParams::kLeavingBack, 1);
   next.Set(ScreenCreateParams::kType, kEndScreenType);
