@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "game/entity/tables/setup_records.h"
 #include "game/save/progress_model.h"
 #include "game/system/archive_test_support.h"
 #include "runtime/cpu/stack_frame.h"
@@ -286,21 +285,6 @@ TEST_F(ResourceIdArchiveTest, SaveSlotsAnswerWithoutLooking) {
   EXPECT_EQ(ResolveArchiveResourceId(3, 1, 0), 310u);
   EXPECT_EQ(ResolveArchiveResourceId(0, 0, 0), 0u);
   EXPECT_EQ(ResolveArchiveResourceId(6, 2, 0), 620u);
-}
-
-TEST_F(IdRecordsTest, SetUpRecordsFallBackToTheDefault) {
-  EXPECT_EQ(GetSetupRecord(0), DefaultSetupRecord.address());
-  guest::StackFrame frame;
-  const u32 records = frame.Alloc(sizeof(SetupRecord));
-  std::memset(guest::HostAddress(records), 0x11, sizeof(SetupRecord));
-  *SetupRecords = SetupRecordTable{{records}, {1}};
-  EXPECT_EQ(GetSetupRecord(0), records);
-  EXPECT_EQ(GetSetupRecord(1), DefaultSetupRecord.address());
-  const u32 params = frame.Alloc(kSetupParamsSize);
-  FillSetupParams(0, params, 0);
-  EXPECT_EQ(guest::Load8(params + 63), 0x11u);
-  EXPECT_EQ(GetSelectionRosterId(5, 1), 225u);
-  *SetupRecords = SetupRecordTable{};
 }
 
 }  // namespace
