@@ -11,8 +11,8 @@
 namespace game {
 namespace {
 
-constexpr int kMutations = 3000;
-constexpr u32 kSeed = 20261217;
+constexpr int kModelMutations = 3000;
+constexpr u32 kModelSeed = 20261217;
 
 std::vector<u8> Mutate(std::vector<u8> bytes, std::mt19937& random) {
   const int edits = 1 + static_cast<int>(random() % 4);
@@ -58,9 +58,9 @@ TEST_F(ModelMutationTest, MutatedModelsAreBuiltOrRefusedWithALogLineAndNeverLeak
     ASSERT_EQ(model_fuzzing::RunInput(seeds[i].data(), seeds[i].size()), "");
     EXPECT_FALSE(model_fuzzing::lastRefused) << i;
   }
-  std::mt19937 random(kSeed);
+  std::mt19937 random(kModelSeed);
   int refused = 0;
-  for (int i = 0; i < kMutations; ++i) {
+  for (int i = 0; i < kModelMutations; ++i) {
     const std::vector<u8> input = Mutate(seeds[random() % seeds.size()], random);
     testing_support::LogCapture log;
     ASSERT_EQ(model_fuzzing::RunInput(input.data(), input.size()), "") << "mutation " << i;
@@ -70,7 +70,7 @@ TEST_F(ModelMutationTest, MutatedModelsAreBuiltOrRefusedWithALogLineAndNeverLeak
     }
   }
   // The mutations reach the checks.
-  EXPECT_GT(refused, kMutations / 10);
+  EXPECT_GT(refused, kModelMutations / 10);
 }
 
 }  // namespace

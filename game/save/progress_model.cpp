@@ -99,6 +99,18 @@ u32 GetIdRecord(u32 id) {
   return guest::AddressOf(SaveTemplateBlock->firstParts[index]);
 }
 
+u32 GetSaveSlotEntries(u32 index) {
+  if (index >= kSaveSlotCount) return 0;
+  return guest::AddressOf(SaveDataA->slots[index].entries);
+}
+
+u32 GetIdRecordLevelEntries(u32 id) {
+  if (IsIndexBelow7(static_cast<s32>(id)) != 0) return 0;
+  const u32 index = TemplateIndex(id);
+  if (index == kTemplateRecordCount) return 0;
+  return guest::AddressOf(SaveTemplateBlock->items[index]);
+}
+
 u32 GetIdPartBlock(u32 id) {
   if (IsIndexBelow7(id) != 0) return GetSaveDataSlot(id) + offsetof(SaveSlot, partIds);
   const u32 index = TemplateIndex(id);

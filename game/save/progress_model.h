@@ -172,6 +172,11 @@ void InitSlotArray11(u32 entries);
 u32 GetIdRecord(u32 id);
 // The id's 132-byte part block: a slot's bytes 420..551 or the roster's; 0 without a record.
 u32 GetIdPartBlock(u32 id);
+// Save slot `index`'s eleven entries; 0 outside 0..6.
+u32 GetSaveSlotEntries(u32 index);
+// The eleven level entries {column, key, ...} of a fixed roster id's record; 0 for a save-slot
+// id or an id without record.
+u32 GetIdRecordLevelEntries(u32 id);
 
 // Copies a 100-byte part record (u16, eight bytes, three u16, seven bytes, a byte, nineteen words:
 // the copy equals the source byte for byte).
