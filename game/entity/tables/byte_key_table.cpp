@@ -78,8 +78,17 @@ u32 FindByteKeyRecord(u32 key) {
   const u32 held = HeldByteKeyRecords();
   if (held == 0 || key > 0xFF) return 0;
   const ByteKeyRecord* records = ByteKeyRecordAt(0);
-  for (u32 i = 0; i < held; ++i) {
-    if (records[i].key == key) return ByteKeyRecords->records + i * kByteKeyRecordSize;
+  const u8 wanted = static_cast<u8>(key);
+  // Four records a step: the screens ask for keys many times a frame.
+  u32 i = 0;
+  for (; i + 4 <= held; i += 4) {
+    if (records[i].key == wanted || records[i + 1].key == wanted || records[i + 2].key == wanted ||
+        records[i + 3].key == wanted) {
+      break;
+    }
+  }
+  for (; i < held; ++i) {
+    if (records[i].key == wanted) return ByteKeyRecords->records + i * kByteKeyRecordSize;
   }
   return 0;
 }

@@ -36,11 +36,13 @@ IdTable* ItemTable() {
 
 // The entry of `id`, or 0 when the table holds none that far.
 const ItemIdEntry* ItemEntryOf(u32 id) {
-  const IdTable* table = ItemTable();
-  if (table == nullptr) return nullptr;
-  const s32 count = table->entryCount;
-  if (table->entries == 0 || count <= 0 || id >= static_cast<u32>(count)) return nullptr;
-  return guest::View<ItemIdEntry>(table->entries + id * sizeof(ItemIdEntry));
+  const u32 address = *ItemIdTable;
+  if (address == 0) return nullptr;
+  const IdTable& table = *guest::View<IdTable>(address);
+  const u32 entries = table.entries;
+  const s32 count = table.entryCount;
+  if (entries == 0 || count <= 0 || id >= static_cast<u32>(count)) return nullptr;
+  return guest::View<ItemIdEntry>(entries + id * sizeof(ItemIdEntry));
 }
 
 bool ItemExists(u32 id) {
@@ -134,16 +136,17 @@ void LoadItemLinks(u32 block, u32 size) {
 u32 IsItemIdAvailable(u32 id, u32 mask) {
   const ItemIdEntry* entry = ItemEntryOf(id);
   if (entry == nullptr || entry->present == 0) return 0;
+  const u32 service = *ContentServiceInstance;
   if (id >= kFirstContentKind1Item && id < kFirstContentKind3Item) {
-    return AskContentService(ContentService::IsKind1RecordReady, id - kContentKind1IdBase);
+    return service != 0 ? ContentService::IsKind1RecordReady(service, id - kContentKind1IdBase) : 0;
   }
   if ((entry->defaultFlags & kItemIdAvailableFromStart) != 0) return 1;
-  if (AskContentService(ContentService::IsKind5RecordPresent, id) != 0 &&
-      AskContentService(ContentService::IsKind5RecordReady, id) != 0) {
+  if (service != 0 && ContentService::IsKind5RecordPresent(service, id) != 0 &&
+      ContentService::IsKind5RecordReady(service, id) != 0) {
     return 1;
   }
   if (id >= kFirstContentKind3Item && id <= kLastContentItem) {
-    return AskContentService(ContentService::IsKind3RecordReady, id - kContentKind3IdBase);
+    return service != 0 ? ContentService::IsKind3RecordReady(service, id - kContentKind3IdBase) : 0;
   }
   if (!HasSavedFlags(id)) return 0;
   return (SaveDataB->itemFlags[id] & mask) != 0 ? 1 : 0;
