@@ -1,5 +1,6 @@
 #include "game/entity/tables/byte_key_table.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "game/core/allocation.h"
@@ -72,6 +73,16 @@ void LoadByteKeyRecords(u32 block, u32 size) {
   ClearUnbackedUnlocks();
 }
 
+namespace {
+
+// Byte `offset` of the key's record, 0 without record.
+u32 ByteOfKeyRecord(u32 key, size_t offset) {
+  const u32 record = FindByteKeyRecord(key);
+  return record != 0 ? guest::Load8(record + static_cast<u32>(offset)) : 0;
+}
+
+}  // namespace
+
 u32 GetByteKeyRecordCount() { return static_cast<u32>(static_cast<s32>(ByteKeyRecords->count)); }
 
 u32 FindByteKeyRecord(u32 key) {
@@ -102,25 +113,10 @@ u32 MapByteKeyAlias(u32 alias) {
   return kUnknownByteKeyAlias;
 }
 
-u32 GetByteKeyRecordByte24(u32 key) {
-  const u32 record = FindByteKeyRecord(key);
-  return record != 0 ? guest::View<ByteKeyRecord>(record)->byte24 : 0;
-}
-
-u32 GetByteKeyRecordByte27(u32 key) {
-  const u32 record = FindByteKeyRecord(key);
-  return record != 0 ? guest::View<ByteKeyRecord>(record)->byte27 : 0;
-}
-
-u32 GetByteKeyRecordByte28(u32 key) {
-  const u32 record = FindByteKeyRecord(key);
-  return record != 0 ? guest::View<ByteKeyRecord>(record)->byte28 : 0;
-}
-
-u32 GetByteKeyRecordContentFlag(u32 key) {
-  const u32 record = FindByteKeyRecord(key);
-  return record != 0 ? guest::View<ByteKeyRecord>(record)->contentFlag : 0;
-}
+u32 GetByteKeyRecordByte24(u32 key) { return ByteOfKeyRecord(key, offsetof(ByteKeyRecord, byte24)); }
+u32 GetByteKeyRecordByte27(u32 key) { return ByteOfKeyRecord(key, offsetof(ByteKeyRecord, byte27)); }
+u32 GetByteKeyRecordByte28(u32 key) { return ByteOfKeyRecord(key, offsetof(ByteKeyRecord, byte28)); }
+u32 GetByteKeyRecordContentFlag(u32 key) { return ByteOfKeyRecord(key, offsetof(ByteKeyRecord, contentFlag)); }
 
 // Reached through the tuning loader's callback table.
 GUEST_FUNCTION_AUTO(LoadByteKeyRecords);
