@@ -225,8 +225,11 @@ TEST_F(EngineServicesMemoryTest, GameRecordDefaults) {
   EXPECT_EQ(global->optionRecord[44], 1u);
   for (u32 i = 31; i <= 37; ++i) EXPECT_EQ(global->optionRecord[i], 2u) << i;
   EXPECT_EQ(global->optionRecord[67], 1u);
-  EXPECT_EQ(global->optionRecord[30], 0u);
+  // The rest are the settings defaults.
+  EXPECT_EQ(global->optionRecord[30], 1u);
   EXPECT_EQ(global->optionRecord[38], 0u);
+  EXPECT_EQ(global->optionRecord[22], 88u);
+  EXPECT_EQ(global->optionRecord[72], 5u);
   DestroyGameInstance();
 }
 

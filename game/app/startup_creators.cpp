@@ -1,5 +1,7 @@
 #include "game/app/startup_creators.h"
 
+#include <cstddef>
+
 #include "game/app/content_service.h"
 #include "game/app/game_instance.h"
 #include "game/app/launch_data.h"
@@ -9,6 +11,7 @@
 #include "game/core/record_table116.h"
 #include "game/core/thread_heap_scope.h"
 #include "game/entity/play_state.h"
+#include "game/entity/tables/preset_table.h"
 #include "game/framework/setup/build_record_table.h"
 #include "game/framework/setup/slot_setup.h"
 #include "game/framework/slots/startup_input.h"
@@ -89,6 +92,7 @@ void InitGameRecordDefaults() {
   }
   GlobalGameRecord* global = guest::View<GlobalGameRecord>(GetGlobalGameRecord());
   global->drawTableIndex = 1;
+  InitPresetSettings(GetGlobalGameRecord() + static_cast<u32>(offsetof(GlobalGameRecord, optionRecord)), 1);
   global->optionRecord[kOptionSingle44] = 1;
   for (u32 i = kOptionRangeFirst; i <= kOptionRangeLast; ++i) global->optionRecord[i] = 2;
   global->optionRecord[kOptionSingle67] = 1;

@@ -34,6 +34,8 @@ constexpr s32 kMaxQuarters = 3;
 // the NUL only the bytes before it.
 std::string_view SymbolCharacter() {
   const u32 table = *LocalizedStringTablePtr;
+  // Before the string table exists there is no symbol to show.
+  if (table == 0) return {};
   const u32 text = guest::CallVirtual<u32>(table, kLocalizedStringGetStringSlot, kDecimalSymbolTextId);
   const std::string_view symbol = console::crt::ConsoleString(text);
   return symbol.empty() ? symbol : symbol.substr(0, CharacterStep(symbol, 0));

@@ -86,6 +86,8 @@ TEST_F(NumberTextTest, TheSymbolIsTheFirstCharacterOfText25033) {
   EXPECT_EQ(Decimal(7, 1), "\xE2\x82"
                            "7")
       << "a character cut off by the NUL adds only its bytes";
+  *game::LocalizedStringTablePtr = 0;
+  EXPECT_EQ(Decimal(1000, 1), "1,000") << "no symbol before the string table exists";
 }
 
 TEST_F(NumberTextTest, IntToDecimalStringWritesNothingWhenTheTextDoesNotFit) {

@@ -27,6 +27,9 @@ inline constexpr u32 kTemplateRecordCount = 175;
 inline constexpr u32 kSmallProgressRecordCount = 10;
 inline constexpr u32 kSettingsRecordSize = 76;
 inline constexpr u32 kExtraParamsSize = 22;
+// 135 presets and the packed default settings have a 7-byte entry in block B.
+inline constexpr u32 kPresetSaveEntryCount = 136;
+inline constexpr u32 kPresetSaveEntrySize = 7;
 // Item ids 0..87 have a saved flags byte in block B.
 inline constexpr u32 kSavedItemFlagCount = 88;
 inline constexpr u32 kItemCounterCount = 5;
@@ -201,7 +204,9 @@ struct SaveDataBBlock {
   /*0x0060*/ u8 head_060[2200];
   /*0x08F8*/ u8 settings[kSettingsRecordSize];  // the player's settings record
   /*0x0944*/ u8 extraParams[kExtraParamsSize];  // follows it
-  /*0x095A*/ u8 pad_095A[954];
+  // Per preset: settings bytes 0-2 and 21-24 of its choice; the last entry the packed defaults.
+  /*0x095A*/ u8 presetEntries[kPresetSaveEntryCount][kPresetSaveEntrySize];
+  /*0x0D12*/ u8 pad_0D12[2];
   /*0x0D14*/ ExtraSettingsRecord extraSettings;  // its header is the slot-reference record
   /*0x0DBC*/ PairSet contentRecord;
   /*0x1D6C*/ u8 pad_1D6C[8];
@@ -209,6 +214,7 @@ struct SaveDataBBlock {
 GUEST_OFFSET(SaveDataBBlock, saveNeeded, 4);
 GUEST_OFFSET(SaveDataBBlock, itemFlags, 8);
 GUEST_OFFSET(SaveDataBBlock, settings, 2296);
+GUEST_OFFSET(SaveDataBBlock, presetEntries, 2394);
 GUEST_OFFSET(SaveDataBBlock, extraSettings, 3348);
 GUEST_OFFSET(SaveDataBBlock, contentRecord, 3516);
 GUEST_OFFSET(SaveDataBBlock, contentRecord.pairs, 3532);

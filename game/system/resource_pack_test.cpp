@@ -68,6 +68,11 @@ TEST_F(ResourcePackTest, LooksUpKeysBySearchingTheSortedTable) {
   EXPECT_EQ(Read(ResourcePack::GetEntryData(pack, 4), 65), Bytes(65, 65));
   EXPECT_EQ(ResourcePack::GetEntryData(pack, 5), 0u);
   EXPECT_EQ(ResourcePack::GetEntryKey(pack, 5), 0u);
+  // By key: the entry's data and size, 0 for a key the pack does not hold.
+  EXPECT_EQ(ResourcePack::FindEntryData(pack, 17), ResourcePack::GetEntryData(pack, 2));
+  EXPECT_EQ(ResourcePack::FindEntrySize(pack, 17), 17u);
+  EXPECT_EQ(ResourcePack::FindEntryData(pack, 10), 0u);
+  EXPECT_EQ(ResourcePack::FindEntrySize(pack, 10), 0u);
 }
 
 TEST_F(ResourcePackTest, TableKeysAbove65535AreNeverFound) {

@@ -77,11 +77,27 @@ u32 BuildAndEvaluateRecord(u32 rowColumnTable, u32 table, u32 keys, u32 slot, u3
 // For c = 1..10: keys[c] = the 16-bit first field of the object's slot record whose id byte is c.
 // Returns 1.
 u32 CollectTenRecordValues(u32 ignored, u32 keys, u32 object);
+// For c = 1..10: keys[c] = the key of the save slot's entry c. Returns 1.
+u32 CollectSlotEntryValues(u32 slot, u32 keys);
+// The keys of a record id's level entries: for a save slot, the progress items its entries name;
+// for another id, its record's level list. Entries without a column or key, or with a column of
+// 11 or more, are skipped; a later entry for a column wins. Returns 1.
+u32 CollectRecordLevelIds(u32 ignored, u32 keys, u32 recordId);
+
+// The rating of an evaluated table, 0..99999, from the totals and the tuning tables' kind values
+// (0 without them or without the kind of level 10).
+s32 EvaluateRecordFloatFormula(u32 table);
 
 // Program constants of the evaluation (values chosen here; see the definitions).
 extern guest::Constant<be<f32>> LevelPercentScale;
 extern guest::Constant<be<f32>> LevelBalanceBias;
 extern guest::Constant<be<f32>> UpperColumnField3Weight;
 extern guest::Constant<be<f32>> UpperColumnField4Weight;
+// The rating: grades scale their fields by 1 + grade x the grade scale; the weighted sum, scaled,
+// is squared and multiplied by the factor, then rounded.
+extern guest::Constant<be<f32>> LevelRatingGradeScale;
+extern guest::Constant<be<f32>> LevelRatingSumScale;
+extern guest::Constant<be<f32>> LevelRatingFactor;
+extern guest::Constant<be<f32>> LevelRatingRounding;
 
 }  // namespace game

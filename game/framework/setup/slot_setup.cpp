@@ -7,7 +7,7 @@
 #include "game/core/heap.h"
 #include "game/core/thread_heap_scope.h"
 #include "game/entity/tables/id_records.h"
-#include "game/entity/tables/setup_records.h"
+#include "game/entity/tables/preset_table.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/cpu/stack_frame.h"
 #include "runtime/logging/log_categories.h"
@@ -184,24 +184,25 @@ void SetupSlotFromRecord(u32 setup, u32 setupId, u32 source) {
   s->state = 1;
   SlotSetup::ResetDefaultValues(setup);
   for (auto& sw : s->switches) sw = 1;
-  const SetupRecord* record = guest::View<SetupRecord>(GetSetupRecord(setupId));
-  s->selectionWord = record->defaultSelection;
+  // The preset's condition value is the set-up's default selection.
+  const PresetRecord* record = guest::View<PresetRecord>(GetSetupRecord(setupId));
+  s->selectionWord = record->conditionValue;
   SlotSetup::ResetLeadFromSelection(setup);
   SlotSetup::ResetPairsFromSelection(setup);
   for (u32 i = 0; i < kSlotSetupEntryCount; ++i) ClearEntry(setup, i);
-  for (u32 j = 0; j < kSetupMemberCount; ++j) {
+  for (u32 j = 0; j < kPresetPairCount; ++j) {
     EntryRecord& r = SlotSetupAt(setup)->entries[j].record;
-    r.byteG = record->members[j].memberGroup;                                 // groupByte
-    r.wordA = static_cast<u32>(static_cast<s32>(record->members[j].memberValue));  // entryValue
+    r.byteG = record->PairFirst(j);                                  // groupByte
+    r.wordA = static_cast<u32>(static_cast<s32>(record->PairSecond(j)));  // entryValue
   }
   SlotSetup::ResetRoster(setup);
 }
 
 void SetSetupSelection(u32 setup, u32 value) {
   constexpr u32 kDefaultSelectionRequest = 20;
-  const SetupRecord* record = guest::View<SetupRecord>(GetSetupRecord(SlotSetupAt(setup)->setupId));
+  const PresetRecord* record = guest::View<PresetRecord>(GetSetupRecord(SlotSetupAt(setup)->setupId));
   SlotSetupAt(setup)->selectionWord =
-      value == kDefaultSelectionRequest ? static_cast<u32>(record->defaultSelection) : value;
+      value == kDefaultSelectionRequest ? static_cast<u32>(record->conditionValue) : value;
   SlotSetup::ResetLeadFromSelection(setup);
   SlotSetup::ResetPairsFromSelection(setup);
 }

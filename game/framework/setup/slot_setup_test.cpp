@@ -7,7 +7,8 @@
 
 #include "game/core/allocation.h"
 #include "game/core/heap.h"
-#include "game/entity/tables/setup_records.h"
+#include "game/entity/tables/preset_table.h"
+#include "game/entity/tables/record_table_test_support.h"
 #include "game/framework/setup/setup_test_support.h"
 #include "game/render/startup/record_index_map.h"
 #include "runtime/cpu/stack_frame.h"
@@ -22,17 +23,21 @@ class SlotSetupTest : public setup_testing::SetupTest {
  protected:
   void SetUp() override {
     SetupTest::SetUp();
-    // Two set-up records; record 1 names groups and values for its members.
-    records_ = OperatorNew(2 * sizeof(SetupRecord));
-    ASSERT_NE(records_, 0u);
-    std::memset(guest::HostAddress(records_), 0, 2 * sizeof(SetupRecord));
-    SetupRecord& r = guest::View<SetupRecord>(records_)[kSetupId];
-    for (u32 i = 0; i < kSetupParamsSize; ++i) r.params[i] = static_cast<u8>(0x80 + i);
-    for (u32 j = 0; j < kSetupMemberCount; ++j) {
-      r.members[j] = SetupMember{static_cast<u8>(10 + j), static_cast<s8>(-1 - j)};
+    // The preset table; preset 1 names groups and values for its members, and its auxiliary
+    // record holds 0x10 + i in byte i (its choice, byte 2, not fixed by the record).
+    using namespace record_table_testing;
+    PresetSpec preset;
+    for (u32 j = 0; j < kPresetPairCount; ++j) {
+      preset.pairs[j][0] = static_cast<u8>(10 + j);
+      preset.pairs[j][1] = static_cast<u8>(-1 - static_cast<s32>(j));
     }
-    r.defaultSelection = kDefaultSelection;
-    *SetupRecords = SetupRecordTable{{records_}, {2}};
+    preset.conditionValue = kDefaultSelection;
+    const Bytes records = PresetRecordBlock({{kSetupId, preset}});
+    LoadPresetRecords(Place(kBlockAddress, records), static_cast<u32>(records.size()));
+    Bytes aux = PresetAuxBlock({});
+    for (u32 b = 0; b < kPresetAuxRecordSize; ++b) aux[8 + kSetupId * kPresetAuxRecordSize + b] = static_cast<u8>(0x10 + b);
+    LoadPresetAuxRecords(Place(kBlockAddress, aux), static_cast<u32>(aux.size()));
+    ASSERT_NE(*PresetTablePtr, 0u);
     // The player's settings in block B: byte i holds i, and the 22 bytes after them 200 + i.
     for (u32 i = 0; i < kSettingsRecordSize; ++i) SaveDataB->settings[i] = static_cast<u8>(i);
     for (u32 i = 0; i < kExtraParamsSize; ++i) SaveDataB->extraParams[i] = static_cast<u8>(200 + i);
@@ -40,9 +45,8 @@ class SlotSetupTest : public setup_testing::SetupTest {
     guest::View<SaveSlot>(GetSaveDataSlot(3))->styleByte = 9;
   }
   void TearDown() override {
-    *SetupRecords = SetupRecordTable{};
+    *PresetTablePtr = 0;
     *SlotList12Instance = 0;
-    FreeHeapBlock(records_, 1);
     SetupTest::TearDown();
   }
   static const EntryRecord& Entry(u32 i) { return S()->entries[i].record; }
@@ -54,8 +58,6 @@ class SlotSetupTest : public setup_testing::SetupTest {
   }
   // A fresh set-up of record 1 from the player's settings.
   void FromRecord() { SetupSlotFromRecord(setup_, kSetupId, 0); }
-
-  u32 records_ = 0;
 };
 
 TEST_F(SlotSetupTest, ConstructionDefaults) {
@@ -80,8 +82,9 @@ TEST_F(SlotSetupTest, SetupFromARecordTakesTheSettingsAndResetsEverything) {
   FromRecord();
   EXPECT_EQ(S()->state, 1u);
   EXPECT_EQ(S()->setupId, kSetupId);
-  EXPECT_EQ(S()->params[0], 0x80u);
-  EXPECT_EQ(S()->params[63], 0x80u + 63);
+  EXPECT_EQ(S()->params[0], 0x10u);
+  EXPECT_EQ(S()->params[63], 0x10u + 63);
+  EXPECT_EQ(S()->params[2], 1u) << "the choice: 1, as the player's settings byte 0 is 0";
   EXPECT_EQ(S()->settings[54], 54u);
   EXPECT_EQ(S()->extraParams[21], 221u);
   EXPECT_EQ(S()->selectionWord, kDefaultSelection);
@@ -90,7 +93,7 @@ TEST_F(SlotSetupTest, SetupFromARecordTakesTheSettingsAndResetsEverything) {
   EXPECT_EQ(S()->markByte, 255u);
   EXPECT_EQ(S()->ruleWord, 1u);
   EXPECT_EQ(S()->switches[3], 1u);
-  EXPECT_EQ(S()->defaultValues[2], 0);
+  EXPECT_EQ(S()->defaultValues[2], 102) << "settings byte 23 of the defaults";
   EXPECT_EQ(S()->leadId, 225u);
   EXPECT_EQ(S()->pairIds[1], 225u);
   EXPECT_EQ(S()->entries[4].rosterId, 512u);
