@@ -14,6 +14,10 @@ struct SerialObject {
   /*0x10*/ be<u32> listed;      // 1 while the object counts as a member of the registry's serial list
   /*0x14*/ u8 pad_14[4];
 
+  // Class-table slots.
+  static constexpr u32 kDeletingDestructorSlot = 0;
+  static constexpr u32 kSlotCount = 1;
+
   static u32 Construct(u32 object, u32 listed);
   static void Destruct(u32 object);
   static void DeletingDestructor(u32 object, u32 flags);

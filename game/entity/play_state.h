@@ -1,5 +1,6 @@
-// The play-state words shared by many subsystems: among them a deferred flag that changes only
-// between frames (from a request made during a frame) and a countdown. Reset at start-up.
+// The play-state words shared by many subsystems: the fighting entities by slot, a deferred flag
+// that changes only between frames (from a request made during a frame), a countdown and the time
+// scale of motion. Reset at start-up.
 #pragma once
 
 #include "runtime/base/types.h"
@@ -38,15 +39,32 @@ struct PlayStateGlobals {
 GUEST_SIZE(PlayStateGlobals, 0x5C);
 
 extern guest::Global<PlayStateGlobals> PlayState;
+
+// The fighting entities by slot (0 = empty); slots 0 and 1 are the two fighters the camera frames.
+// Not reset here: the entity build queue and the participant assignment fill it.
+inline constexpr u32 kEntitySlotCount = 9;
+extern guest::Global<be<u32>[kEntitySlotCount]> EntitySlotTable;
 // The position in the 256-entry random byte table that entity code reads and advances.
 extern guest::Global<u8> RandomByteCursor;
 // Set to 1 once the record-stream state has been reset at start-up.
 extern guest::Global<be<u32>> RecordStreamReady;
 
 void ResetPlayStateGlobals();
+// The reset, then the context word = `context`. A pending deferred-flag request is lost: callers
+// that keep it save and restore it around the call.
+void ResetPlayStateGlobalsWithContext(u32 context);
+// Entry `index` of EntitySlotTable; 0 for an index outside 0..8.
+u32 GetEntitySlotTableEntry(s32 index);
 void RequestDeferredFlag(s32 value);
 s32 GetRequestedDeferredFlag();
 u32 HasDeferredFlagRequest();
 void ClearDeferredFlagRequest();
+void SetPlayStateOption(u32 value);
+// When a step is due: the countdown becomes 0 during an online match (the game object table's
+// second header word set), else a negative countdown its absolute value and a positive one one
+// less; then the step request is cleared. Nothing when no step is due.
+void StepPlayStateCountdown();
+// The time scale times the display's frame step.
+f32 GetScaledFrameTime();
 
 }  // namespace game

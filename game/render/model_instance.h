@@ -177,7 +177,9 @@ struct ModelInstanceBase {
   /*0xE8*/ be<u32> wordAfterTextures;
   /*0xEC*/ be<u32> specialTextureBound;
 
-  // Class-table slots of the model classes.
+  // Class-table slots of the model classes (the pose update is SceneNode::kUpdateSlot).
+  static constexpr u32 kGetBoneSlot = 16;   // (object, index): the bone record, 0 without a resource
+  static constexpr u32 kFindBoneSlot = 17;  // (object, name): the bone's index, -1 when none
   static constexpr u32 kAfterPoseSlot = 24;
 
   static u32 Construct(u32 object);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/entity/assembler/entity_presenter.h"
+#include "game/entity/play_state.h"
 #include "game/entity/tables/grid_table.h"
 #include "game/framework/family_a/family_a_test_support.h"
 #include "game/render/display_modes.h"
@@ -32,7 +33,7 @@ class EntityAssemblerTest : public family_a_testing::FamilyAScreenTest {
   }
   void TearDown() override {
     *GridTableInstance = 0;
-    *PresentedGlobalEntity = 0;
+    (*EntitySlotTable)[0] = 0;
     DisplayRecordData->aspectSelector = 0;
     FamilyAScreenTest::TearDown();
   }
@@ -107,7 +108,7 @@ TEST_F(EntityAssemblerTest, TheBuildRecordAndTheCurrentEntityOfTheAssembledObjec
 
 TEST_F(EntityAssemblerTest, ThePresenterAnswersOnlyWhileActiveAndPresentsByItsMode) {
   const family_a_testing::PlantedAssembler p = PlantAssembler(0x5000);
-  *PresentedGlobalEntity = 0x7000;
+  (*EntitySlotTable)[0] = 0x7000;
   EXPECT_EQ(GetActiveBlock16(), 0u);
   EXPECT_EQ(GetCurrentPrimaryEntryWord(), 0u);
   const u32 presenter = OperatorNew(0x400);

@@ -1,6 +1,7 @@
 #include "game/entity/assembler/entity_presenter.h"
 
 #include "game/entity/assembler/entity_assembler.h"
+#include "game/entity/play_state.h"
 #include "game/render/display_modes.h"
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
@@ -9,7 +10,6 @@
 namespace game {
 
 GUEST_GLOBAL(be<u32>, EntityPresenterInstance, 0x824FE33C);
-GUEST_GLOBAL(be<u32>, PresentedGlobalEntity, 0x8247C7E4);
 // The camera shots of the menu screens: 0 the free view, 1 the fitted part, 2 the item preview.
 // Game data; the defaults look at the entity from in front at three distances.
 GUEST_DATA(CameraShot[kCameraPresetCount], CameraPresetsA, 0x82470918,
@@ -49,7 +49,7 @@ u32 GetCurrentPrimaryEntryWord() {
     case 3:
       return GetCurrentEntity(EntityAssembler::GetPrimary());
     case 2:
-      return *PresentedGlobalEntity;
+      return (*EntitySlotTable)[0];
     default:
       return 0;
   }

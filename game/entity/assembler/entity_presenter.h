@@ -1,5 +1,5 @@
 // The entity presenter as screens reach it: while it exists and is active it presents an entity
-// (the assembler's current one, or a global one) through its camera. Screens pick camera presets
+// (the assembler's current one, or the first fighter) through its camera. Screens pick camera presets
 // and preview items on the presented entity.
 #pragma once
 
@@ -43,14 +43,13 @@ struct PresenterCamera {
 
 // The presenter, 0 while there is none.
 extern guest::Global<be<u32>> EntityPresenterInstance;
-// The entity mode 2 presents.
-extern guest::Global<be<u32>> PresentedGlobalEntity;
 extern guest::Constant<CameraShot[kCameraPresetCount]> CameraPresetsA;
 extern guest::Constant<CameraShot[kCameraPresetCount]> CameraPresetsB;
 
 // The presenter's camera while the presenter exists and is active, else 0.
 u32 GetActiveBlock16();
-// The presented entity: modes 1 and 3 the assembler's current entity, mode 2 the global one; 0
+// The presented entity: modes 1 and 3 the assembler's current entity, mode 2 the first fighter
+// (entry 0 of EntitySlotTable); 0
 // without an active presenter.
 u32 GetCurrentPrimaryEntryWord();
 

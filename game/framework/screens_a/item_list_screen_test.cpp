@@ -12,6 +12,7 @@
 #include "game/core/localized_string_table.h"
 #include "game/entity/assembler/entity_assembler.h"
 #include "game/entity/assembler/entity_presenter.h"
+#include "game/entity/play_state.h"
 #include "game/framework/family_a/family_a_constants.h"
 #include "game/framework/family_a/family_a_test_support.h"
 #include "game/framework/family_a/screen_object_context.h"
@@ -62,7 +63,7 @@ class ItemListScreenTest : public FamilyAScreenTest {
   }
   void TearDown() override {
     *RecordTable116Ptr = 0;
-    *PresentedGlobalEntity = 0;
+    (*EntitySlotTable)[0] = 0;
     if (*LocalizedStringTablePtr != 0) DestroyLocalizedStringTable();
     FamilyAScreenTest::TearDown();
   }
@@ -125,7 +126,7 @@ class ItemListScreenTest : public FamilyAScreenTest {
     const u32 camera = presenter + static_cast<u32>(offsetof(EntityPresenter, camera));
     guest::Store32(camera, ItemListCameraTable.address());
     guest::Store32(camera + PresenterCamera::kPresetIndexOffset, kNoPreset);
-    *PresentedGlobalEntity = OperatorNew(64);
+    (*EntitySlotTable)[0] = OperatorNew(64);
     *EntityPresenterInstance = presenter;
     return camera;
   }
