@@ -109,7 +109,7 @@ class CueEngineTest : public testing_support::KernelTest {
     guest::WriteBytes(kSettingsBlock, settings.data(), settings.size());
     CueEngineParameters* p = guest::View<CueEngineParameters>(kParameters);
     *p = {};
-    p->lookAheadMs = 250;
+    p->lookAheadMs = look_ahead_ms_;
     p->settings = settings.empty() ? 0 : kSettingsBlock;
     p->settingsSize = static_cast<u32>(settings.size());
     p->notificationCallback = guest::FunctionAddress(&RecordCueNotification);
@@ -171,6 +171,16 @@ class CueEngineTest : public testing_support::KernelTest {
   }
   void DoWork() { EXPECT_EQ(DoCueEngineWork(cue_engine_), audio::kAudioOk); }
 
+  // Replaces the fixture's cue engine with one whose streaming banks read `look_ahead_ms` ahead.
+  void Reinitialize(u32 look_ahead_ms) {
+    ASSERT_EQ(ShutDownCueEngine(cue_engine_), audio::kAudioOk);
+    ASSERT_EQ(CreateCueEngine(0, kScratch), audio::kAudioOk);
+    cue_engine_ = guest::Load32(kScratch);
+    look_ahead_ms_ = look_ahead_ms;
+    ASSERT_EQ(Initialize(sample_data::CueSettingsBlock()), audio::kAudioOk);
+  }
+
+  u32 look_ahead_ms_ = 250;
   std::unique_ptr<testing_support::CaptureAudioSystem> capture_;
   u32 engine_ = 0;
   u32 master_ = 0;
