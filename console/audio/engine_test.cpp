@@ -20,9 +20,9 @@ size_t ThreadCount() {
   return count;
 }
 
-class EngineTest : public testing_support::KernelTest {};
+class AudioEngineTest : public testing_support::KernelTest {};
 
-TEST_F(EngineTest, AnEngineHasOneMasteringVoiceOfTheOutputsFormat) {
+TEST_F(AudioEngineTest, AnEngineHasOneMasteringVoiceOfTheOutputsFormat) {
   testing_support::CaptureAudioSystem capture(44100);
   ASSERT_EQ(CreateEngine(kOut, 0, 0x30), kAudioOk);
   const u32 engine = guest::Load32(kOut);
@@ -46,7 +46,7 @@ TEST_F(EngineTest, AnEngineHasOneMasteringVoiceOfTheOutputsFormat) {
   EXPECT_EQ(CreateEngine(0, 0, 0), kAudioInvalidArgument) << "nowhere to store it";
 }
 
-TEST_F(EngineTest, WithoutAnOutputTheEngineRendersIntoANullSinkWhoseThreadReleaseJoins) {
+TEST_F(AudioEngineTest, WithoutAnOutputTheEngineRendersIntoANullSinkWhoseThreadReleaseJoins) {
   ASSERT_EQ(zix::system::ActiveAudioSystem(), nullptr);
   const size_t before = ThreadCount();
   ASSERT_EQ(CreateEngine(kOut, 0, 0x30), kAudioOk);
@@ -63,7 +63,7 @@ TEST_F(EngineTest, WithoutAnOutputTheEngineRendersIntoANullSinkWhoseThreadReleas
   EXPECT_EQ(ThreadCount(), before);
 }
 
-TEST_F(EngineTest, ASecondEngineOnABusyOutputRendersSilently) {
+TEST_F(AudioEngineTest, ASecondEngineOnABusyOutputRendersSilently) {
   testing_support::CaptureAudioSystem capture;
   ASSERT_EQ(CreateEngine(kOut, 0, 0), kAudioOk);
   ASSERT_EQ(CreateEngine(kOut + 4, 0, 0), kAudioOk);
