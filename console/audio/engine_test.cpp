@@ -2,23 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "console/audio/audio_results.h"
 #include "runtime/memory/guest_memory.h"
 #include "testing/capture_audio_system.h"
 #include "testing/kernel_fixture.h"
+#include "testing/thread_count.h"
 
 namespace console::audio {
 namespace {
 
 constexpr u32 kOut = 0x5000'0000;
-
-size_t ThreadCount() {
-  size_t count = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
-  return count;
-}
 
 class AudioEngineTest : public testing_support::KernelTest {};
 
@@ -48,11 +41,11 @@ TEST_F(AudioEngineTest, AnEngineHasOneMasteringVoiceOfTheOutputsFormat) {
 
 TEST_F(AudioEngineTest, WithoutAnOutputTheEngineRendersIntoANullSinkWhoseThreadReleaseJoins) {
   ASSERT_EQ(zix::system::ActiveAudioSystem(), nullptr);
-  const size_t before = ThreadCount();
+  const size_t before = testing_support::ProcessThreadCount();
   ASSERT_EQ(CreateEngine(kOut, 0, 0x30), kAudioOk);
   const u32 engine = guest::Load32(kOut);
   EXPECT_EQ(FindEngine(engine)->format().sample_rate, 48000u);
-  EXPECT_EQ(ThreadCount(), before + 1) << "the null sink's";
+  EXPECT_EQ(testing_support::ProcessThreadCount(), before + 1) << "the null sink's";
   // A voice plays out at the host clock's pace.
   const std::shared_ptr<SourceVoice> voice = FindEngine(engine)->mixer().CreateVoice(1, 48000);
   voice->Submit({std::make_shared<const std::vector<float>>(480, 0.5f), 480});
@@ -60,7 +53,7 @@ TEST_F(AudioEngineTest, WithoutAnOutputTheEngineRendersIntoANullSinkWhoseThreadR
   voice->Start();
   EXPECT_TRUE(testing_support::Eventually([&] { return voice->finished(); }));
   EXPECT_EQ(ReleaseEngine(engine), 0u);
-  EXPECT_EQ(ThreadCount(), before);
+  EXPECT_EQ(testing_support::ProcessThreadCount(), before);
 }
 
 TEST_F(AudioEngineTest, ASecondEngineOnABusyOutputRendersSilently) {

@@ -106,6 +106,14 @@ bool StreamingWaveBank::ReadAt(u64 offset, std::span<u8> out) {
   return true;
 }
 
+VorbisStream::Reader StreamingWaveBank::WaveReader(const WaveEntry& wave) {
+  return [this, wave](u64 offset, void* out, size_t size) -> long {
+    if (offset >= wave.size) return 0;
+    const size_t n = static_cast<size_t>(std::min<u64>(size, wave.size - offset));
+    return ReadAt(wave.offset + offset, {static_cast<u8*>(out), n}) ? static_cast<long>(n) : -1;
+  };
+}
+
 bool StreamingWaveBank::Prepare(std::string* error) {
   u64 file_size = 0;
   if (zix::kernel::IsFailure(source_.file->QuerySize(&file_size)) || file_size < source_.offset) {
@@ -122,13 +130,8 @@ bool StreamingWaveBank::Prepare(std::string* error) {
       frames.push_back(wave.size / (2 * wave.channels));
       continue;
     }
-    const VorbisStream::Reader reader = [this, wave](u64 offset, void* out, size_t size) -> long {
-      if (offset >= wave.size) return 0;
-      const size_t n = static_cast<size_t>(std::min<u64>(size, wave.size - offset));
-      return ReadAt(wave.offset + offset, {static_cast<u8*>(out), n}) ? static_cast<long>(n) : -1;
-    };
     std::string reason;
-    const std::unique_ptr<VorbisStream> stream = VorbisStream::Open(reader, wave.size, &reason);
+    const std::unique_ptr<VorbisStream> stream = VorbisStream::Open(WaveReader(wave), wave.size, &reason);
     if (stream && (stream->channels() != wave.channels || stream->sample_rate() != wave.sample_rate)) {
       reason = fmt::format("{} channels at {} Hz, the entry says {} at {}", stream->channels(), stream->sample_rate(),
                            wave.channels, wave.sample_rate);
@@ -176,13 +179,8 @@ void StreamingWaveBank::Feed(Stream& stream) {
     AppendPcm16(bytes, *samples);
   } else {
     if (!stream.vorbis) {
-      const VorbisStream::Reader reader = [this, wave](u64 offset, void* out, size_t size) -> long {
-        if (offset >= wave.size) return 0;
-        const size_t n = static_cast<size_t>(std::min<u64>(size, wave.size - offset));
-        return ReadAt(wave.offset + offset, {static_cast<u8*>(out), n}) ? static_cast<long>(n) : -1;
-      };
       std::string reason;
-      stream.vorbis = VorbisStream::Open(reader, wave.size, &reason);
+      stream.vorbis = VorbisStream::Open(WaveReader(wave), wave.size, &reason);
       if (!stream.vorbis) return EndStream(stream, reason);
       if (stream.next != 0 && !stream.vorbis->Seek(stream.next)) return EndStream(stream, "its frames cannot be found");
     }

@@ -49,6 +49,8 @@ class StreamingWaveBank final : public WaveBank {
   void Run();
   bool Prepare(std::string* error);
   bool ReadAt(u64 offset, std::span<u8> out);
+  // Reads a wave's bytes from the file, for its Vorbis decoder.
+  VorbisStream::Reader WaveReader(const WaveEntry& wave);
   void Feed(Stream& stream);
   void EndStream(Stream& stream, const std::string& reason);
 

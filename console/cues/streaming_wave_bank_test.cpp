@@ -4,7 +4,7 @@
 
 #include <atomic>
 #include <cstring>
-#include <filesystem>
+#include <random>
 #include <thread>
 
 #include "console/cues/test_support.h"
@@ -13,6 +13,7 @@
 #include "runtime/kernel/virtual_file_system.h"
 #include "testing/log_capture.h"
 #include "testing/temp_folder.h"
+#include "testing/thread_count.h"
 #include "tools/sample_sound_data.h"
 
 namespace console::cues::test {
@@ -209,11 +210,7 @@ TEST_F(StreamingWaveBankTest, DestroyingTheBankWhilePlayingStopsItsReaderAndItsC
 }
 
 TEST_F(StreamingWaveBankTest, ShuttingTheCueEngineDownJoinsEveryReader) {
-  const auto threads = [] {
-    size_t count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
-    return count;
-  };
+  const auto threads = testing_support::ProcessThreadCount;
   const size_t before = threads();
   const u32 first = MakeStreamingBank(sample_data::SampleStreamingBank());
   ASSERT_EQ(SettledState(first), kWaveBankPrepared);
@@ -225,6 +222,51 @@ TEST_F(StreamingWaveBankTest, ShuttingTheCueEngineDownJoinsEveryReader) {
   EXPECT_EQ(BankState(first), kWaveBankPrepared) << "the bank stays an object until destroyed";
   EXPECT_EQ(DestroyWaveBank(first), kAudioOk);
   cue_engine_ = 0;
+}
+
+// The cue engine used from this thread while the output's thread renders and the reader streams.
+TEST_F(StreamingWaveBankTest, CuesComeAndGoWhileTheOutputRendersAndAReaderStreams) {
+  const u32 streamed = MakeStreamingBank(sample_data::SampleStreamingBank(), 0, 4);
+  ASSERT_EQ(SettledState(streamed), kWaveBankPrepared);
+  ASSERT_NE(MakeWaveBank(WaveBankBlock(0, {PcmWave(Ramp(2000)), PcmWave(Ramp(500, 2), 2, 22050)})), 0u);
+  const u32 bank = MakeSoundBank(
+      SoundBankBlock({CueSpec{0, 0, 0, 100}, CueSpec{0, 255, 1, 100}, CueSpec{1, 255, 0, 100}, CueSpec{1, 0, 0, 100}}));
+  std::atomic<bool> stop{false};
+  std::thread output([&] {
+    while (!stop) capture_->Render(128);
+  });
+  std::mt19937 random(59);
+  std::vector<u32> cues;
+  const auto any = [&] { return cues[random() % cues.size()]; };
+  for (int step = 0; step < 3000; ++step) {
+    const u32 action = random() % 8;
+    if (action < 2) {
+      if (const u32 cue = Play(bank, random() % 4); cue != 0) {
+        Register(cue, static_cast<u32>(step));
+        cues.push_back(cue);
+      }
+    } else if (action == 7 || cues.empty()) {
+      DoWork();
+    } else if (action == 2) {
+      PauseCue(any(), random() % 2);
+    } else if (action == 3) {
+      StopCue(any(), kStopImmediate);
+    } else if (action == 4) {
+      SetCueVariable(any(), kVolumeVariable, static_cast<f32>(random() % 101));
+    } else if (action == 5) {
+      State(any());
+    } else {
+      const size_t i = random() % cues.size();
+      EXPECT_EQ(DestroyCue(cues[i]), kAudioOk);
+      cues.erase(cues.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
+  EXPECT_EQ(DestroyWaveBank(streamed), kAudioOk);
+  stop = true;
+  output.join();
+  for (const u32 cue : cues) EXPECT_EQ(DestroyCue(cue), kAudioOk);
+  DoWork();
+  TakeNotifications();
 }
 
 }  // namespace
