@@ -68,12 +68,15 @@ TEST(SDLAudioSystemTest, SDLsThreadPullsFromTheRendererUntilStoppedAndOneRendere
 
   std::ifstream in(file, std::ios::binary);
   const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_GE(bytes.size(), 4096u * 8);
   std::vector<float> frames(bytes.size() / sizeof(float));
   std::memcpy(frames.data(), bytes.data(), frames.size() * sizeof(float));
+  // SDL writes silence while the device is paused, before the renderer started.
+  size_t start = 0;
+  while (2 * start + 2 < frames.size() && frames[2 * start + 2] != 0.001f) ++start;
+  ASSERT_GE(frames.size(), 2 * (start + 4096)) << "the renderer's frames are in the file";
   for (u32 i = 0; i < 4096; ++i) {
-    ASSERT_EQ(frames[2 * i], static_cast<float>(i % 1000) / 1000.0f) << i;
-    ASSERT_EQ(frames[2 * i + 1], -frames[2 * i]) << i;
+    ASSERT_EQ(frames[2 * (start + i)], static_cast<float>(i % 1000) / 1000.0f) << i;
+    ASSERT_EQ(frames[2 * (start + i) + 1], -frames[2 * (start + i)]) << i;
   }
 }
 
