@@ -45,6 +45,7 @@ Runtime::Runtime(fs::path game_data_root, fs::path user_data_root, fs::path upda
 
 Runtime::~Runtime() {
   if (input_system_ && system::ActiveInputSystem() == input_system_.get()) system::SetActiveInputSystem(nullptr);
+  if (audio_system_ && system::ActiveAudioSystem() == audio_system_.get()) system::SetActiveAudioSystem(nullptr);
   kernel::ShutdownKernel(kernel_state_.get());
   // The title's threads run console code over the services below; none may outlive them.
   if (launched_) kernel::ShutdownThreads();
@@ -80,7 +81,9 @@ u32 Runtime::Setup(const PPCImageInfo& image_info, RuntimeConfig config) {
   if (config.audio_factory) {
     // The runtime has no function dispatcher of its own: audio callbacks run on SDL's thread.
     audio_system_ = config.audio_factory(nullptr);
-    if (!audio_system_) CoreLog().warn("Runtime setup: no audio output; the title runs without sound");
+    // The title's audio engine then renders into a sink of its own, so its sounds still play out.
+    if (!audio_system_) CoreLog().info("Audio: no output device, audio is rendered silently");
+    system::SetActiveAudioSystem(audio_system_.get());
   }
   if (config.input_factory) {
     input_system_ = config.input_factory(config.reserved_flag);

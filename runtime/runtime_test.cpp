@@ -48,7 +48,6 @@ struct FakeGraphics : zix::system::GraphicsSystem {
   zix::system::GraphicsProvider* provider() override { return nullptr; }
   void InitializeShaderStorage(const fs::path&, uint32_t, bool) override {}
 };
-struct FakeAudio : zix::system::IAudioSystem {};
 struct FakeInput : zix::system::IInputSystem {
   explicit FakeInput(bool flag) : flag(flag) {}
   void AttachWindow(zix::ui::Window*) override {}
@@ -108,8 +107,9 @@ TEST_F(RuntimeTest, SetupBuildsTheKernelStateAndTheSystemsFromTheConfiguration) 
   EXPECT_EQ(zix::kernel::CurrentKernelState(), runtime.kernel_state());
   EXPECT_NE(runtime.kernel_state()->achievement_manager(), nullptr);
   EXPECT_EQ(runtime.graphics_system(), graphics_ptr);
-  EXPECT_EQ(runtime.audio_system(), nullptr);  // audio that cannot start is only a warning
-  EXPECT_TRUE(log.Has(spdlog::level::warn, "core", "Runtime setup: no audio output; the title runs without sound"));
+  EXPECT_EQ(runtime.audio_system(), nullptr);  // audio that cannot start is only a note in the log
+  EXPECT_EQ(zix::system::ActiveAudioSystem(), nullptr);
+  EXPECT_TRUE(log.Has(spdlog::level::info, "core", "Audio: no output device, audio is rendered silently"));
   ASSERT_NE(runtime.input_system(), nullptr);
   EXPECT_TRUE(static_cast<FakeInput*>(runtime.input_system())->flag);  // the configuration's final flag
   EXPECT_EQ(zix::system::ActiveInputSystem(), runtime.input_system()) << "console code reaches the runtime's";

@@ -23,6 +23,7 @@
 #include "tools/pack_builder.h"
 #include "tools/sample_font.h"
 #include "tools/sample_screen_layout.h"
+#include "tools/sample_sound_data.h"
 #include "tools/system_data_images.h"
 #include "tools/xex_images.h"
 
@@ -140,7 +141,8 @@ struct PackImage {
 
 std::vector<PackImage> PackImages() {
   return {{"FONT", PackBuilder().Add(0, FontFile(RenderedSampleFont().pages)).Build()},
-          {"VIBR", PackBuilder().Add(0, VibrationBank(SampleVibrationPatterns(), false)).Build()}};
+          {"VIBR", PackBuilder().Add(0, VibrationBank(SampleVibrationPatterns(), false)).Build()},
+          {kSampleSoundPackTag, SampleSoundPack()}};
 }
 
 // The sectors that packs laid out by LayOut take.
@@ -318,6 +320,7 @@ bool WriteSampleGameData(const fs::path& folder, std::string* error, std::vector
       {folder / names::kSampleNameListFile, NameList({names::kSampleArchiveName})},
       {folder / names::kSampleArchiveFile, ArchiveFile(FileSection(entries), SampleArchiveData())},
       {folder / kSampleStartupFile, SampleStartupFile()},
+      {folder / kSampleStreamingBankFile, SampleStreamingBank()},
   };
   std::error_code ec;
   fs::create_directories(folder, ec);

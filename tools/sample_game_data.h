@@ -35,7 +35,8 @@ std::vector<DirectoryEntry> SampleDirectoryEntries();
 std::vector<SampleArchiveEntry> SampleArchiveEntries();
 
 // Packs of the sample archive, after the filler data: a bitmap font (key 0, the file of the sample
-// font of tools/sample_font.h) and a vibration bank (key 0).
+// font of tools/sample_font.h), a vibration bank (key 0) and the sound pack of
+// tools/sample_sound_data.h ("SYST/SOND"). The streaming wave bank lies beside the archive.
 struct SamplePack {
   SampleArchiveEntry entry;
   std::vector<uint8_t> bytes;  // the pack; the entry's last 256-byte unit is padded with zeros
@@ -80,7 +81,7 @@ std::string SampleFileDigest(const std::vector<uint8_t>& bytes);
 // Writes default.xex (version 0.0.0.5, the sample title id) and default.xexp (0.0.0.5 to 0.0.2.5)
 // into `folder`, making it first; then the archive directory: a main directory with one section,
 // the name list naming its archive, and that archive (its own directory, its filler data and its
-// packs); and the start-up file. The fonts are rendered from a typeface first: without it nothing
+// packs); the start-up file and the streaming wave bank. The fonts are rendered from a typeface first: without it nothing
 // is written and the reason names the package to install. A file of one of those names that is not byte for byte the sample's own (the user's real
 // game data, a folder, anything else) is never replaced: then nothing is written, `kept` lists
 // those files, and the result is false with the reason. False too, with the reason, when a file cannot be written.

@@ -132,7 +132,7 @@ TEST(MakeSampleDataTest, WritesTheSampleAndNeverReplacesAFileThatIsNotItsOwn) {
     c.arrange(folder);
     const fs::path game = folder.path() / "game";
     const char* names[] = {"default.xex", "default.xexp", "archive.dir", "archive.lst", "data0.arc", "startup.pak",
-                           "sample-manifest.txt"};
+                           "stream.qwb", "sample-manifest.txt"};
     constexpr int kNames = std::size(names);
     fs::file_type type_before[kNames];
     std::string before[kNames];

@@ -19,17 +19,17 @@ constexpr u64 kMaxTexels = 64ull << 20;
 u32 Le16(const u8* p) { return p[0] | p[1] << 8; }
 u32 Le32(const u8* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<u32>(p[3]) << 24; }
 
-bool Fail(std::string* error, std::string reason) {
+bool RefuseImage(std::string* error, std::string reason) {
   *error = std::move(reason);
   return false;
 }
 
 bool CheckSize(u64 width, u64 height, u64 layers, std::string* error) {
-  if (width == 0 || height == 0 || layers == 0) return Fail(error, "empty image");
+  if (width == 0 || height == 0 || layers == 0) return RefuseImage(error, "empty image");
   if (width > kMaxImageEdge || height > kMaxImageEdge || layers > kMaxImageEdge) {
-    return Fail(error, "image edge above 8192");
+    return RefuseImage(error, "image edge above 8192");
   }
-  if (width * height * layers > kMaxTexels) return Fail(error, "image too large");
+  if (width * height * layers > kMaxTexels) return RefuseImage(error, "image too large");
   return true;
 }
 
@@ -99,7 +99,7 @@ bool DecodePngInto(const u8* data, size_t size, DecodedImage* image, std::string
 
 bool DecodePng(const u8* data, size_t size, DecodedImage* image, std::string* error) {
   std::string reason = "corrupt PNG";
-  if (!DecodePngInto(data, size, image, &reason)) return Fail(error, "PNG: " + reason);
+  if (!DecodePngInto(data, size, image, &reason)) return RefuseImage(error, "PNG: " + reason);
   return CheckSize(image->width, image->height, 1, error);
 }
 
@@ -180,28 +180,28 @@ bool DecodeJpegInto(const u8* data, size_t size, DecodedImage* image, char* reas
 
 bool DecodeJpeg(const u8* data, size_t size, DecodedImage* image, std::string* error) {
   char reason[JMSG_LENGTH_MAX] = "corrupt JPEG";
-  if (!DecodeJpegInto(data, size, image, reason)) return Fail(error, std::string("JPEG: ") + reason);
+  if (!DecodeJpegInto(data, size, image, reason)) return RefuseImage(error, std::string("JPEG: ") + reason);
   return CheckSize(image->width, image->height, 1, error);
 }
 
 // --- BMP ---
 
 bool DecodeBmp(const u8* data, size_t size, DecodedImage* image, std::string* error) {
-  if (size < 54) return Fail(error, "BMP: truncated header");
+  if (size < 54) return RefuseImage(error, "BMP: truncated header");
   const u32 pixel_offset = Le32(data + 10);
   const u32 header_size = Le32(data + 14);
-  if (header_size < 40 || header_size > size - 14) return Fail(error, "BMP: unsupported header");
+  if (header_size < 40 || header_size > size - 14) return RefuseImage(error, "BMP: unsupported header");
   const s32 width = static_cast<s32>(Le32(data + 18));
   const s32 height = static_cast<s32>(Le32(data + 22));
   const u32 bits = Le16(data + 28), compression = Le32(data + 30);
-  if (bits != 24 && bits != 32) return Fail(error, "BMP: only 24- and 32-bit images");
-  if (compression != 0 && !(compression == 3 && bits == 32)) return Fail(error, "BMP: compressed");
-  if (width <= 0 || height == 0 || height == INT32_MIN) return Fail(error, "BMP: bad size");
+  if (bits != 24 && bits != 32) return RefuseImage(error, "BMP: only 24- and 32-bit images");
+  if (compression != 0 && !(compression == 3 && bits == 32)) return RefuseImage(error, "BMP: compressed");
+  if (width <= 0 || height == 0 || height == INT32_MIN) return RefuseImage(error, "BMP: bad size");
   const bool top_down = height < 0;
   const u64 w = static_cast<u64>(width), h = top_down ? static_cast<u64>(-static_cast<s64>(height)) : height;
   if (!CheckSize(w, h, 1, error)) return false;
   const u64 stride = (w * (bits / 8) + 3) & ~3ull;
-  if (pixel_offset > size || stride * h > size - pixel_offset) return Fail(error, "BMP: truncated pixels");
+  if (pixel_offset > size || stride * h > size - pixel_offset) return RefuseImage(error, "BMP: truncated pixels");
   image->width = static_cast<u32>(w);
   image->height = static_cast<u32>(h);
   image->texels.resize(w * h);
@@ -246,9 +246,9 @@ u32 Channel(u32 value, u32 mask, u32 fallback) {
 }
 
 bool DecodeDds(const u8* data, size_t size, DecodedImage* image, std::string* error) {
-  if (size < 4 + kDdsHeaderSize) return Fail(error, "DDS: truncated header");
+  if (size < 4 + kDdsHeaderSize) return RefuseImage(error, "DDS: truncated header");
   const u8* h = data + 4;
-  if (Le32(h) != kDdsHeaderSize || Le32(h + 72) != 32) return Fail(error, "DDS: bad header size");
+  if (Le32(h) != kDdsHeaderSize || Le32(h + 72) != 32) return RefuseImage(error, "DDS: bad header size");
   const u32 flags = Le32(h + 4);
   const u32 height = Le32(h + 8), width = Le32(h + 12);
   const u32 depth_field = Le32(h + 20);
@@ -262,18 +262,18 @@ bool DecodeDds(const u8* data, size_t size, DecodedImage* image, std::string* er
     if (four_cc == FourCc("DXT1")) kind = kBc1;
     else if (four_cc == FourCc("DXT3")) kind = kBc2;
     else if (four_cc == FourCc("DXT5")) kind = kBc3;
-    else return Fail(error, "DDS: unsupported compression");
+    else return RefuseImage(error, "DDS: unsupported compression");
   } else if ((pf_flags & kPixelRgb) && rgb_bits == 32) {
     kind = kRgb32;
   } else {
-    return Fail(error, "DDS: only 32-bit colour and DXT1/3/5");
+    return RefuseImage(error, "DDS: only 32-bit colour and DXT1/3/5");
   }
 
   u32 layers = 1;
   image->shape = ImageShape::kPlain;
   if (caps2 & kCaps2Cube) {
-    if ((caps2 & kCaps2AllFaces) != kCaps2AllFaces) return Fail(error, "DDS: cube without all six faces");
-    if (width != height) return Fail(error, "DDS: cube faces are not square");
+    if ((caps2 & kCaps2AllFaces) != kCaps2AllFaces) return RefuseImage(error, "DDS: cube without all six faces");
+    if (width != height) return RefuseImage(error, "DDS: cube faces are not square");
     layers = 6;
     image->shape = ImageShape::kCube;
   } else if ((caps2 & kCaps2Volume) && (flags & kDdsFlagDepth)) {
@@ -282,7 +282,7 @@ bool DecodeDds(const u8* data, size_t size, DecodedImage* image, std::string* er
   }
   if (!CheckSize(width, height, layers, error)) return false;
   const u32 levels = (flags & kDdsFlagMipCount) && mip_field > 1 ? mip_field : 1;
-  if (levels > 32) return Fail(error, "DDS: bad level count");
+  if (levels > 32) return RefuseImage(error, "DDS: bad level count");
 
   // Bytes of one 2-D level.
   auto level_bytes = [&](u64 w, u64 h2) -> u64 {
@@ -297,7 +297,7 @@ bool DecodeDds(const u8* data, size_t size, DecodedImage* image, std::string* er
   }
   const u64 slice_bytes = level_bytes(width, height);
   const u64 needed = image->shape == ImageShape::kCube ? face_stride * 6 : slice_bytes * layers;
-  if (needed > size - 4 - kDdsHeaderSize) return Fail(error, "DDS: truncated pixels");
+  if (needed > size - 4 - kDdsHeaderSize) return RefuseImage(error, "DDS: truncated pixels");
 
   image->width = width;
   image->height = height;
@@ -342,7 +342,7 @@ bool DecodeImage(const u8* data, size_t size, DecodedImage* image, std::string* 
   *image = DecodedImage{};
   bool ok = false;
   if (data == nullptr || size < 4) {
-    return Fail(error, "not an image");
+    return RefuseImage(error, "not an image");
   } else if (size >= 8 && png_sig_cmp(data, 0, 8) == 0) {
     image->file = ImageFile::kPng;
     ok = DecodePng(data, size, image, error);
@@ -356,7 +356,7 @@ bool DecodeImage(const u8* data, size_t size, DecodedImage* image, std::string* 
     image->file = ImageFile::kDds;
     ok = DecodeDds(data, size, image, error);
   } else {
-    return Fail(error, "not an image of a supported kind");
+    return RefuseImage(error, "not an image of a supported kind");
   }
   if (!ok) *image = DecodedImage{};
   return ok;

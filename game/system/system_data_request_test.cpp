@@ -191,8 +191,11 @@ TEST_F(SystemDataRequestTest, TheSamplesFontAndVibrationPacksLoadThroughRequests
   zix::kernel::FileSystem().UnmountAll();
   zix::kernel::SetContentRoots(folder_.path() / "game-sample", folder_.path() / "user");
   Start(0);
+  // The font's and the vibration bank's packs come first; the sound pack follows them.
   const std::vector<sample_data::SamplePack> packs = sample_data::SamplePacks();
-  ASSERT_EQ(packs.size(), 2u);
+  ASSERT_EQ(packs.size(), 3u);
+  ASSERT_EQ(packs[0].entry.path, "SYST/FONT");
+  ASSERT_EQ(packs[1].entry.path, "SYST/VIBR");
 
   // The font: the pack's entry 0 is the font file.
   const Bytes fontPack = Receive(packs[0].entry.path, 1);

@@ -20,6 +20,7 @@ spdlog::logger& CoreLog();
 
 // The loggers of the other categories, one accessor each: every file of a category writes through it.
 inline spdlog::logger& AppLog() { return Logger("app"); }
+inline spdlog::logger& AudioLog() { return Logger("audio"); }
 inline spdlog::logger& CrtLog() { return Logger("crt"); }
 inline spdlog::logger& CtrpLog() { return Logger("ctrp"); }
 inline spdlog::logger& EntityLog() { return Logger("entity"); }
