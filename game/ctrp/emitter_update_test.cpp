@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <vector>
 
+#include "game/core/heap.h"
 #include "game/ctrp/ctrp_test_support.h"
 #include "game/ctrp/element_state.h"
+#include "game/system/resource_pack.h"
+#include "runtime/cpu/stack_frame.h"
+#include "tools/sample_effect.h"
+#include "tools/sample_game_data.h"
 
 namespace game {
 namespace {
@@ -177,6 +182,43 @@ TEST_F(CtrpEmitterUpdateTest, ARestartStartsTheTracksAgainFromFrameZero) {
   Frame();
   EXPECT_EQ(CtrpEmitter::IsFinished(emitter), 0u);
   EXPECT_EQ(HeldElements(emitter), 1u);
+}
+
+TEST_F(CtrpEmitterUpdateTest, TheSampleEffectHoldsWhatItsEmittingTrackMakes) {
+  const sample_data::CtrpBlockDescription sample = sample_data::SampleEffect();
+  // Found as an effect pack holds it: the instance's pack at key 0, the block at its key 0.
+  const std::vector<sample_data::SamplePack> packs = sample_data::SampleEffectPacks();
+  ASSERT_EQ(packs.size(), 1u);
+  EXPECT_EQ(packs[0].entry.path, "EFCT/SAMPLE");
+  guest::StackFrame frame;
+  const u32 pack = frame.Alloc(sizeof(ResourcePack));
+  ResourcePack::Init(pack, Place(packs[0].bytes), static_cast<u32>(packs[0].bytes.size()), 1);
+  const u32 instance = ResourcePack::OpenEntryAsPack(pack, static_cast<u32>(ResourcePack::FindKey(pack, 0)));
+  ASSERT_NE(instance, 0u);
+  const u32 entry = static_cast<u32>(ResourcePack::FindKey(instance, 0));
+  const u32 block = ResourcePack::LoadEntry(instance, entry);
+  definition_ = CtrpDefinition::Load(block, ResourcePack::GetUnpackedSize(instance, entry));
+  FreeHeapBlock(block, 0);
+  ResourcePack::Release(instance);
+  OperatorDelete(instance);
+  ResourcePack::Release(pack);
+  ASSERT_NE(definition_, 0u);
+  ASSERT_EQ(Root(definition_).emitterCount, 1u);
+  EXPECT_EQ(CtrpDefinition::GetResourceNameCount(definition_), 1u);
+  const u32 emitter = EmitterOf(definition_);
+  const CtrpTrackDescription& emitting = sample.emitters[0].tracks[0];
+  const u32 perFrame = static_cast<u32>(emitting.params[0]);
+  const u32 lifetime = static_cast<u32>(emitting.params[2]);
+  constexpr u32 kFrames = 60;
+  for (u32 i = 0; i < kFrames; ++i) Frame();
+  // After frame F the slots hold the elements made on the last `lifetime` frames of the window.
+  const u32 last = std::min(kFrames - 1, emitting.endFrame - 1);
+  const u32 first = std::max(emitting.firstFrame, kFrames - lifetime);
+  const u32 expected = std::min(sample_data::kSampleEffectCapacity, perFrame * (last + 1 - first));
+  EXPECT_EQ(HeldElements(emitter), expected);
+  EXPECT_EQ(expected, 24u);
+  for (u32 i = kFrames; i < emitting.endFrame + lifetime + 2; ++i) Frame();
+  EXPECT_EQ(CtrpEmitter::IsFinished(emitter), 1u);
 }
 
 }  // namespace
