@@ -9,6 +9,9 @@
 #include "game/core/heap.h"
 #include "game/core/heap_creation.h"
 #include "game/ctrp/ctrp_test_support.h"
+#include "game/render/render_slots.h"
+#include "game/render/render_view.h"
+#include "game/render/renderer.h"
 #include "testing/log_capture.h"
 
 namespace game {
@@ -154,6 +157,7 @@ TEST_F(CtrpLoadTest, SideArraysAreSizedFromTheCapacityInWholeSixteens) {
       {3, 0, {12, 13}, {0, 48, 16, 0, 0, 0, 0}},
       {5, 0, {13}, {0, 0, 32, 0, 0, 0, 0}},
       {2, 2, {12, 25, 27, 30}, {128, 32, 0, 0, 16, 16, 16}},
+      {3, 2, {12, 25}, {192, 48, 0, 0, 0, 0, 16}},
       {0, 2, {12, 19}, {0, 0, 0, 0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
@@ -210,6 +214,36 @@ TEST_F(CtrpLoadTest, ALoadedEmitterRunsWithItsTracksStartedAndItsViewsSwappedOnc
   // The second emitter has no tracks: no track array and no track tag read.
   EXPECT_EQ(Record(EmitterOf(definition, 1)).tracks, 0u);
   EXPECT_EQ(Root(definition).emitterCount, 2u);
+  CtrpDefinition::Destroy(definition);
+}
+
+TEST_F(CtrpLoadTest, EveryRefreshFlipsTheViewsAndCapturesTheRenderView) {
+  const u32 definition = Load(OneEmitter(1, {}));
+  ASSERT_NE(definition, 0u);
+  const CtrpDefinition& d = *guest::View<CtrpDefinition>(definition);
+  // The load's own refresh: front 0, back 1.
+  EXPECT_EQ(d.frontIndex, 0u);
+  EXPECT_EQ(d.backIndex, 1u);
+  guest::StackFrame frame;
+  const u32 matrix = frame.Alloc(sizeof(Matrix44));
+  for (u32 i = 0; i < 16; ++i) guest::StoreF32(matrix + 4 * i, static_cast<f32>(i));
+  CtrpDefinition::SetBackView(definition, matrix);
+  EXPECT_EQ(std::memcmp(guest::HostAddress(d.viewPointers[1]), guest::HostAddress(matrix), 64), 0);
+  // Without a renderer the captured view becomes the front and is copied into the new back.
+  CtrpDefinition::Refresh(definition);
+  EXPECT_EQ(d.frontIndex, 1u);
+  EXPECT_EQ(std::memcmp(guest::HostAddress(d.viewPointers[0]), guest::HostAddress(matrix), 64), 0);
+  const u32 readView = guest::View<CtrpEmitter>(EmitterOf(definition))->readView;
+  // With a renderer, the calling thread's render view is captured first.
+  const u32 view = frame.Alloc(sizeof(RenderView));
+  Matrix44::SetIdentity(view + offsetof(RenderView, viewMatrix));
+  *RendererInstance = 0x1000;
+  ThreadRenderSlotViews->entries[0] = view;
+  CtrpDefinition::Refresh(definition);
+  EXPECT_EQ(d.frontIndex, 0u);
+  EXPECT_EQ(guest::LoadF32(d.viewPointers[0]), 1.0f);
+  EXPECT_EQ(guest::LoadF32(d.viewPointers[1] + 4), 0.0f);
+  EXPECT_NE(guest::View<CtrpEmitter>(EmitterOf(definition))->readView, readView);  // every emitter swapped
   CtrpDefinition::Destroy(definition);
 }
 

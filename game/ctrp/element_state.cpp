@@ -141,7 +141,7 @@ void CtrpElementState::Integrate(u32 holder) {
   const CtrpEmitterRecord* record = guest::View<CtrpEmitterRecord>(guest::View<CtrpEmitter>(emitter)->record);
   const u32 capacity = record->header.elementCapacity;
   const bool oriented = record->header.renderType == ctrp_format::kOrientedRenderType;
-  const u32 flags = guest::Load32(guest::View<CtrpEmitterView>(CtrpEmitter::WriteView(emitter))->flags);
+  const u32 flags = CtrpLoadFlags(guest::View<CtrpEmitterView>(CtrpEmitter::WriteView(emitter))->flags);
   const bool orientAlongMotion = oriented && (flags & kCtrpFlagOrientAlongMotion) != 0;
   const u32 orientations = s->sideArrays[0];
   // The angle range, read once for the whole pass.

@@ -67,6 +67,11 @@ void CtrpClearFlags(u32 flagsWord, u32 bits) {
   __atomic_fetch_and(reinterpret_cast<u32*>(guest::HostAddress(flagsWord)), ~guest::ByteSwap(bits), __ATOMIC_RELAXED);
 }
 
+u32 CtrpLoadFlags(u32 flagsWord) {
+  return guest::ByteSwap(
+      __atomic_load_n(reinterpret_cast<const u32*>(guest::HostAddress(flagsWord)), __ATOMIC_RELAXED));
+}
+
 void CtrpEmitterHeader::SwapBytes(u32 header) {
   for (u32 at : {0x00u, 0x04u, 0x1Cu, 0x24u, 0x28u, 0x2Cu}) ReverseHeaderWord(header + at);
   for (u32 at : {0x18u, 0x1Au, 0x20u, 0x22u}) ReverseHeaderHalf(header + at);

@@ -154,5 +154,7 @@ GUEST_SIZE(CtrpEmitter, 160);
 // thread sets the stop bit while the service thread sets its own bits).
 void CtrpSetFlags(u32 flagsWord, u32 bits);
 void CtrpClearFlags(u32 flagsWord, u32 bits);
+// Reads a write side's flags word while the other thread may change a bit of it.
+u32 CtrpLoadFlags(u32 flagsWord);
 
 }  // namespace game

@@ -99,7 +99,7 @@ void RunPhases(const CtrpEmitterRecord* record, const CtrpEmitterView* write) {
       const u32 track = UpdateTrackAt(record, j);
       const CtrpParamBlock* t = guest::View<CtrpParamBlock>(track);
       const u32 evaluatorId = t->evaluatorId;
-      if ((guest::Load32(write->flags) & kCtrpFlagStop) != 0 && evaluatorId == kCtrpEmittingEvaluator) continue;
+      if ((CtrpLoadFlags(write->flags) & kCtrpFlagStop) != 0 && evaluatorId == kCtrpEmittingEvaluator) continue;
       const u32 entry = CtrpEvaluatorPhase(evaluatorId);
       if (entry != phase && !(entry == 0 && phase == kEvaluatorDefaultPhase)) continue;
       const u32 frame = guest::Load32(write->frameCounter);
