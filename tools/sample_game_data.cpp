@@ -21,6 +21,7 @@
 #include "tools/ag2d_builder.h"
 #include "tools/layout_builder.h"
 #include "tools/pack_builder.h"
+#include "tools/sample_effect.h"
 #include "tools/sample_font.h"
 #include "tools/sample_screen_layout.h"
 #include "tools/sample_sound_data.h"
@@ -257,29 +258,35 @@ std::vector<SamplePack> SampleFontSetPacks() {
   return LayOut(fonts::kNamedFolder, {{fonts::kSampleSetName, SampleFontPack()}}, offset);
 }
 
+std::vector<SamplePack> SampleEffectPacks() {
+  uint32_t offset = kFillerSectors + SectorsOf(SamplePacks()) + SectorsOf(SampleStringPacks()) +
+                    SectorsOf(SampleLayoutPacks()) + SectorsOf(SampleFontSetPacks());
+  return LayOut("EFCT", {{"SAMPLE", SampleEffectPack()}}, offset);
+}
+
+namespace {
+
+// The directory's children of packs laid out by LayOut, named by what follows their folder.
+std::vector<DirectoryChild> ChildrenOf(const std::vector<SamplePack>& packs) {
+  std::vector<DirectoryChild> children;
+  for (const SamplePack& pack : packs) {
+    const std::string name = pack.entry.path.substr(pack.entry.path.find('/') + 1);
+    children.push_back(KeyChild(name, pack.entry.dataSector - kArchiveDataSector, pack.entry.sizeWord));
+  }
+  return children;
+}
+
+}  // namespace
+
 std::vector<DirectoryEntry> SampleDirectoryEntries() {
-  std::vector<DirectoryChild> packs;
-  for (const SamplePack& pack : SamplePacks()) {
-    packs.push_back(KeyChild(pack.entry.path.substr(5), pack.entry.dataSector - kArchiveDataSector, pack.entry.sizeWord));
-  }
-  std::vector<DirectoryChild> texts;
-  for (const SamplePack& pack : SampleStringPacks()) {
-    texts.push_back(KeyChild(pack.entry.path.substr(5), pack.entry.dataSector - kArchiveDataSector, pack.entry.sizeWord));
-  }
-  std::vector<DirectoryChild> screens;
-  for (const SamplePack& pack : SampleLayoutPacks()) {
-    screens.push_back(KeyChild(pack.entry.path.substr(5), pack.entry.dataSector - kArchiveDataSector, pack.entry.sizeWord));
-  }
-  std::vector<DirectoryChild> fontSets;
-  for (const SamplePack& pack : SampleFontSetPacks()) {
-    fontSets.push_back(KeyChild(pack.entry.path.substr(5), pack.entry.dataSector - kArchiveDataSector, pack.entry.sizeWord));
-  }
   return {Entry("CHAR", ChildKeys::kId, 0, {IdChild(0x0001, 3), IdChild(0x1A2B, 9), IdChild(0x00FF, 8)}),
           Entry("TEXT", ChildKeys::kTag, 0, {KeyChild("MENU", 4, 4), KeyChild("HELP", 5, 16)}),
           Entry("SCNE", ChildKeys::kName, 0, {KeyChild("TITLE", 7, 8), KeyChild("OPTIONS", 8, 8)}),
-          Entry("SYST", ChildKeys::kTag, 0, packs), Entry("LANG", ChildKeys::kName, 0, texts),
-          Entry("SCRN", ChildKeys::kTag, 0, screens),
-          Entry(game::font_pack_names::kNamedFolder, ChildKeys::kName, 0, fontSets)};
+          Entry("SYST", ChildKeys::kTag, 0, ChildrenOf(SamplePacks())),
+          Entry("LANG", ChildKeys::kName, 0, ChildrenOf(SampleStringPacks())),
+          Entry("SCRN", ChildKeys::kTag, 0, ChildrenOf(SampleLayoutPacks())),
+          Entry(game::font_pack_names::kNamedFolder, ChildKeys::kName, 0, ChildrenOf(SampleFontSetPacks())),
+          Entry("EFCT", ChildKeys::kName, 0, ChildrenOf(SampleEffectPacks()))};
 }
 
 std::vector<SampleArchiveEntry> SampleArchiveEntries() {
@@ -298,6 +305,7 @@ Bytes SampleArchiveData() {
   for (SamplePack& pack : SampleStringPacks()) packs.push_back(std::move(pack));
   for (SamplePack& pack : SampleLayoutPacks()) packs.push_back(std::move(pack));
   for (SamplePack& pack : SampleFontSetPacks()) packs.push_back(std::move(pack));
+  for (SamplePack& pack : SampleEffectPacks()) packs.push_back(std::move(pack));
   for (const SamplePack& pack : packs) {
     const size_t at = size_t{pack.entry.dataSector - kArchiveDataSector} * kArchiveSector;
     data.resize(at, 0);

@@ -69,6 +69,9 @@ std::vector<SamplePack> SampleLayoutPacks();
 // After them, the same font pack as the named font set "SAMPLE" asks for it: "FONT/SAMPLE".
 std::vector<SamplePack> SampleFontSetPacks();
 
+// After them, the sample's effect pack "EFCT/SAMPLE" (tools/sample_effect.h), name-keyed.
+std::vector<SamplePack> SampleEffectPacks();
+
 // The file in the sample folder that records what the tool wrote, so that a later, different sample
 // may replace an earlier one while a file changed since is kept.
 inline constexpr char kSampleManifestFile[] = "sample-manifest.txt";

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "console/gfxutil/matrix_multiply.h"
 #include "game/core/fma_clones.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/memory/guest_memory.h"
@@ -66,6 +67,8 @@ Float44 InverseRigid(const Float44& source) {
 
 void Matrix44::SetIdentity(u32 matrix) { maths::StoreMatrix(matrix, maths::Identity()); }
 GUEST_FUNCTION(0x820804F8, Matrix44::SetIdentity);
+
+void Matrix44::MultiplyInPlace(u32 a, u32 b) { console::gfxutil::MatrixMultiply(a, a, b); }
 
 // Words are moved unchanged, so a transpose never alters a value's bits.
 void Matrix44::Transpose(u32 destination, u32 source) {

@@ -23,6 +23,8 @@ struct Matrix44 {
   // Inverse of a rotation plus translation: the transposed rotation and minus the translation
   // turned back by it; destination may be source.
   static void InverseRigid(u32 destination, u32 source);
+  // a = a · b through the graphics library's product (both read whole first, so b may be a).
+  static void MultiplyInPlace(u32 a, u32 b);
 
   // Rotations from angles (rotation.cpp). The float forms of one axis wrap the angle once into
   // the half-turn range; the 16-bit forms use the low 16 bits of each angle.

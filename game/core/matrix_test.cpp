@@ -79,6 +79,16 @@ TEST_F(MatrixTest, IdentityAndTransposes) {
   ExpectFloatsNear(kM, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, 0.0f);
 }
 
+TEST_F(MatrixTest, MultiplyInPlaceFormsTheProductFromTheEntryValues) {
+  PutOneToSixteen(kM);
+  Matrix44::SetIdentity(kN);
+  Matrix44::MultiplyInPlace(kM, kN);
+  ExpectFloatsNear(kM, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, 0.0f);
+  // A matrix by itself gives its square, not a mixture of old and new rows.
+  Matrix44::MultiplyInPlace(kM, kM);
+  ExpectFloatsNear(kM, {90, 100, 110, 120, 202, 228, 254, 280, 314, 356, 398, 440, 426, 484, 542, 600}, 0.0f);
+}
+
 TEST_F(MatrixTest, InverseRigidUndoesARotationAndTranslation) {
   // A rotation about z by 30 degrees, then a translation, with junk in column 3.
   const float c = 0.8660254f;

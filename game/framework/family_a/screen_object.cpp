@@ -27,7 +27,7 @@ namespace game {
 namespace {
 
 ScreenObject* ScreenObjectAt(u32 object) { return guest::View<ScreenObject>(object); }
-FrameworkElement* E(u32 object) { return guest::View<FrameworkElement>(object + kElementOffset); }
+FrameworkElement* ScreenElementOf(u32 object) { return guest::View<FrameworkElement>(object + kElementOffset); }
 u32 ElementOf(u32 object) { return object + kElementOffset; }
 u32 FadeOf(u32 object) { return object + offsetof(ScreenObject, fade); }
 
@@ -210,7 +210,7 @@ void ScreenObject::StepFrame(u32 object) {
     CallElement(object, kTakeInputSlot);
     return;
   }
-  if (E(object)->inputState == kInputOn) return;
+  if (ScreenElementOf(object)->inputState == kInputOn) return;
   if (static_cast<s32>(*GlobalInputLayer) <= 0) CallElement(object, kGiveInputSlot);
 }
 
@@ -229,7 +229,7 @@ void ScreenObject::AdvanceClose(u32 object) {
 
 void ScreenObject::StepPulse(u32 element) {
   const u32 object = element - kElementOffset;
-  if ((E(object)->moved & 0x3) != 0) TweenArray::ResetNearEnd(PulseOf(object), 0);
+  if ((ScreenElementOf(object)->moved & 0x3) != 0) TweenArray::ResetNearEnd(PulseOf(object), 0);
 }
 
 void ScreenObject::TakeInput(u32 element) { guest::View<FrameworkElement>(element)->inputState = 0; }
@@ -277,10 +277,10 @@ void ScreenObject::DrawLayer(u32 secondary) {
 // Services.
 
 void ScreenObject::PressButtons(u32 object, u32 bits, u32 force) {
-  const u32 saved = E(object)->pressed;
-  E(object)->pressed = saved | bits;
+  const u32 saved = ScreenElementOf(object)->pressed;
+  ScreenElementOf(object)->pressed = saved | bits;
   FrameworkElement::NotifyInputBitCategory(ElementOf(object), bits, force);
-  E(object)->pressed = saved;
+  ScreenElementOf(object)->pressed = saved;
 }
 
 void ScreenObject::AddToIdList(u32 object, s32 slot) {

@@ -67,7 +67,7 @@ constexpr u32 kLeavingCameraPreset = 1;
 constexpr u32 kElementViewOffset = kElementOffset;
 
 ItemListScreen* ItemListScreenAt(u32 object) { return guest::View<ItemListScreen>(object); }
-u32 ObjectOf(u32 element) { return element - kElementViewOffset; }
+u32 ItemListObjectOf(u32 element) { return element - kElementViewOffset; }
 
 s32 ListOwnType(u32 object) { return ItemListScreenAt(object)->base.createParams.Get(ScreenCreateParams::kType); }
 s32 OwnWord(u32 object, u32 word) { return ItemListScreenAt(object)->base.createParams.Get(word); }
@@ -304,7 +304,7 @@ void ItemListScreen::OnCommand(u32 object, u32, u32, u32) {
 }
 
 void ItemListScreen::OnItemFocus(u32 element) {
-  const u32 object = ObjectOf(element);
+  const u32 object = ItemListObjectOf(element);
   if (ListOwnType(object) == kItemListWholeItemType) return;
   const u32 record = SelectedRecord(object);
   if (record == 0) return;  // an empty list previews nothing
@@ -316,7 +316,7 @@ void ItemListScreen::OnItemFocus(u32 element) {
 }
 
 void ItemListScreen::OnAccept(u32 element) {
-  const u32 object = ObjectOf(element);
+  const u32 object = ItemListObjectOf(element);
   const u32 record = SelectedRecord(object);
   if (record == 0) return;  // an empty list has nothing to choose
   StopPreview(object);
@@ -329,7 +329,7 @@ void ItemListScreen::OnAccept(u32 element) {
 }
 
 void ItemListScreen::OnBack(u32 element) {
-  const u32 object = ObjectOf(element);
+  const u32 object = ItemListObjectOf(element);
   StopPreview(object);
   SetLeaving(object, 1);
   guest::CallVirtual<void>(object, ScreenObject::kEnterPreviousSlot);
