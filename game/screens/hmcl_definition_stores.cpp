@@ -1,5 +1,6 @@
 #include "game/screens/hmcl_definition_stores.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 
@@ -7,6 +8,7 @@
 #include "game/core/heap.h"
 #include "game/screens/hmcl/hmcl_data.h"
 #include "runtime/cpu/function_registry.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/memory/guest_memory.h"
 
 namespace game {
@@ -15,6 +17,9 @@ GUEST_GLOBAL(be<u32>, HintDefinitionStoreInstance, guest::kDataSegment);
 GUEST_GLOBAL(be<u32>, ListDefinitionStoreInstance, guest::kDataSegment);
 
 namespace {
+
+std::atomic<bool> g_text_bar_definition_warned{false};
+std::atomic<bool> g_list_panel_definition_warned{false};
 
 HmclDefinitionStore* StoreAt(u32 store) { return guest::View<HmclDefinitionStore>(store); }
 
@@ -37,6 +42,22 @@ void LoadStore(u32 store, u32 records, u32 count) {
 }
 
 }  // namespace
+
+void WarnMissingHmclDefinition(HmclDefinitionUser user, s32 value) {
+  if (user == HmclDefinitionUser::kTextBar) {
+    if (g_text_bar_definition_warned.exchange(true)) return;
+    zix::FrameworkLog().warn("HMCl text bar: no definition for value {}; the bar stays empty (logged once)", value);
+  } else {
+    if (g_list_panel_definition_warned.exchange(true)) return;
+    zix::FrameworkLog().warn("HMCl list panel: no definition for value {}; the panel stays empty (logged once)",
+                             value);
+  }
+}
+
+void ResetHmclDefinitionWarnings() {
+  g_text_bar_definition_warned.store(false);
+  g_list_panel_definition_warned.store(false);
+}
 
 void HmclDefinitionStore::Destruct(u32 store) {
   StoreAt(store)->records = 0;

@@ -40,6 +40,13 @@ struct ListDefinitionStore {
 extern guest::Global<be<u32>> HintDefinitionStoreInstance;
 extern guest::Global<be<u32>> ListDefinitionStoreInstance;
 
+// Warns that an element found no definition for `value` and stays empty. Logged once per element
+// kind: the value comes from callers, and one that has no definition would otherwise warn on every
+// change. Tests that count the warning reset it.
+enum class HmclDefinitionUser { kTextBar, kListPanel };
+void WarnMissingHmclDefinition(HmclDefinitionUser user, s32 value);
+void ResetHmclDefinitionWarnings();
+
 extern guest::ClassTable HintDefinitionStoreTable;
 extern guest::ClassTable ListDefinitionStoreTable;
 

@@ -14,7 +14,6 @@
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/cpu/stack_frame.h"
-#include "runtime/logging/log_categories.h"
 
 namespace game {
 
@@ -143,7 +142,7 @@ void HmclListPanel::ApplyTarget(u32 panel) {
   guest::StackFrame frame;
   const u32 definition = frame.Alloc(sizeof(ListDefinition));
   if (store == 0 || HmclDefinitionStore::Lookup(store, value, definition) == 0) {
-    zix::FrameworkLog().warn("HMCl list panel: no definition for value {}; the panel stays empty", value);
+    WarnMissingHmclDefinition(HmclDefinitionUser::kListPanel, value);
     return;
   }
   SetTitle(panel, guest::View<ListDefinition>(definition)->title);

@@ -7,6 +7,7 @@
 
 #include "game/screens/hmcl/hmcl_test_support.h"
 #include "game/screens/hmcl_definition_stores.h"
+#include "testing/log_capture.h"
 
 namespace game {
 namespace {
@@ -74,6 +75,24 @@ TEST_F(HmclListPanelTest, TheEightRowsAreAllAndAWideItemInTheLastKeepsOneRow) {
   EXPECT_EQ(P()->rowKinds[7], kListRowSingle);
   HmclListPanel::AddRow(panel_, kShortText, kShortText);
   EXPECT_EQ(P()->base.rowCount, 8);
+}
+
+TEST_F(HmclListPanelTest, AValueWithoutADefinitionEmptiesThePanelAndWarnsOnce) {
+  testing_support::LogCapture log;
+  ResetHmclDefinitionWarnings();
+  P()->base.targetValue = 2;
+  HmclListPanel::ApplyTarget(panel_);
+  ASSERT_EQ(P()->base.rowCount, 4);
+  for (s32 value : {77, -5, 70002}) {
+    P()->base.targetValue = value;
+    HmclListPanel::ApplyTarget(panel_);
+    EXPECT_EQ(P()->base.rowCount, 0) << value;
+    EXPECT_EQ(P()->base.currentValue, value);
+  }
+  const auto messages = log.Messages("framework");
+  ASSERT_EQ(messages.size(), 1u) << "logged once";
+  EXPECT_NE(messages[0].find("list panel: no definition for value 77"), std::string::npos) << messages[0];
+  ResetHmclDefinitionWarnings();
 }
 
 TEST_F(HmclListPanelTest, MoreThanFourRowsTakeTheSecondVariantAndAMissingIdSkipsItsRow) {

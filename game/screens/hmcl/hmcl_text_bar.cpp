@@ -19,7 +19,6 @@
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/cpu/stack_frame.h"
-#include "runtime/logging/log_categories.h"
 
 namespace game {
 
@@ -123,7 +122,7 @@ void HmclTextBar::ApplyTarget(u32 bar) {
   guest::StackFrame frame;
   const u32 definition = frame.Alloc(sizeof(BarDefinition));
   if (store == 0 || HmclDefinitionStore::Lookup(store, value, definition) == 0) {
-    zix::FrameworkLog().warn("HMCl text bar: no definition for value {}; the bar stays empty", value);
+    WarnMissingHmclDefinition(HmclDefinitionUser::kTextBar, value);
     return;
   }
   const BarDefinition* d = guest::View<BarDefinition>(definition);

@@ -75,6 +75,7 @@ TEST_F(HmclTextBarTest, ValuesZeroAndOneAndUndefinedValuesClearTheBar) {
   EXPECT_EQ(B()->base.rowCount, 0);
   EXPECT_TRUE(log_.Messages("framework").empty()) << "0 and 1 look nothing up";
 
+  ResetHmclDefinitionWarnings();
   Apply(2);
   Apply(77);
   EXPECT_EQ(B()->base.rowCount, 0);
@@ -82,9 +83,17 @@ TEST_F(HmclTextBarTest, ValuesZeroAndOneAndUndefinedValuesClearTheBar) {
   Apply(-5);
   Apply(70002);  // beyond a definition's 16-bit key: no key 2 is read
   EXPECT_EQ(B()->base.rowCount, 0);
-  const auto messages = log_.Messages("framework");
-  ASSERT_EQ(messages.size(), 3u);
-  EXPECT_NE(messages[0].find("value 77"), std::string::npos);
+  Apply(2);
+  EXPECT_EQ(B()->base.rowCount, 2) << "a defined value after them fills the bar again";
+  auto messages = log_.Messages("framework");
+  ASSERT_EQ(messages.size(), 1u) << "logged once";
+  EXPECT_NE(messages[0].find("text bar: no definition for value 77"), std::string::npos) << messages[0];
+  ResetHmclDefinitionWarnings();
+  Apply(-5);
+  messages = log_.Messages("framework");
+  ASSERT_EQ(messages.size(), 2u) << "once more after the reset";
+  EXPECT_NE(messages[1].find("value -5"), std::string::npos) << messages[1];
+  ResetHmclDefinitionWarnings();
 }
 
 TEST_F(HmclTextBarTest, TheSpacingIsAddedOncePerNewSegmentAndTheRowStaysCentred) {
