@@ -34,7 +34,7 @@ using testing_support::PackBuilder;
 
 constexpr u32 kNotFound = 0xFF;
 
-u32 NotAllocated(u32 heap) {
+u32 FreeBytesIn(u32 heap) {
   guest::StackFrame frame;
   const u32 statistics = frame.Alloc(sizeof(HeapStatistics));
   GetHeapStatistics(heap, statistics);
@@ -66,13 +66,13 @@ class LocalizedStringTableTest : public testing_support::GameHeaps48Test {
  protected:
   void SetUp() override {
     GameHeaps48Test::SetUp();
-    heap0_ = NotAllocated(0);
-    heap41_ = NotAllocated(kLocalizedStringHeap);
+    heap0_ = FreeBytesIn(0);
+    heap41_ = FreeBytesIn(kLocalizedStringHeap);
   }
   void TearDown() override {
     DestroyLocalizedStringTable();
-    EXPECT_EQ(NotAllocated(0), heap0_) << "the table, its set and its slots went back";
-    EXPECT_EQ(NotAllocated(kLocalizedStringHeap), heap41_) << "the archives went back";
+    EXPECT_EQ(FreeBytesIn(0), heap0_) << "the table, its set and its slots went back";
+    EXPECT_EQ(FreeBytesIn(kLocalizedStringHeap), heap41_) << "the archives went back";
     GameHeaps48Test::TearDown();
   }
 
@@ -130,14 +130,14 @@ TEST_F(LocalizedStringTableTest, CreationPublishesAnEmptyTableOfSixSlotsWhoseArc
   EXPECT_EQ(guest::Load16(BlankStringBuffer.address() + 2), 0x0000);
 
   Deliver(StringPack({{0, {20000}}, {3, {7}}}));
-  EXPECT_LT(NotAllocated(kLocalizedStringHeap), heap41_) << "the archives live in heap 41";
+  EXPECT_LT(FreeBytesIn(kLocalizedStringHeap), heap41_) << "the archives live in heap 41";
   EXPECT_NE(Slot(0), -1);
   EXPECT_NE(Slot(3), -1);
   EXPECT_EQ(Slot(1), -1);
 
   DestroyLocalizedStringTable();
   EXPECT_EQ(Table(), 0u);
-  EXPECT_EQ(NotAllocated(kLocalizedStringHeap), heap41_);
+  EXPECT_EQ(FreeBytesIn(kLocalizedStringHeap), heap41_);
 }
 
 // ---- Routing ----
@@ -281,7 +281,7 @@ TEST_F(LocalizedStringTableTest, EntriesOfKeysBeyondTheSlotsAreLeftOutAndARepeat
   const u32 list = guest::View<StringArchiveSet>(guest::View<StringTableBase>(Table())->archiveSet)->list;
   EXPECT_EQ(guest::View<NodeList>(list)->count, 1u) << "one archive: the replaced one went, keys 6 and 900 made none";
   StringTableBase::UnloadBanks(Table());
-  EXPECT_EQ(NotAllocated(kLocalizedStringHeap), heap41_);
+  EXPECT_EQ(FreeBytesIn(kLocalizedStringHeap), heap41_);
 }
 
 TEST_F(LocalizedStringTableTest, UnloadingEmptiesEverySlotAndForgetsTheSet) {
@@ -290,7 +290,7 @@ TEST_F(LocalizedStringTableTest, UnloadingEmptiesEverySlotAndForgetsTheSet) {
   StringTableBase::UnloadBanks(Table());
   for (u32 slot = 0; slot < 6; ++slot) EXPECT_EQ(Slot(slot), -1) << slot;
   EXPECT_EQ(guest::View<StringTableBase>(Table())->loadedSetId, -1);
-  EXPECT_EQ(NotAllocated(kLocalizedStringHeap), heap41_);
+  EXPECT_EQ(FreeBytesIn(kLocalizedStringHeap), heap41_);
   EXPECT_EQ(GetString(20000), "???");
 }
 
@@ -319,7 +319,7 @@ TEST_F(LocalizedStringTableTest, WithoutSlotsEveryLookUpMissesAndRequestsAndDeli
   EXPECT_EQ(guest::View<StringTableBase>(table)->bankSlots, 0u);
   EXPECT_FALSE(log.Messages("entity").empty()) << "the failed allocation is logged";
   Deliver(StringPack({{0, {20000}}, {3, {1}}}));
-  EXPECT_EQ(NotAllocated(kLocalizedStringHeap), heap41_) << "no archive was made";
+  EXPECT_EQ(FreeBytesIn(kLocalizedStringHeap), heap41_) << "no archive was made";
   for (u32 id : {1u, 20000u, 25000u, 30000u}) {
     EXPECT_EQ(guest::CallVirtual<u32>(Table(), kLocalizedStringGetStringSlot, id), MissingStringBuffer.address());
     EXPECT_EQ(FindString(id), "(null)");
