@@ -26,6 +26,7 @@
 #include "game/entity/state_object.h"
 #include "game/render/display_modes.h"
 #include "game/render/model_instance.h"
+#include "game/render/model_instance_test_support.h"
 #include "runtime/cpu/call.h"
 #include "runtime/memory/guest_memory.h"
 #include "testing/model_fixture.h"
@@ -44,16 +45,8 @@ u32 MakeModel() {
     bone.angles[1] = 0.01f * static_cast<f32>(k);
     desc.bones.push_back(bone);
   }
-  const testing_support::ModelImage image = testing_support::BuildModelImage(desc);
-  const u32 data = OperatorNewArray(static_cast<u32>(image.bytes.size()));
-  testing_support::PlaceModelImage(image, data);
-  const u32 resource =
-      testing_support::ConstructFixtureModelResource(OperatorNew(testing_support::kFixtureModelResourceSize), data);
-  const u32 model = ModelInstanceBase::Construct(OperatorNew(sizeof(ModelInstanceBase)));
-  guest::View<ModelInstanceBase>(model)->resource = resource;
-  const u32 table = OperatorNewArray(kWellKnownNodeCount * 64);
-  for (u32 k = 0; k < kWellKnownNodeCount; ++k) Matrix44::SetIdentity(table + 64 * k);
-  guest::View<ModelInstanceBase>(model)->localBoneMatrices = table;
+  const u32 model = model_testing::NewFixtureModelInstance(desc);
+  model_testing::AttachNodeMatrices(model, kWellKnownNodeCount);
   return model;
 }
 

@@ -18,6 +18,7 @@
 #include "game/entity/motion/moho_component.h"
 #include "game/entity/motion/node_names.h"
 #include "game/render/model_instance.h"
+#include "game/render/model_instance_test_support.h"
 #include "game/render/scene_node.h"
 #include "runtime/cpu/stack_frame.h"
 #include "runtime/memory/guest_memory.h"
@@ -53,16 +54,8 @@ class MohoTest : public EntityStateTest {
       bone.angles[2] = 0.03f * f;
       desc.bones.push_back(bone);
     }
-    const testing_support::ModelImage image = testing_support::BuildModelImage(desc);
-    const u32 data = AllocateHeapBlock(static_cast<u32>(image.bytes.size()), 1);
-    testing_support::PlaceModelImage(image, data);
-    const u32 resource =
-        testing_support::ConstructFixtureModelResource(OperatorNew(testing_support::kFixtureModelResourceSize), data);
-    const u32 model = ModelInstanceBase::Construct(OperatorNew(sizeof(ModelInstanceBase)));
-    guest::View<ModelInstanceBase>(model)->resource = resource;
-    const u32 table = OperatorNewArray(kNodeMatrixRoom * 64);
-    for (u32 k = 0; k < kNodeMatrixRoom; ++k) Matrix44::SetIdentity(table + 64 * k);
-    guest::View<ModelInstanceBase>(model)->localBoneMatrices = table;
+    const u32 model = model_testing::NewFixtureModelInstance(desc);
+    model_testing::AttachNodeMatrices(model, kNodeMatrixRoom);
     return model;
   }
 
