@@ -18,6 +18,12 @@ GUEST_SIZE(StateParameterBlock, 304);
 
 // Words whose role other code shares.
 inline constexpr u32 kStateParameterModeWord = 10;  // written by indices 10, 11 and 12 as 1, 2 or 4
+// The root-height scale's modes: follow the partner's scale, a fixed scale of 1.0, a height shifted
+// by the class constants, a height scaled about an offset.
+inline constexpr u32 kStateParameterFollowPartnerWord = 23;
+inline constexpr u32 kStateParameterFixedScaleWord = 24;
+inline constexpr u32 kStateParameterShapingWord = 47;
+inline constexpr u32 kStateParameterOffsetModeWord = 74;
 
 // Writes the word that `index` selects; indices above 82 and the unassigned ones (32..37, 76..79)
 // write nothing. Indices 10, 11 and 12 replace the mode word with 1, 2 or 4 (0 for value 0);

@@ -1,6 +1,7 @@
 #include "game/entity/motion/cmmd_component.h"
 
 #include "game/core/matrix.h"
+#include "game/entity/motion/entity_model.h"
 #include "game/render/model_instance.h"
 #include "game/render/scene_node.h"
 #include "runtime/cpu/call.h"
@@ -12,11 +13,8 @@ namespace game {
 
 namespace {
 
-u16 FindModelNode(u32 model, u32 name) {
-  return static_cast<u16>(guest::CallVirtual<s32>(model, ModelInstanceBase::kFindBoneSlot, name));
-}
-
-u32 ModelTransform(u32 model) { return model + static_cast<u32>(offsetof(SceneNode, local)); }
+// The low 16 bits of the model's answer: a missing node is kNoModelNode.
+u16 FindModelNode(u32 model, u32 name) { return static_cast<u16>(FindModelNodeByName(model, name)); }
 
 }  // namespace
 
@@ -39,9 +37,7 @@ u16 CmmdComponent::GetNodeIndex(u32 object, u32 position) {
 void CmmdComponent::GetNodeRestRotation(u32 object, u32 out, u32 position) {
   const u16 index = GetNodeIndex(object, position);
   const u32 model = CmmdAt(object)->model;
-  const u32 bone = index != kNoModelNode && model != 0
-                       ? guest::CallVirtual<u32>(model, ModelInstanceBase::kGetBoneSlot, static_cast<s32>(index))
-                       : 0;
+  const u32 bone = index != kNoModelNode && model != 0 ? GetModelNode(model, index) : 0;
   if (bone == 0) {
     Matrix44::SetIdentity(out);
     return;
@@ -61,7 +57,7 @@ void CmmdComponent::SetModelTransform(u32 object, u32 pose) {
     return;
   }
   if (pose != 0) {
-    const u32 transform = ModelTransform(model);
+    const u32 transform = ModelTransformMatrix(model);
     const u32 translation = transform + static_cast<u32>(offsetof(Matrix44, m[3]));
     guest::StackFrame frame;
     const u32 kept = frame.Alloc(16);

@@ -10,6 +10,7 @@
 #include "game/core/heap.h"
 #include "game/core/matrix.h"
 #include "game/render/model_instance.h"
+#include "game/render/model_instance_test_support.h"
 #include "runtime/cpu/stack_frame.h"
 #include "runtime/memory/guest_memory.h"
 #include "testing/log_capture.h"
@@ -26,14 +27,7 @@ class CmmdComponentTest : public testing_support::GameHeapTest {
   static u32 Model(const std::vector<ModelBoneDesc>& bones) {
     testing_support::ModelDesc desc;
     desc.bones = bones;
-    const testing_support::ModelImage image = testing_support::BuildModelImage(desc);
-    const u32 data = AllocateHeapBlock(static_cast<u32>(image.bytes.size()), 1);
-    testing_support::PlaceModelImage(image, data);
-    const u32 resource =
-        testing_support::ConstructFixtureModelResource(OperatorNew(testing_support::kFixtureModelResourceSize), data);
-    const u32 model = ModelInstanceBase::Construct(OperatorNew(sizeof(ModelInstanceBase)));
-    guest::View<ModelInstanceBase>(model)->resource = resource;
-    return model;
+    return model_testing::NewFixtureModelInstance(desc);
   }
   static u32 NewCmmd(u32 model) { return CmmdComponent::Construct(OperatorNew(sizeof(CmmdComponent)), model); }
   static u32 Local(u32 model) { return model + static_cast<u32>(offsetof(SceneNode, local)); }

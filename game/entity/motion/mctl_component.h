@@ -72,6 +72,11 @@ struct MctlComponent {
   static void SetFrameTime(u32 object, s32 frame);
   static void ResetMirrorAndScaleOverride(u32 object);
   static void SetMotionRecord(u32 object, u32 record);
+
+  // The scale eased toward `target`: a changed target restarts the blend from heightScale (which
+  // is not written here) over blendDuration of scaled frame time; a duration below 1.0 ends it at
+  // once (mctl_root_height.cpp).
+  static f32 BlendHeightScale(u32 object, f32 target);
 };
 GUEST_OFFSET(MctlComponent, heightScale, 0x24);
 GUEST_OFFSET(MctlComponent, followPartnerScale, 0x38);
