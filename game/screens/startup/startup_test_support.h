@@ -112,10 +112,12 @@ class StartupScreenTest : public framework_testing::FrameworkTest {
   u32 MaxHeaps() const override { return 48; }
   static constexpr u32 kUpdateCategories = 31;
   static constexpr u32 kDrawCategories = 93;
+  // Objects a category lists: a splash screen alone lists a dozen in category 0.
+  static constexpr u32 kListCapacity = 128;
   void SetUp() override {
     FrameworkTest::SetUp();
     // The game's category counts: the flow objects and services draw in categories up to 91.
-    ConfigureObjectRegistry(kUpdateCategories, kDrawCategories, 16, 16, 4);
+    ConfigureObjectRegistry(kUpdateCategories, kDrawCategories, kListCapacity, kListCapacity, 4);
     Fakes() = Script{};
     CreateGameInstance();
     ASSERT_NE(GetGameInstance(), 0u);
