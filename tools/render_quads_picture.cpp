@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
-#include <optional>
-#include <string>
 #include <thread>
 
 #include "console/crt/startup.h"
@@ -146,14 +144,6 @@ PaintResult PaintRenderQuads(int frames, Picture* picture, std::string* error,
 
 PaintResult PaintScene(int frames, const Scene& scene, Picture* picture, std::string* error,
                        const std::function<void()>& before_teardown) {
-  // The picture is painted with the "gpu" plug-in; the flag goes back to what it was afterwards.
-  struct PluginFlagRestorer {
-    std::optional<std::string> value = zix::cvar::GetFlagByName("gpu_plugin");
-    std::optional<zix::cvar::FlagSource> source = zix::cvar::GetFlagSource("gpu_plugin");
-    ~PluginFlagRestorer() {
-      if (value && source) zix::cvar::RestoreFlag("gpu_plugin", *value, *source);
-    }
-  } restorer;
   zix::cvar::SetFlagByName("gpu_plugin", "gpu");
   zix::ui::SDLWindowedAppContext context;
   if (!context.Initialize()) {

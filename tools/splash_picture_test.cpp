@@ -6,6 +6,7 @@
 #include <string>
 
 #include "testing/gl_library_pin.h"
+#include "testing/process_state.h"
 #include "tools/render_quads_picture.h"
 #include "tools/render_quads_scene.h"
 #include "tools/splash_scene.h"
@@ -17,6 +18,8 @@ using render_quads::PaintResult;
 using render_quads::Picture;
 
 TEST(SplashPictureTest, TheBackgroundIsBlackAndThePictureShowsItsColour) {
+  // Painting selects the gpu plug-in; the tests after this one find the flag as it was.
+  const testing_support::ScopedFlags flags;
   Picture picture;
   std::string error;
   const PaintResult result =

@@ -13,6 +13,7 @@
 #include "game/core/heap_creation.h"
 #include "game/core/heap_test_support.h"
 #include "game/core/object_registry.h"
+#include "game/render/render_command_queue.h"
 #include "game/render/render_node_test_support.h"
 #include "game/screens/startup/common_resource_loader.h"
 #include "game/screens/startup/splash_screens.h"
@@ -81,6 +82,7 @@ TEST_F(StartupDataMutationTest, MutatedSplashPacksGiveAPictureOrAnEmptyOneAndThe
   };
   std::mt19937 random(kSeed);
   u32 emptyPictures = 0;
+  const u64 drops = RenderCommandDrops(0) + RenderCommandDrops(kDropsWithoutList);
   for (int i = 0; i < kSplashMutations; ++i) {
     const std::vector<u8> input = i < 2 ? seeds[static_cast<size_t>(i)]
                                         : testing_support::MutateBytes(seeds[random() % seeds.size()], random);
@@ -95,11 +97,13 @@ TEST_F(StartupDataMutationTest, MutatedSplashPacksGiveAPictureOrAnEmptyOneAndThe
     // The screen goes on to its fade-in whatever the picture was.
     SplashScreen::UpdateLoading(screen);
     ASSERT_EQ(guest::View<StagedObject>(screen)->stage, 1u) << "mutation " << i;
+    // Drawn and replayed: each frame's commands fit the list, so none is dropped.
     SplashScreen::Draw(screen);
-    Clear();
+    Replay();
     guest::CallVirtual<void>(screen, 0, 1u);
     for (u32 heap = 0; heap < 3; ++heap) ASSERT_EQ(heap_testing::CheckHeap(heap), "") << "mutation " << i;
   }
+  EXPECT_EQ(RenderCommandDrops(0) + RenderCommandDrops(kDropsWithoutList), drops) << "every command had room";
   EXPECT_GT(emptyPictures, 0u) << "some mutations were refused";
   EXPECT_LT(emptyPictures, static_cast<u32>(kSplashMutations));
 }

@@ -4,6 +4,7 @@
 
 #include "game/app/launch_data.h"
 #include "game/app/mode_sequence.h"
+#include "game/app/game_threads.h"
 #include "game/app/startup_file_loader.h"
 #include "game/audio/glms_manager.h"
 #include "game/core/allocation.h"
@@ -11,6 +12,7 @@
 #include "game/core/locked_registry_word.h"
 #include "game/core/object_registry.h"
 #include "game/entity/cmif/cmif_worker_link.h"
+#include "game/render/render_command_queue.h"
 #include "game/render/startup/global_sub_object_owner.h"
 #include "game/render/startup/startup_render_object.h"
 #include "game/screens/startup/load_start_step.h"
@@ -90,6 +92,12 @@ TEST_F(StartupStepsTest, TheStartupCheckWaitsAtMostFiveSecondsForTheRenderSide) 
 }
 
 TEST_F(StartupStepsTest, TheBringUpEndsOnTheThirdFrameAfterItsWork) {
+  // A command queue whose list 0 belongs to this thread, for the bring-up's first command.
+  const u32 queue = OperatorNew(sizeof(RenderCommandQueue));
+  RenderCommandQueue::Construct(queue, 0, 0, 2, 1, 1024, 1, 0, ThreadDescriptorAddress(kRenderThreadDescriptor));
+  RenderCommandQueue::ResetLists(queue);
+  guest::Store32(guest::View<RenderCommandQueue>(queue)->slotLists, 0);
+  const u32 list = guest::View<RenderCommandQueue>(queue)->recordLists;
   const u32 step = Own(RendererBringUpStep::Create());
   ASSERT_NE(step, 0u);
   RendererBringUpStep::Update(step);
@@ -104,6 +112,10 @@ TEST_F(StartupStepsTest, TheBringUpEndsOnTheThirdFrameAfterItsWork) {
   EXPECT_NE(*GlobalSubObjectOwnerInstance, 0u);
   EXPECT_EQ(*StartupFileLoaderInstance, 0u) << "the global task owner disposed of the loader's record";
   EXPECT_EQ(guest::View<ObjectRegistry>(*ObjectRegistryInstance)->startedFlag, 1u);
+  const RenderCommandList* recorded = guest::View<RenderCommandList>(list);
+  EXPECT_GT(recorded->writePosition, 0u) << "the first frame's constant is recorded";
+  EXPECT_EQ(guest::Load32(recorded->base), 26u) << "its id";
+  RenderCommandQueue::DeletingDestructor(queue, 1);
   for (int frame = 1; frame <= 3; ++frame) {
     EXPECT_EQ(StagedObject::IsFinished(step), 0u) << frame;
     RendererBringUpStep::Update(step);
