@@ -124,7 +124,9 @@ TEST_F(StartupDataMutationTest, MutatedSharedPacksAreCopiedWithinTheirBlocksAndN
     for (const CommonResourceEntry& entry : *CommonResourceEntries) {
       ASSERT_LE(entry.size, input.size()) << "mutation " << i;
     }
-    if (i == 0) EXPECT_EQ((*CommonResourceEntries)[20].size, 28u);
+    if (i == 0) {
+      EXPECT_EQ((*CommonResourceEntries)[20].size, 28u);
+    }
     DestroyCommonResourceSlot();
     *CommonResourcesReady = 0;
     ASSERT_EQ(NotAllocated(0), heap0) << "mutation " << i;
