@@ -10,6 +10,7 @@
 #include "game/core/object_registry.h"
 #include "game/screens/startup/splash_screens.h"
 #include "runtime/cpu/call.h"
+#include "runtime/logging/log_categories.h"
 #include "runtime/memory/guest_memory.h"
 #include "tools/render_quads_scene.h"
 #include "tools/sample_game_data.h"
@@ -34,7 +35,15 @@ render_quads::Scene SkippableSplashScene() {
               *error = "no room for the splash screen";
               return false;
             }
-            *screen = game::SkippableSplashScreen::Construct(block);
+            {
+              // The screen asks the request service for its pack, which this scene has not set up:
+              // the pack is delivered below instead, so the refused request's lines are not shown.
+              spdlog::logger& system = zix::SystemLog();
+              const spdlog::level::level_enum level = system.level();
+              system.set_level(spdlog::level::off);
+              *screen = game::SkippableSplashScreen::Construct(block);
+              system.set_level(level);
+            }
             const std::vector<uint8_t> pack = sample_data::SampleStartupPacks()[0].bytes;
             const u32 data = game::AllocateHeapBlock(static_cast<u32>(pack.size()), 0);
             guest::WriteBytes(data, pack.data(), pack.size());
