@@ -35,7 +35,7 @@ void DualRegisteredObject::Activate(u32 object) {
 }
 
 void DualRegisteredObject::PrepareForSave(u32 object) {
-  SetSaveBlockWord4FromFlag(SavePermitted.address());
+  SetSaveDataFlag(SavePermitted.address());
   guest::StackFrame frame;
   const u32 entry = frame.Alloc(4);
   guest::Store32(entry, 0);

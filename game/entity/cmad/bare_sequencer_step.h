@@ -5,6 +5,7 @@
 
 #include "runtime/base/types.h"
 #include "runtime/cpu/class_table.h"
+#include "runtime/memory/be.h"
 
 namespace game {
 

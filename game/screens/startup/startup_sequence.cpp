@@ -28,6 +28,7 @@
 #include "game/render/startup/global_sub_object_owner.h"
 #include "game/save/progress_model.h"
 #include "game/save/save_data_worker.h"
+#include "game/save/save_slots.h"
 #include "game/save/save_state_words.h"
 #include "game/screens/startup/startup_step.h"
 #include "game/services/platform_job.h"
@@ -197,7 +198,7 @@ void StartupSequence::UpdateSubStates(u32 sequence) {
     }
     case 7:
       if (CheckGlobalSubObjectReady() == 0) return;
-      RebuildProgressTables();
+      RebuildTemplateItems();
       StartFlowObjectKind6(flow);
       SetSubState(sequence, 8);
       break;

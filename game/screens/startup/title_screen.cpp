@@ -9,6 +9,7 @@
 #include "game/app/game_instance.h"
 #include "game/app/launch_data.h"
 #include "game/app/mode_sequence.h"
+#include "game/app/startup_objects.h"
 #include "game/audio/glms_manager.h"
 #include "game/core/allocation.h"
 #include "game/core/allocation_context.h"
@@ -30,6 +31,7 @@
 #include "game/render/render_state_block.h"
 #include "game/render/startup/global_sub_object_owner.h"
 #include "game/save/progress_model.h"
+#include "game/save/save_slots.h"
 #include "game/save/save_state_words.h"
 #include "game/screens/startup/platform_task_sequence.h"
 #include "game/screens/startup/startup_sequence.h"
@@ -453,7 +455,7 @@ void TitleScreen::RunMode6(u32 screen) {
       if (DialogRequestDone() == 1) TitleAt(screen)->mode6Step = 5;
       break;
     case 5:
-      RebuildProgressTables();
+      RebuildTemplateItems();
       DeleteTaskSequence(screen);
       TitleAt(screen)->mode = 7;
       TitleAt(screen)->sequenceState = 1;

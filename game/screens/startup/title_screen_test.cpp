@@ -15,6 +15,7 @@
 #include "game/flow/flow_object_base.h"
 #include "game/flow/hmcl.h"
 #include "game/render/display_modes.h"
+#include "game/render/startup/global_sub_object_owner.h"
 #include "game/save/progress_model.h"
 #include "game/save/save_state_words.h"
 #include "game/screens/startup/platform_task_sequence.h"
