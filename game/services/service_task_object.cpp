@@ -61,13 +61,12 @@ GUEST_FUNCTION_AUTO(ServiceTaskObject::Start);
 GUEST_FUNCTION_AUTO(ServiceTaskObject::Service);
 GUEST_FUNCTION_AUTO(ServiceTaskObject::IsFinished);
 
-GUEST_CLASS_TABLE(ServiceTaskObjectTable,
-                  {ServiceTaskObject::DeletingDestructor, StagedObject::DispatchStateMethod, StagedObject::SetStage1,
-                   StagedObject::SetStage2, nullptr, nullptr, nullptr, nullptr, nullptr,
-                   ServiceTaskObject::IsFinished, StagedObject::SetStage3, StagedObject::SetStage4, nullptr, nullptr,
-                   StagedObject::OnStage, StagedObject::OnStage, StagedObject::OnStage, StagedObject::OnStage,
-                   StagedObject::OnStage, StagedObject::OnStage, StagedObject::OnStageChange,
-                   ServiceTaskObject::Start, ServiceTaskObject::Service});
+GUEST_CLASS_TABLE_EXTENDED(ServiceTaskObjectTable, StagedObjectTable, StagedObject::kSlotCount,
+                           ServiceTaskObject::kServiceSlot + 1,
+                           {{StagedObject::kDeletingDestructorSlot, ServiceTaskObject::DeletingDestructor},
+                            {StagedObject::kIsFinishedSlot, ServiceTaskObject::IsFinished},
+                            {ServiceTaskObject::kStartSlot, ServiceTaskObject::Start},
+                            {ServiceTaskObject::kServiceSlot, ServiceTaskObject::Service}});
 GUEST_CLASS_TABLE(ServiceTaskObjectSecondaryTable,
                   {BASE_ADJUSTOR(offsetof(ServiceTaskObject, secondary), ServiceTaskObject::DeletingDestructor),
                    ServiceTaskObject::Draw});

@@ -65,12 +65,9 @@ GUEST_FUNCTION_AUTO(LaunchNotice::DeletingDestructor);
 GUEST_FUNCTION_AUTO(LaunchNotice::Update);
 GUEST_FUNCTION_AUTO(LaunchNotice::Draw);
 
-GUEST_CLASS_TABLE(LaunchNoticeTable,
-                  {LaunchNotice::DeletingDestructor, StagedObject::DispatchStateMethod, StagedObject::SetStage1,
-                   StagedObject::SetStage2, nullptr, nullptr, nullptr, nullptr, nullptr, StagedObject::IsFinished,
-                   StagedObject::SetStage3, StagedObject::SetStage4, StartupStep::GetResult,
-                   StartupStep::FinishAtStage5, LaunchNotice::Update, StagedObject::OnStage, StagedObject::OnStage,
-                   StagedObject::OnStage, StagedObject::OnStage, StagedObject::OnStage, StagedObject::OnStageChange});
+GUEST_CLASS_TABLE_DERIVED(LaunchNoticeTable, StartupStepTable, StagedObject::kSlotCount,
+                          {{StagedObject::kDeletingDestructorSlot, LaunchNotice::DeletingDestructor},
+                           {StagedObject::kFirstOnStageSlot, LaunchNotice::Update}});
 GUEST_CLASS_TABLE(LaunchNoticeSecondaryTable,
                   {BASE_ADJUSTOR(offsetof(LaunchNotice, secondary), LaunchNotice::DeletingDestructor),
                    LaunchNotice::Draw});

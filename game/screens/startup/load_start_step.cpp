@@ -67,12 +67,9 @@ GUEST_FUNCTION_AUTO(LoadStartStep::DeletingDestructor);
 GUEST_FUNCTION_AUTO(LoadStartStep::Update);
 GUEST_FUNCTION_AUTO(LoadStartStep::Draw);
 
-GUEST_CLASS_TABLE(LoadStartStepTable,
-                  {LoadStartStep::DeletingDestructor, StagedObject::DispatchStateMethod, StagedObject::SetStage1,
-                   StagedObject::SetStage2, nullptr, nullptr, nullptr, nullptr, nullptr, StagedObject::IsFinished,
-                   StagedObject::SetStage3, StagedObject::SetStage4, StartupStep::GetResult,
-                   StartupStep::FinishAtStage5, LoadStartStep::Update, StagedObject::OnStage, StagedObject::OnStage,
-                   StagedObject::OnStage, StagedObject::OnStage, StagedObject::OnStage, StagedObject::OnStageChange});
+GUEST_CLASS_TABLE_DERIVED(LoadStartStepTable, StartupStepTable, StagedObject::kSlotCount,
+                          {{StagedObject::kDeletingDestructorSlot, LoadStartStep::DeletingDestructor},
+                           {StagedObject::kFirstOnStageSlot, LoadStartStep::Update}});
 GUEST_CLASS_TABLE(LoadStartStepSecondaryTable,
                   {BASE_ADJUSTOR(offsetof(LoadStartStep, secondary), LoadStartStep::DeletingDestructor),
                    LoadStartStep::Draw});

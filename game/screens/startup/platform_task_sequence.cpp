@@ -68,12 +68,9 @@ GUEST_FUNCTION_AUTO(PlatformTaskSequence::DeletingDestructor);
 GUEST_FUNCTION_AUTO(PlatformTaskSequence::UpdateWaiting);
 GUEST_FUNCTION_AUTO(PlatformTaskSequence::UpdateRunning);
 
-GUEST_CLASS_TABLE(PlatformTaskSequenceTable,
-                  {PlatformTaskSequence::DeletingDestructor, StagedObject::DispatchStateMethod,
-                   StagedObject::SetStage1, StagedObject::SetStage2, nullptr, nullptr, nullptr, nullptr, nullptr,
-                   StagedObject::IsFinished, StagedObject::SetStage3, StagedObject::SetStage4,
-                   StartupStep::GetResult, StartupStep::FinishAtStage5, PlatformTaskSequence::UpdateWaiting,
-                   StagedObject::OnStage, PlatformTaskSequence::UpdateRunning, StagedObject::OnStage,
-                   StagedObject::OnStage, StagedObject::OnStage, StagedObject::OnStageChange});
+GUEST_CLASS_TABLE_DERIVED(PlatformTaskSequenceTable, StartupStepTable, StagedObject::kSlotCount,
+                          {{StagedObject::kDeletingDestructorSlot, PlatformTaskSequence::DeletingDestructor},
+                           {StagedObject::kFirstOnStageSlot, PlatformTaskSequence::UpdateWaiting},
+                           {StagedObject::kFirstOnStageSlot + 2, PlatformTaskSequence::UpdateRunning}});
 
 }  // namespace game

@@ -107,12 +107,9 @@ GUEST_FUNCTION_AUTO(ProgressReloadSequence::DeletingDestructor);
 GUEST_FUNCTION_AUTO(ProgressReloadSequence::UpdateWaiting);
 GUEST_FUNCTION_AUTO(ProgressReloadSequence::UpdateReload);
 
-GUEST_CLASS_TABLE(ProgressReloadSequenceTable,
-                  {ProgressReloadSequence::DeletingDestructor, StagedObject::DispatchStateMethod,
-                   StagedObject::SetStage1, StagedObject::SetStage2, nullptr, nullptr, nullptr, nullptr, nullptr,
-                   StagedObject::IsFinished, StagedObject::SetStage3, StagedObject::SetStage4,
-                   StartupStep::GetResult, StartupStep::FinishAtStage5, ProgressReloadSequence::UpdateWaiting,
-                   StagedObject::OnStage, ProgressReloadSequence::UpdateReload, StagedObject::OnStage,
-                   StagedObject::OnStage, StagedObject::OnStage, StagedObject::OnStageChange});
+GUEST_CLASS_TABLE_DERIVED(ProgressReloadSequenceTable, StartupStepTable, StagedObject::kSlotCount,
+                          {{StagedObject::kDeletingDestructorSlot, ProgressReloadSequence::DeletingDestructor},
+                           {StagedObject::kFirstOnStageSlot, ProgressReloadSequence::UpdateWaiting},
+                           {StagedObject::kFirstOnStageSlot + 2, ProgressReloadSequence::UpdateReload}});
 
 }  // namespace game

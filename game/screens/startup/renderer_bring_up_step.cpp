@@ -98,12 +98,8 @@ GUEST_FUNCTION_AUTO(RendererBringUpStep::Create);
 GUEST_FUNCTION_AUTO(RendererBringUpStep::DeletingDestructor);
 GUEST_FUNCTION_AUTO(RendererBringUpStep::Update);
 
-GUEST_CLASS_TABLE(RendererBringUpStepTable,
-                  {RendererBringUpStep::DeletingDestructor, StagedObject::DispatchStateMethod, StagedObject::SetStage1,
-                   StagedObject::SetStage2, nullptr, nullptr, nullptr, nullptr, nullptr, StagedObject::IsFinished,
-                   StagedObject::SetStage3, StagedObject::SetStage4, StartupStep::GetResult,
-                   StartupStep::FinishAtStage5, RendererBringUpStep::Update, StagedObject::OnStage,
-                   StagedObject::OnStage, StagedObject::OnStage, StagedObject::OnStage, StagedObject::OnStage,
-                   StagedObject::OnStageChange});
+GUEST_CLASS_TABLE_DERIVED(RendererBringUpStepTable, StartupStepTable, StagedObject::kSlotCount,
+                          {{StagedObject::kDeletingDestructorSlot, RendererBringUpStep::DeletingDestructor},
+                           {StagedObject::kFirstOnStageSlot, RendererBringUpStep::Update}});
 
 }  // namespace game

@@ -344,13 +344,16 @@ GUEST_FUNCTION_AUTO(SplashScreen::UpdateFadingOut);
 
 // The staged table of every splash screen: Begin, OnShown and End are its fades; stages 0 to 3
 // its handlers.
-#define SPLASH_PRIMARY_TABLE(name, destructor)                                                                      \
-  GUEST_CLASS_TABLE(name, {destructor, StagedObject::DispatchStateMethod, SplashScreen::BeginFadeIn,                \
-                           SplashScreen::OnFadeInDone, nullptr, nullptr, nullptr, nullptr, nullptr,                  \
-                           StagedObject::IsFinished, SplashScreen::BeginFadeOut, StagedObject::SetStage4,            \
-                           StartupStep::GetResult, StartupStep::FinishAtStage5, SplashScreen::UpdateLoading,         \
-                           SplashScreen::UpdateFadingIn, SplashScreen::UpdateShowing, SplashScreen::UpdateFadingOut, \
-                           StagedObject::OnStage, StagedObject::OnStage, StagedObject::OnStageChange})
+#define SPLASH_PRIMARY_TABLE(name, destructor)                                                    \
+  GUEST_CLASS_TABLE_DERIVED(name, StartupStepTable, StagedObject::kSlotCount,                      \
+                            {{StagedObject::kDeletingDestructorSlot, destructor},                  \
+                             {StartupStep::kBeginSlot, SplashScreen::BeginFadeIn},                 \
+                             {StartupStep::kOnShownSlot, SplashScreen::OnFadeInDone},              \
+                             {StartupStep::kEndSlot, SplashScreen::BeginFadeOut},                  \
+                             {StagedObject::kFirstOnStageSlot, SplashScreen::UpdateLoading},       \
+                             {StagedObject::kFirstOnStageSlot + 1, SplashScreen::UpdateFadingIn},  \
+                             {StagedObject::kFirstOnStageSlot + 2, SplashScreen::UpdateShowing},   \
+                             {StagedObject::kFirstOnStageSlot + 3, SplashScreen::UpdateFadingOut}})
 
 SPLASH_PRIMARY_TABLE(SkippableSplashScreenTable, SkippableSplashScreen::DeletingDestructor);
 SPLASH_PRIMARY_TABLE(LoadWaitSplashScreenTable, LoadWaitSplashScreen::DeletingDestructor);
@@ -358,14 +361,13 @@ SPLASH_PRIMARY_TABLE(LoadWaitSplashScreenAltTable, LoadWaitSplashScreen::Deletin
 #undef SPLASH_PRIMARY_TABLE
 
 using FE = FrameworkElement;
-GUEST_CLASS_TABLE(SkippableSplashElementTable,
-                  {BASE_ADJUSTOR(kElementOffset, SkippableSplashScreen::DeletingDestructor), FE::PollInput,
-                   FE::DispatchInput, FE::DoNothing, SkippableSplashScreen::ClearElementFlag,
-                   SkippableSplashScreen::SetElementFlag, SkippableSplashScreen::NotifyInput,
-                   SkippableSplashScreen::NotifyInputForced, FE::DoNothing, FE::DoNothing, FE::DoNothing, FE::DoNothing,
-                   FE::DoNothing, FE::DoNothing, FE::DoNothing, FE::DoNothing, FE::DoNothing, FE::DoNothing,
-                   FE::DoNothing, FE::DoNothing, FE::DoNothing, FE::Allow, FE::Allow, FE::Allow, FE::Allow, FE::Allow,
-                   FE::Allow, FE::Allow, FE::Allow, FE::Allow, FE::Allow, FE::Allow, FE::Allow, FE::Refuse});
+GUEST_CLASS_TABLE_DERIVED(SkippableSplashElementTable, FrameworkElementTable, FE::kSlotCount,
+                          {{FE::kDeletingDestructorSlot,
+                            BASE_ADJUSTOR(kElementOffset, SkippableSplashScreen::DeletingDestructor)},
+                           {FE::kOwnerOperationASlot, SkippableSplashScreen::ClearElementFlag},
+                           {FE::kOwnerOperationBSlot, SkippableSplashScreen::SetElementFlag},
+                           {FE::kOnInputAcceptedSlot, SkippableSplashScreen::NotifyInput},
+                           {FE::kOnInputRefusedSlot, SkippableSplashScreen::NotifyInputForced}});
 GUEST_CLASS_TABLE(SkippableSplashSecondaryTable,
                   {BASE_ADJUSTOR(kSecondaryOffset, SkippableSplashScreen::DeletingDestructor),
                    BASE_ADJUSTOR(kSecondaryOffset, SplashScreen::Draw)});

@@ -188,12 +188,8 @@ GUEST_FUNCTION_AUTO(StartupCheckStep::DeletingDestructor);
 GUEST_FUNCTION_AUTO(StartupCheckStep::Update);
 GUEST_FUNCTION_AUTO(StartupCheckStep::RunPadCheck);
 
-GUEST_CLASS_TABLE(StartupCheckStepTable,
-                  {StartupCheckStep::DeletingDestructor, StagedObject::DispatchStateMethod, StagedObject::SetStage1,
-                   StagedObject::SetStage2, nullptr, nullptr, nullptr, nullptr, nullptr, StagedObject::IsFinished,
-                   StagedObject::SetStage3, StagedObject::SetStage4, StartupStep::GetResult,
-                   StartupStep::FinishAtStage5, StartupCheckStep::Update, StagedObject::OnStage,
-                   StagedObject::OnStage, StagedObject::OnStage, StagedObject::OnStage, StagedObject::OnStage,
-                   StagedObject::OnStageChange});
+GUEST_CLASS_TABLE_DERIVED(StartupCheckStepTable, StartupStepTable, StagedObject::kSlotCount,
+                          {{StagedObject::kDeletingDestructorSlot, StartupCheckStep::DeletingDestructor},
+                           {StagedObject::kFirstOnStageSlot, StartupCheckStep::Update}});
 
 }  // namespace game

@@ -331,12 +331,9 @@ GUEST_FUNCTION_AUTO(StartupSequence::UpdateWaiting);
 GUEST_FUNCTION_AUTO(StartupSequence::UpdateSubStates);
 GUEST_FUNCTION_AUTO(IsComponentHostReady);
 
-GUEST_CLASS_TABLE(StartupSequenceTable,
-                  {StartupSequence::DeletingDestructor, StagedObject::DispatchStateMethod, StagedObject::SetStage1,
-                   StagedObject::SetStage2, nullptr, nullptr, nullptr, nullptr, nullptr, StagedObject::IsFinished,
-                   StagedObject::SetStage3, StagedObject::SetStage4, StartupStep::GetResult,
-                   StartupStep::FinishAtStage5, StartupSequence::UpdateWaiting, StagedObject::OnStage,
-                   StartupSequence::UpdateSubStates, StagedObject::OnStage, StagedObject::OnStage,
-                   StagedObject::OnStage, StagedObject::OnStageChange});
+GUEST_CLASS_TABLE_DERIVED(StartupSequenceTable, StartupStepTable, StagedObject::kSlotCount,
+                          {{StagedObject::kDeletingDestructorSlot, StartupSequence::DeletingDestructor},
+                           {StagedObject::kFirstOnStageSlot, StartupSequence::UpdateWaiting},
+                           {StagedObject::kFirstOnStageSlot + 2, StartupSequence::UpdateSubStates}});
 
 }  // namespace game

@@ -57,4 +57,8 @@ void StartupStep::HandProgressOutcome(u32 usable) {
 GUEST_FUNCTION_AUTO(StartupStep::GetResult);
 GUEST_FUNCTION_AUTO(StartupStep::FinishAtStage5);
 
+GUEST_CLASS_TABLE_DERIVED(StartupStepTable, StagedObjectTable, StagedObject::kSlotCount,
+                          {{StartupStep::kResultSlot, StartupStep::GetResult},
+                           {StartupStep::kFinishSlot, StartupStep::FinishAtStage5}});
+
 }  // namespace game

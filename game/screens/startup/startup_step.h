@@ -6,6 +6,7 @@
 
 #include "game/framework/core/framework_object.h"
 #include "runtime/base/types.h"
+#include "runtime/cpu/class_table.h"
 
 namespace game {
 
@@ -40,5 +41,8 @@ struct StartupStep {
   // {the save worker's user block, 0}, else none.
   static void HandProgressOutcome(u32 usable);
 };
+
+// A staged object's table with the result and finish bodies: the steps' tables derive from it.
+extern guest::ClassTable StartupStepTable;
 
 }  // namespace game

@@ -687,28 +687,22 @@ GUEST_FUNCTION_AUTO(TitleScreen::EnterStage3);
 GUEST_FUNCTION_AUTO(TitleScreen::EnterStage4);
 GUEST_FUNCTION_AUTO(TitleScreen::DrawOverlay);
 
-GUEST_CLASS_TABLE(TitleScreenTable,
-                  {TitleScreen::DeletingDestructor, StagedObject::DispatchStateMethod, TitleScreen::EnterStage1,
-                   TitleScreen::EnterStage2, nullptr, nullptr, nullptr, nullptr, nullptr, StagedObject::IsFinished,
-                   TitleScreen::EnterStage3, TitleScreen::EnterStage4, StartupStep::GetResult,
-                   StartupStep::FinishAtStage5, TitleScreen::RunOpening, TitleScreen::TickFrame, TitleScreen::Update,
-                   TitleScreen::TickFade, TitleScreen::TickFade, StagedObject::OnStage, StagedObject::OnStageChange});
+GUEST_CLASS_TABLE_DERIVED(TitleScreenTable, StartupStepTable, StagedObject::kSlotCount,
+                          {{StagedObject::kDeletingDestructorSlot, TitleScreen::DeletingDestructor},
+                           {StartupStep::kBeginSlot, TitleScreen::EnterStage1},
+                           {StartupStep::kOnShownSlot, TitleScreen::EnterStage2},
+                           {StartupStep::kEndSlot, TitleScreen::EnterStage3},
+                           {StartupStep::kEndAlternativeSlot, TitleScreen::EnterStage4},
+                           {StagedObject::kFirstOnStageSlot, TitleScreen::RunOpening},
+                           {StagedObject::kFirstOnStageSlot + 1, TitleScreen::TickFrame},
+                           {StagedObject::kFirstOnStageSlot + 2, TitleScreen::Update},
+                           {StagedObject::kFirstOnStageSlot + 3, TitleScreen::TickFade},
+                           {StagedObject::kFirstOnStageSlot + 4, TitleScreen::TickFade}});
 GUEST_CLASS_TABLE(TitleScreenSecondaryTable,
                   {BASE_ADJUSTOR(offsetof(TitleScreen, secondary), TitleScreen::DeletingDestructor),
                    BASE_ADJUSTOR(offsetof(TitleScreen, secondary), TitleScreen::DrawOverlay)});
-using TitleElementBase = FrameworkElement;
-GUEST_CLASS_TABLE(TitleScreenElementTable,
-                  {BASE_ADJUSTOR(offsetof(TitleScreen, element), TitleScreen::DeletingDestructor),
-                   TitleElementBase::PollInput, TitleElementBase::DispatchInput, TitleElementBase::DoNothing,
-                   TitleElementBase::DoNothing, TitleElementBase::DoNothing, TitleElementBase::DoNothingWithCode,
-                   TitleElementBase::DoNothingWithCode, TitleElementBase::DoNothing, TitleElementBase::DoNothing,
-                   TitleElementBase::DoNothing, TitleElementBase::DoNothing, TitleElementBase::DoNothing,
-                   TitleElementBase::DoNothing, TitleElementBase::DoNothing, TitleElementBase::DoNothing,
-                   TitleElementBase::DoNothing, TitleElementBase::DoNothing, TitleElementBase::DoNothing,
-                   TitleElementBase::DoNothing, TitleElementBase::DoNothing, TitleElementBase::Allow,
-                   TitleElementBase::Allow, TitleElementBase::Allow, TitleElementBase::Allow, TitleElementBase::Allow,
-                   TitleElementBase::Allow, TitleElementBase::Allow, TitleElementBase::Allow, TitleElementBase::Allow,
-                   TitleElementBase::Allow, TitleElementBase::Allow, TitleElementBase::Allow,
-                   TitleElementBase::Refuse});
+GUEST_CLASS_TABLE_DERIVED(TitleScreenElementTable, FrameworkElementTable, FrameworkElement::kSlotCount,
+                          {{FrameworkElement::kDeletingDestructorSlot,
+                            BASE_ADJUSTOR(offsetof(TitleScreen, element), TitleScreen::DeletingDestructor)}});
 
 }  // namespace game
