@@ -7,6 +7,7 @@
 #include "game/system/archive_directory_loading.h"
 #include "game/system/archive_index.h"
 #include "game/system/file_service.h"
+#include "game/system/file_stream.h"
 #include "runtime/cpu/stack_frame.h"
 #include "runtime/logging/log_categories.h"
 #include "runtime/memory/guest_memory.h"
@@ -58,7 +59,11 @@ void SetUpDataSources() {
   std::lock_guard lock(DataSourcesMutex());
   const u32 index = GetArchiveIndex();
   if (*StartupDataLoaded != 0 || index == 0) return;
-  ArchiveIndex::LoadNameList(index, NameListPathText.address());
+  // Without a name list no archive is listed: every pack the start-up asks for is then missing.
+  if (const s32 status = ArchiveIndex::LoadNameList(index, NameListPathText.address()); status != kFileStreamOk) {
+    zix::ServicesLog().error("Start-up data: the name list {} was not read (status {}); no archive is listed",
+                             *NameListPathText, status);
+  }
   ArchiveIndex::LoadListedDirectoryFiles(index, ArchivePathPrefixText.address());
   ArchiveIndex::FreeNameList(index);
   PutOptionalArchivesInFront();

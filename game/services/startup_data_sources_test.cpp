@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "game/render/display_modes.h"
 #include "game/system/archive_test_support.h"
+#include "testing/log_capture.h"
 #include "tools/sample_game_data.h"
 
 namespace game {
@@ -45,6 +47,20 @@ TEST_F(StartupDataSourcesTest, WithoutTheMainDirectoryOfItsModeTheNameListsArchi
   EXPECT_EQ(NodeNames(), (std::vector<std::string>{"GAME:\\DATA0.ARC"}));
   SetUpDataSources();
   EXPECT_EQ(NodeNames(), (std::vector<std::string>{"GAME:\\DATA0.ARC"})) << "once a run";
+}
+
+TEST_F(StartupDataSourcesTest, AMissingNameListIsNamedAndNoArchiveIsListed) {
+  std::filesystem::remove(folder_.path() / "game" / "archive.lst");
+  testing_support::LogCapture log;
+  DisplayRecordData->outputFlags = 64;
+  SetUpDataSources();
+  EXPECT_EQ(Find("SYST/SPL0").result, 0u);
+  EXPECT_TRUE(NodeNames().empty());
+  bool named = false;
+  for (const std::string& message : log.Messages("services")) {
+    if (message.find("the name list") != std::string::npos && message.find("was not read") != std::string::npos) named = true;
+  }
+  EXPECT_TRUE(named);
 }
 
 }  // namespace
