@@ -58,7 +58,7 @@ TEST_F(StartupDataSourcesTest, AMissingNameListIsNamedAndNoArchiveIsListed) {
   EXPECT_TRUE(NodeNames().empty());
   bool named = false;
   for (const std::string& message : log.Messages("services")) {
-    if (message.find("the name list") != std::string::npos && message.find("was not read") != std::string::npos) named = true;
+    named |= message.find("the name list") != std::string::npos && message.find("was not read") != std::string::npos;
   }
   EXPECT_TRUE(named);
 }

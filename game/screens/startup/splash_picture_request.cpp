@@ -78,6 +78,10 @@ void SplashPictureRequest::BuildPicture(u32 request, u32 data, u32 size, const P
                              PictureAt(request)->request.name);
     }
     guest::CallVirtual<void>(texture, 0, kSplashTextureId, bytes, entrySize, static_cast<u32>(RenderObject96::k2D));
+    if (bytes != 0 && guest::View<RenderObject96>(texture)->texture2D == 0) {
+      zix::ScreensLog().warn("Splash picture '{}': key 0 did not load as a picture; the picture stays empty",
+                             PictureAt(request)->request.name);
+    }
     CopyName16(texture + offsetof(RenderObjectBase, name), picture.resourceName);
     Handle::BindObject(request + offsetof(SplashPictureRequest, pictureHandle), texture);
   } else {

@@ -70,6 +70,11 @@ TEST_F(StartupDataMutationTest, MutatedSplashPacksGiveAPictureOrAnEmptyOneAndThe
     bool refused = false;
     for (const std::string& m : log.Messages("render")) refused |= m.find("did not load") != std::string::npos;
     EXPECT_TRUE(refused);
+    bool named = false;
+    for (const std::string& m : log.Messages("screens")) {
+      named |= m.find("Splash picture '") == 0 && m.find("did not load as a picture") != std::string::npos;
+    }
+    EXPECT_TRUE(named) << "the splash names its pack";
     guest::CallVirtual<void>(screen, 0, 1u);
   }
   const testing_support::ScopedLogLevel quietRender("render", spdlog::level::off);
