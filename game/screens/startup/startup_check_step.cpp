@@ -27,8 +27,8 @@
 namespace game {
 
 GUEST_GLOBAL(be<u32>, PadCheckCompletionWord, guest::kDataSegment);
-// The bank of the start-up's sounds, in the system folder of the archive.
-GUEST_DATA(char[10], StartupSoundBankName, guest::kDataSegment, "SYST/SNDB");
+// The start-up's sound data: the sound pack of the archive's system folder (the sample's too).
+GUEST_DATA(char[10], StartupSoundBankName, guest::kDataSegment, "SYST/SOND");
 
 namespace {
 
