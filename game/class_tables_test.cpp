@@ -3,6 +3,7 @@
 // change to a base table or to a derived table's overrides that moves a slot shows here.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,16 @@
 #include "game/render/render_node_classes.h"
 #include "game/render/text_item_label.h"
 #include "game/render/text_label.h"
+#include "game/screens/startup/launch_notice.h"
+#include "game/screens/startup/load_start_step.h"
+#include "game/screens/startup/platform_task_sequence.h"
+#include "game/screens/startup/progress_reload_sequence.h"
+#include "game/screens/startup/renderer_bring_up_step.h"
+#include "game/screens/startup/splash_screens.h"
+#include "game/screens/startup/startup_check_step.h"
+#include "game/screens/startup/startup_sequence.h"
+#include "game/screens/startup/title_screen.h"
+#include "game/services/service_task_object.h"
 #include "runtime/cpu/class_table.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/memory/guest_memory.h"
@@ -254,6 +265,111 @@ const std::vector<WrittenTable>& WrittenTables() {
       "TextLabel::ApplyColour", "TextLabel::ApplyAlpha", "TextLabel::RebuildGlyphRecords", "TextLabel::SetGlyphCount",
       "TextLabel::ReleaseGlyphRecords", "TextLabel::Measure", "TextLabel::BeginGlyphLayout", "TextLabel::LayoutGlyph",
       "TextLabel::DrawGlyphQuad", "TextItemLabel::DrawItems"}},
+    // The start-up steps and screens, and the service task.
+    {&LaunchNoticeTable,
+     {"LaunchNotice::DeletingDestructor", "StagedObject::DispatchStateMethod", "StagedObject::SetStage1",
+      "StagedObject::SetStage2", kTrap, kTrap, kTrap, kTrap, kTrap, "StagedObject::IsFinished",
+      "StagedObject::SetStage3", "StagedObject::SetStage4", "StartupStep::GetResult",
+      "StartupStep::FinishAtStage5", "LaunchNotice::Update", "StagedObject::OnStage", "StagedObject::OnStage",
+      "StagedObject::OnStage", "StagedObject::OnStage", "StagedObject::OnStage", "StagedObject::OnStageChange"}},
+    {&LoadStartStepTable,
+     {"LoadStartStep::DeletingDestructor", "StagedObject::DispatchStateMethod", "StagedObject::SetStage1",
+      "StagedObject::SetStage2", kTrap, kTrap, kTrap, kTrap, kTrap, "StagedObject::IsFinished",
+      "StagedObject::SetStage3", "StagedObject::SetStage4", "StartupStep::GetResult",
+      "StartupStep::FinishAtStage5", "LoadStartStep::Update", "StagedObject::OnStage", "StagedObject::OnStage",
+      "StagedObject::OnStage", "StagedObject::OnStage", "StagedObject::OnStage", "StagedObject::OnStageChange"}},
+    {&PlatformTaskSequenceTable,
+     {"PlatformTaskSequence::DeletingDestructor", "StagedObject::DispatchStateMethod", "StagedObject::SetStage1",
+      "StagedObject::SetStage2", kTrap, kTrap, kTrap, kTrap, kTrap, "StagedObject::IsFinished",
+      "StagedObject::SetStage3", "StagedObject::SetStage4", "StartupStep::GetResult",
+      "StartupStep::FinishAtStage5", "PlatformTaskSequence::UpdateWaiting", "StagedObject::OnStage",
+      "PlatformTaskSequence::UpdateRunning", "StagedObject::OnStage", "StagedObject::OnStage",
+      "StagedObject::OnStage", "StagedObject::OnStageChange"}},
+    {&ProgressReloadSequenceTable,
+     {"ProgressReloadSequence::DeletingDestructor", "StagedObject::DispatchStateMethod",
+      "StagedObject::SetStage1", "StagedObject::SetStage2", kTrap, kTrap, kTrap, kTrap, kTrap,
+      "StagedObject::IsFinished", "StagedObject::SetStage3", "StagedObject::SetStage4", "StartupStep::GetResult",
+      "StartupStep::FinishAtStage5", "ProgressReloadSequence::UpdateWaiting", "StagedObject::OnStage",
+      "ProgressReloadSequence::UpdateReload", "StagedObject::OnStage", "StagedObject::OnStage",
+      "StagedObject::OnStage", "StagedObject::OnStageChange"}},
+    {&RendererBringUpStepTable,
+     {"RendererBringUpStep::DeletingDestructor", "StagedObject::DispatchStateMethod", "StagedObject::SetStage1",
+      "StagedObject::SetStage2", kTrap, kTrap, kTrap, kTrap, kTrap, "StagedObject::IsFinished",
+      "StagedObject::SetStage3", "StagedObject::SetStage4", "StartupStep::GetResult",
+      "StartupStep::FinishAtStage5", "RendererBringUpStep::Update", "StagedObject::OnStage",
+      "StagedObject::OnStage", "StagedObject::OnStage", "StagedObject::OnStage", "StagedObject::OnStage",
+      "StagedObject::OnStageChange"}},
+    {&StartupCheckStepTable,
+     {"StartupCheckStep::DeletingDestructor", "StagedObject::DispatchStateMethod", "StagedObject::SetStage1",
+      "StagedObject::SetStage2", kTrap, kTrap, kTrap, kTrap, kTrap, "StagedObject::IsFinished",
+      "StagedObject::SetStage3", "StagedObject::SetStage4", "StartupStep::GetResult",
+      "StartupStep::FinishAtStage5", "StartupCheckStep::Update", "StagedObject::OnStage", "StagedObject::OnStage",
+      "StagedObject::OnStage", "StagedObject::OnStage", "StagedObject::OnStage", "StagedObject::OnStageChange"}},
+    {&StartupSequenceTable,
+     {"StartupSequence::DeletingDestructor", "StagedObject::DispatchStateMethod", "StagedObject::SetStage1",
+      "StagedObject::SetStage2", kTrap, kTrap, kTrap, kTrap, kTrap, "StagedObject::IsFinished",
+      "StagedObject::SetStage3", "StagedObject::SetStage4", "StartupStep::GetResult",
+      "StartupStep::FinishAtStage5", "StartupSequence::UpdateWaiting", "StagedObject::OnStage",
+      "StartupSequence::UpdateSubStates", "StagedObject::OnStage", "StagedObject::OnStage",
+      "StagedObject::OnStage", "StagedObject::OnStageChange"}},
+    {&TitleScreenTable,
+     {"TitleScreen::DeletingDestructor", "StagedObject::DispatchStateMethod", "TitleScreen::EnterStage1",
+      "TitleScreen::EnterStage2", kTrap, kTrap, kTrap, kTrap, kTrap, "StagedObject::IsFinished",
+      "TitleScreen::EnterStage3", "TitleScreen::EnterStage4", "StartupStep::GetResult",
+      "StartupStep::FinishAtStage5", "TitleScreen::RunOpening", "TitleScreen::TickFrame", "TitleScreen::Update",
+      "TitleScreen::TickFade", "TitleScreen::TickFade", "StagedObject::OnStage", "StagedObject::OnStageChange"}},
+    {&TitleScreenElementTable,
+     {Adjusted<offsetof(TitleScreen, element), &TitleScreen::DeletingDestructor>(), "FrameworkElement::PollInput",
+      "FrameworkElement::DispatchInput", "FrameworkElement::DoNothing", "FrameworkElement::DoNothing",
+      "FrameworkElement::DoNothing", "FrameworkElement::DoNothingWithCode", "FrameworkElement::DoNothingWithCode",
+      "FrameworkElement::DoNothing", "FrameworkElement::DoNothing", "FrameworkElement::DoNothing",
+      "FrameworkElement::DoNothing", "FrameworkElement::DoNothing", "FrameworkElement::DoNothing",
+      "FrameworkElement::DoNothing", "FrameworkElement::DoNothing", "FrameworkElement::DoNothing",
+      "FrameworkElement::DoNothing", "FrameworkElement::DoNothing", "FrameworkElement::DoNothing",
+      "FrameworkElement::DoNothing", "FrameworkElement::Allow", "FrameworkElement::Allow",
+      "FrameworkElement::Allow", "FrameworkElement::Allow", "FrameworkElement::Allow", "FrameworkElement::Allow",
+      "FrameworkElement::Allow", "FrameworkElement::Allow", "FrameworkElement::Allow", "FrameworkElement::Allow",
+      "FrameworkElement::Allow", "FrameworkElement::Allow", "FrameworkElement::Refuse"}},
+    {&SkippableSplashElementTable,
+     {Adjusted<kElementOffset, &SkippableSplashScreen::DeletingDestructor>(), "FrameworkElement::PollInput",
+      "FrameworkElement::DispatchInput", "FrameworkElement::DoNothing", "SkippableSplashScreen::ClearElementFlag",
+      "SkippableSplashScreen::SetElementFlag", "SkippableSplashScreen::NotifyInput",
+      "SkippableSplashScreen::NotifyInputForced", "FrameworkElement::DoNothing", "FrameworkElement::DoNothing",
+      "FrameworkElement::DoNothing", "FrameworkElement::DoNothing", "FrameworkElement::DoNothing",
+      "FrameworkElement::DoNothing", "FrameworkElement::DoNothing", "FrameworkElement::DoNothing",
+      "FrameworkElement::DoNothing", "FrameworkElement::DoNothing", "FrameworkElement::DoNothing",
+      "FrameworkElement::DoNothing", "FrameworkElement::DoNothing", "FrameworkElement::Allow",
+      "FrameworkElement::Allow", "FrameworkElement::Allow", "FrameworkElement::Allow", "FrameworkElement::Allow",
+      "FrameworkElement::Allow", "FrameworkElement::Allow", "FrameworkElement::Allow", "FrameworkElement::Allow",
+      "FrameworkElement::Allow", "FrameworkElement::Allow", "FrameworkElement::Allow", "FrameworkElement::Refuse"}},
+    {&ServiceTaskObjectTable,
+     {"ServiceTaskObject::DeletingDestructor", "StagedObject::DispatchStateMethod", "StagedObject::SetStage1",
+      "StagedObject::SetStage2", kTrap, kTrap, kTrap, kTrap, kTrap, "ServiceTaskObject::IsFinished",
+      "StagedObject::SetStage3", "StagedObject::SetStage4", kTrap, kTrap, "StagedObject::OnStage",
+      "StagedObject::OnStage", "StagedObject::OnStage", "StagedObject::OnStage", "StagedObject::OnStage",
+      "StagedObject::OnStage", "StagedObject::OnStageChange", "ServiceTaskObject::Start",
+      "ServiceTaskObject::Service"}},
+    {&SkippableSplashScreenTable,
+     {"SkippableSplashScreen::DeletingDestructor", "StagedObject::DispatchStateMethod",
+      "SplashScreen::BeginFadeIn", "SplashScreen::OnFadeInDone", kTrap, kTrap, kTrap, kTrap, kTrap,
+      "StagedObject::IsFinished", "SplashScreen::BeginFadeOut", "StagedObject::SetStage4",
+      "StartupStep::GetResult", "StartupStep::FinishAtStage5", "SplashScreen::UpdateLoading",
+      "SplashScreen::UpdateFadingIn", "SplashScreen::UpdateShowing", "SplashScreen::UpdateFadingOut",
+      "StagedObject::OnStage", "StagedObject::OnStage", "StagedObject::OnStageChange"}},
+    {&LoadWaitSplashScreenTable,
+     {"LoadWaitSplashScreen::DeletingDestructor", "StagedObject::DispatchStateMethod",
+      "SplashScreen::BeginFadeIn", "SplashScreen::OnFadeInDone", kTrap, kTrap, kTrap, kTrap, kTrap,
+      "StagedObject::IsFinished", "SplashScreen::BeginFadeOut", "StagedObject::SetStage4",
+      "StartupStep::GetResult", "StartupStep::FinishAtStage5", "SplashScreen::UpdateLoading",
+      "SplashScreen::UpdateFadingIn", "SplashScreen::UpdateShowing", "SplashScreen::UpdateFadingOut",
+      "StagedObject::OnStage", "StagedObject::OnStage", "StagedObject::OnStageChange"}},
+    {&LoadWaitSplashScreenAltTable,
+     {"LoadWaitSplashScreen::DeletingDestructor", "StagedObject::DispatchStateMethod",
+      "SplashScreen::BeginFadeIn", "SplashScreen::OnFadeInDone", kTrap, kTrap, kTrap, kTrap, kTrap,
+      "StagedObject::IsFinished", "SplashScreen::BeginFadeOut", "StagedObject::SetStage4",
+      "StartupStep::GetResult", "StartupStep::FinishAtStage5", "SplashScreen::UpdateLoading",
+      "SplashScreen::UpdateFadingIn", "SplashScreen::UpdateShowing", "SplashScreen::UpdateFadingOut",
+      "StagedObject::OnStage", "StagedObject::OnStage", "StagedObject::OnStageChange"}},
   };
   return tables;
 }

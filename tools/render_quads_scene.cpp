@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include "console/gfxutil/host_effect_manifest.h"
 #include "console/graphics/formats.h"
 #include "console/graphics/resource.h"
 #include "game/core/allocation.h"
@@ -21,7 +20,7 @@
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/stack_frame.h"
 #include "runtime/memory/guest_memory.h"
-#include "testing/effect_bundle_builder.h"
+#include "tools/host_quad_effects.h"
 
 namespace render_quads {
 
@@ -114,16 +113,7 @@ const std::vector<QuadCell>& QuadCells() {
 }
 
 void LoadHostQuadEffects() {
-  console::gfxutil::testdata::EffectDescription effect;
-  for (const auto& technique : console::gfxutil::HostEffectManifest()) {
-    console::gfxutil::testdata::EffectTechniqueDescription t{std::string(technique.name), {}};
-    for (const auto& pass : technique.passes) {
-      t.passes.push_back({"pass", std::string(pass.vertex), std::string(pass.pixel), {}});
-    }
-    effect.techniques.push_back(std::move(t));
-  }
-  const std::vector<u8> pack = testing_support::BuildShaderPack(
-      {{game::kUntexturedEffectName, effect}, {game::kTexturedEffectName, effect}});
+  const std::vector<u8> pack = sample_data::HostQuadShaderPack();
   const u32 block = game::AllocateHeapBlock(static_cast<u32>(pack.size()), 0);
   std::memcpy(guest::HostAddress(block), pack.data(), pack.size());
   const u32 request = game::EffectBundleRequest::Construct(game::OperatorNew(sizeof(game::EffectBundleRequest)), block,

@@ -18,7 +18,9 @@
 
 #include "game/framework/data/font_pack_names.h"
 #include "game/system/archive_data_names.h"
+#include "testing/image_builder.h"
 #include "tools/ag2d_builder.h"
+#include "tools/host_quad_effects.h"
 #include "tools/layout_builder.h"
 #include "tools/pack_builder.h"
 #include "tools/sample_effect.h"
@@ -168,9 +170,39 @@ std::vector<SamplePack> LayOut(const std::string& folder, std::vector<PackImage>
 }  // namespace
 
 ArchiveBytes SampleStartupFile() {
-  // A resource pack of one stored entry, key 1: what the loader thread reads at start-up.
+  // A resource pack: key 0 the effect bundle of the host's quad effects, key 1 a stored payload.
   const std::string payload = "quorlan sample start-up data\n";
-  return PackBuilder().Add(1, PackBytes(payload.begin(), payload.end())).Build();
+  return PackBuilder().Add(0, HostQuadEffectBundle()).Add(1, PackBytes(payload.begin(), payload.end())).Build();
+}
+
+std::vector<SampleSplash> SampleSplashes() {
+  return {{"SPL0", 0xFFE0A020}, {"SPL1", 0xFF20A0C0}, {"SPL2", 0xFF8040C0}};
+}
+
+std::vector<uint8_t> SampleSplashPicture(uint32_t argb) {
+  std::vector<uint32_t> texels(size_t{kSampleSplashWidth} * kSampleSplashHeight, argb);
+  return console::gfxutil::testdata::MakePng(kSampleSplashWidth, kSampleSplashHeight, texels);
+}
+
+std::vector<uint8_t> SampleSharedPack() {
+  PackBuilder pack;
+  for (uint32_t key = 0; key < kSampleSharedPackKeys; ++key) {
+    const std::string text = "shared start-up resource " + std::to_string(key) + "\n";
+    pack.Add(key, PackBytes(text.begin(), text.end()));
+  }
+  return pack.Build();
+}
+
+std::vector<SamplePack> SampleStartupPacks() {
+  uint32_t offset = kFillerSectors + SectorsOf(SamplePacks()) + SectorsOf(SampleStringPacks()) +
+                    SectorsOf(SampleLayoutPacks()) + SectorsOf(SampleFontSetPacks()) + SectorsOf(SampleEffectPacks());
+  std::vector<PackImage> images;
+  for (const SampleSplash& splash : SampleSplashes()) {
+    images.push_back({splash.tag, PackBuilder().Add(0, SampleSplashPicture(splash.argb)).Build()});
+  }
+  images.push_back({"COMN", SampleSharedPack()});
+  images.push_back({"COMW", SampleSharedPack()});
+  return LayOut("SYST", std::move(images), offset);
 }
 
 std::vector<SamplePack> SamplePacks() {
@@ -279,10 +311,14 @@ std::vector<DirectoryChild> ChildrenOf(const std::vector<SamplePack>& packs) {
 }  // namespace
 
 std::vector<DirectoryEntry> SampleDirectoryEntries() {
+  // The system folder's children are looked up by their tags in order.
+  std::vector<DirectoryChild> system = ChildrenOf(SamplePacks());
+  for (DirectoryChild& child : ChildrenOf(SampleStartupPacks())) system.push_back(std::move(child));
+  std::sort(system.begin(), system.end(), [](const DirectoryChild& x, const DirectoryChild& y) { return x.key < y.key; });
   return {Entry("CHAR", ChildKeys::kId, 0, {IdChild(0x0001, 3), IdChild(0x1A2B, 9), IdChild(0x00FF, 8)}),
           Entry("TEXT", ChildKeys::kTag, 0, {KeyChild("MENU", 4, 4), KeyChild("HELP", 5, 16)}),
           Entry("SCNE", ChildKeys::kName, 0, {KeyChild("TITLE", 7, 8), KeyChild("OPTIONS", 8, 8)}),
-          Entry("SYST", ChildKeys::kTag, 0, ChildrenOf(SamplePacks())),
+          Entry("SYST", ChildKeys::kTag, 0, system),
           Entry("LANG", ChildKeys::kName, 0, ChildrenOf(SampleStringPacks())),
           Entry("SCRN", ChildKeys::kTag, 0, ChildrenOf(SampleLayoutPacks())),
           Entry(game::font_pack_names::kNamedFolder, ChildKeys::kName, 0, ChildrenOf(SampleFontSetPacks())),
@@ -306,6 +342,7 @@ Bytes SampleArchiveData() {
   for (SamplePack& pack : SampleLayoutPacks()) packs.push_back(std::move(pack));
   for (SamplePack& pack : SampleFontSetPacks()) packs.push_back(std::move(pack));
   for (SamplePack& pack : SampleEffectPacks()) packs.push_back(std::move(pack));
+  for (SamplePack& pack : SampleStartupPacks()) packs.push_back(std::move(pack));
   for (const SamplePack& pack : packs) {
     const size_t at = size_t{pack.entry.dataSector - kArchiveDataSector} * kArchiveSector;
     data.resize(at, 0);

@@ -25,7 +25,8 @@ struct SampleArchiveEntry {
   uint32_t sizeWord;      // in 256-byte units
 };
 
-// The start-up file that the loader thread reads whole (game:\startup.pak): a small resource pack.
+// The start-up file that the loader thread reads whole (game:\startup.pak): a small resource pack
+// whose key 0 is the effect bundle of the host's quad effects.
 inline constexpr char kSampleStartupFile[] = "startup.pak";
 ArchiveBytes SampleStartupFile();
 
@@ -71,6 +72,22 @@ std::vector<SamplePack> SampleFontSetPacks();
 
 // After them, the sample's effect pack "EFCT/SAMPLE" (tools/sample_effect.h), name-keyed.
 std::vector<SamplePack> SampleEffectPacks();
+
+// The start-up's packs after the effect pack, under "SYST": the splash screens' pictures
+// "SYST/SPL0" (the skippable splash), "SYST/SPL1" and "SYST/SPL2" (the load-wait splash and its
+// twin), each a pack whose key 0 is a small one-colour PNG; and the shared start-up pack in its
+// two forms "SYST/COMN" and "SYST/COMW", keys 0 to 20 each a line of text.
+inline constexpr uint32_t kSampleSplashWidth = 64;
+inline constexpr uint32_t kSampleSplashHeight = 36;
+inline constexpr uint32_t kSampleSharedPackKeys = 21;
+struct SampleSplash {
+  std::string tag;
+  uint32_t argb;  // the picture's one colour
+};
+std::vector<SampleSplash> SampleSplashes();
+std::vector<uint8_t> SampleSplashPicture(uint32_t argb);
+std::vector<uint8_t> SampleSharedPack();
+std::vector<SamplePack> SampleStartupPacks();
 
 // The file in the sample folder that records what the tool wrote, so that a later, different sample
 // may replace an earlier one while a file changed since is kept.

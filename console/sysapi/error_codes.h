@@ -13,6 +13,8 @@ inline constexpr u32 kErrorWriteFault = 0x0000001D;
 inline constexpr u32 kErrorHandleEof = 38;
 inline constexpr u32 kErrorInvalidParameter = 0x00000057;
 inline constexpr u32 kErrorNotFound = 0x00000490;
+// An asynchronous call was started; its overlapped record tells when it completes.
+inline constexpr u32 kErrorIoPending = 997;
 inline constexpr u32 kErrorDeviceNotConnected = 1167;
 // No keystroke is waiting.
 inline constexpr u32 kErrorEmpty = 4306;

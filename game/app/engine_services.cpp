@@ -46,6 +46,8 @@
 #include "game/system/language_table.h"
 #include "game/system/vibration_player.h"
 #include "game/system/work_queue.h"
+#include "game/render/startup/startup_render_object.h"
+#include "game/screens/startup/common_resource_loader.h"
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/cpu/stack_frame.h"
@@ -302,6 +304,8 @@ void ShutdownEngineServices() {
 void ShutdownRenderer() {
   // The blur's target holds a texture object of the render-object table: it goes before the table.
   DestroyIntermediateTarget();
+  // The shader library's effects are bound in the named-effect table: they go before it.
+  DestroyStartupRenderObject();
   if (const u32 table = *SecondRenderHandlesOwner) {
     DestroySecondRenderTable(table);
     FreeHeapBlock(table, 1);
@@ -334,6 +338,7 @@ void ShutdownRenderer() {
 
 void ShutdownGameServices() {
   // The start-up singletons are destroyed here, in their order, as their subsystems arrive.
+  DestroyCommonResourceSlot();
   DestroySlotSetup();
   zix::AppLog().debug("Shutdown: slot set-up");
   if (const u32 table = *RecordTable116Ptr) {

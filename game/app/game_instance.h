@@ -16,6 +16,8 @@ namespace game {
 inline constexpr u32 kGameObjectSlotCount = 500;
 // Header word 1 of the table: non-zero while a game is running.
 inline constexpr u32 kGameObjectInGameWord = 1;
+// Header word 5: set, the title's relaunch message uses its alternative text.
+inline constexpr u32 kGameObjectRelaunchNoticeWord = 5;
 
 struct GameObjectTable {
   /*0x000*/ be<u32> header[16];
@@ -60,7 +62,9 @@ struct GlobalGameRecord {
   /*0x057*/ u8 leadInfoCopy[2];
   /*0x059*/ u8 resetByteC;
   /*0x05A*/ u8 resetByteD;
-  /*0x05B*/ u8 pad_05B[9];
+  /*0x05B*/ u8 pad_05B;
+  /*0x05C*/ be<u32> entryValue;  // from the game record tables' entry of the saved progress
+  /*0x060*/ u8 pad_060[4];
   /*0x064*/ u8 sessionArea[484];  // a BlankRecord: sessionKind first
   /*0x248*/ u8 optionRecord[76];  // the set-up's settings
   /*0x294*/ be<u32> drawTableIndex;  // read by the draw-parameter table; the first word of setupExtra

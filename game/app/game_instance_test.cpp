@@ -71,7 +71,7 @@ TEST_F(GameInstanceTest, CreationBuildsTheMembersWithTheirDefaultsInHeap0) {
     EXPECT_EQ(header.userSlot, -1);
     EXPECT_EQ(header.word2, -1);
     EXPECT_EQ(header.enabled, 1u);
-    EXPECT_EQ(header.word4, 0u);
+    EXPECT_EQ(header.saveTaskFlag, 0u);
     EXPECT_EQ(header.word5, 0u);
     EXPECT_EQ(header.word6, 1u);
     for (u32 w = 6; w < 23; ++w) EXPECT_EQ(guest::Load32(instance + 4 * w), 0u) << w;

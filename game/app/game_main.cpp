@@ -183,6 +183,9 @@ u32 MainGameThread::Run(u32 self) {
   zix::AppLog().info("Frame loop ended after {} frames ({})", frames,
                      IsModeListEmpty() != 0 ? "the mode list is empty" : "the title was asked to exit");
 
+  // The step objects go while the services they use still run: their requests are ended, their
+  // members unregistered in order.
+  if (const u32 root = *RootModeEntryPtr) guest::CallVirtual<void>(root, 0, 1u);
   StopAndJoinThreads(sync, fileService, loaderThread);
   if (const u32 p4 = *Processor4WorkerInstance) {
     guest::CallVirtual<void>(p4, 0, 1u);

@@ -273,6 +273,7 @@ std::vector<std::string> StartUpTrace() {
           "Start-up: content service",
           "Start-up: system status listener",
           "Start-up: slot set-up",
+          "Start-up: shared start-up pack slot",
           "Main game thread: system services",
           "Main game thread: processor-4 worker",
           "Main game thread: render thread started",

@@ -3,9 +3,11 @@
 #include <atomic>
 #include <cstddef>
 #include <cstring>
+#include <string>
 
 #include "game/app/game_instance.h"
 #include "game/app/memory_categories.h"
+#include "game/app/startup_step_table.h"
 #include "game/core/allocation.h"
 #include "game/core/allocation_context.h"
 #include "game/core/heap.h"
@@ -15,9 +17,11 @@
 
 namespace game {
 
-GUEST_GLOBAL(ModeSequenceStep[kModeSequenceStepCount], ModeSequenceSteps, guest::kDataSegment);
+ModeSequenceStepTable ModeSequenceSteps("ModeSequenceSteps", guest::kDataSegment);
 GUEST_GLOBAL(ModeSequenceGlobals, ModeSequenceState, guest::kDataSegment);
 GUEST_GLOBAL(be<u32>, RootModeEntryPtr, guest::kDataSegment);
+GUEST_GLOBAL(be<u32>, IntroVariantFlag, guest::kDataSegment);
+GUEST_GLOBAL(be<u32>, BootScreensStarted, guest::kDataSegment);
 GUEST_DATA(char[13], ModeSequenceName, guest::kDataSegment, "ModeSequence");
 
 namespace {
@@ -135,6 +139,31 @@ void ModeSequence::DeletingDestructor(u32 sequence, u32 flags) {
   Destruct(sequence);
   if ((flags & 1) != 0) FreeHeapBlock(sequence, 1);
 }
+
+bool ModeSequenceStepTable::Write(u8* dest, std::string* error) const {
+  std::memset(dest, 0, sizeof(ModeSequenceStep) * kModeSequenceStepCount);
+  ModeSequenceStep* steps = reinterpret_cast<ModeSequenceStep*>(dest);
+  u32 index = 0;
+  for (const StartupStepRow& row : StartupStepRows()) {
+    if (index >= kModeSequenceStepCount) break;
+    ModeSequenceStep& step = steps[index++];
+    if (row.create != nullptr) {
+      step.create = guest::FunctionRegistry::Global().AddressOfHost(row.create);
+      if (step.create == 0) {
+        *error = "the start-up step table names a creator that is not a registered function (step " +
+                 std::to_string(index - 1) + ")";
+        return false;
+      }
+    }
+    step.nextWhenNonZero = row.nextWhenNonZero;
+    step.nextWhenZero = row.nextWhenZero;
+  }
+  return true;
+}
+
+u32 GetBootStepIndex() { return SequenceState()->currentStep; }
+
+u32 IsBootStepShown(u32 step) { return step < kModeSequenceStepCount ? SequenceState()->visitedSteps[step] : 0; }
 
 u32 CreateNamedEntry2Singleton() {
   const u32 block = OperatorNew(sizeof(ModeSequence));

@@ -49,11 +49,27 @@ struct ModeSequence {
 GUEST_OFFSET(ModeSequence, stepObject, 0x2C);
 GUEST_SIZE(ModeSequence, 0x30);
 
-extern guest::Global<ModeSequenceStep[kModeSequenceStepCount]> ModeSequenceSteps;
+// The step table: console-image data like a class table, its create routines the start-up's
+// creators (game/app/startup_step_table.h), resolved when the image data is written.
+class ModeSequenceStepTable : public guest::Global<ModeSequenceStep[kModeSequenceStepCount]> {
+ public:
+  using Global::Global;
+  bool Write(u8* dest, std::string* error) const override;
+};
+extern ModeSequenceStepTable ModeSequenceSteps;
 extern guest::Global<ModeSequenceGlobals> ModeSequenceState;
 // The latest mode sequence made (the root mode entry); cleared by its destructor.
 extern guest::Global<be<u32>> RootModeEntryPtr;
 extern guest::ClassTable ModeSequenceTable;
+// 1 while the intro's other variant runs: the start step then ends through stage 3; the title
+// clears it.
+extern guest::Global<be<u32>> IntroVariantFlag;
+// 0 until the first splash screen's creator has run.
+extern guest::Global<be<u32>> BootScreensStarted;
+// The current step and whether a step's object was made before: the start-up screens skip what a
+// visit of the sequence already showed.
+u32 GetBootStepIndex();
+u32 IsBootStepShown(u32 step);
 
 // Allocates a ModeSequence in the calling thread's current heap, constructs it and stores it (or
 // 0) in RootModeEntryPtr.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "game/app/game_instance.h"
@@ -66,6 +67,8 @@ class ModeSequenceTest : public memory_testing::GameMemoryTest {
     GameMemoryTest::SetUp();
     deletedSteps.clear();
     hookCalls = 0;
+    // Each test lays out a table of its own over the start-up's.
+    std::memset(ModeSequenceSteps.ptr(), 0, sizeof(ModeSequenceStep) * kModeSequenceStepCount);
     list_ = OperatorNew(sizeof(ModeList));
     ModeList::Construct(list_);
   }

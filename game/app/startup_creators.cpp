@@ -18,6 +18,7 @@
 #include "game/render/entry_record.h"
 #include "game/render/entry_record_banks.h"
 #include "game/screens/game_memory_setup.h"
+#include "game/screens/startup/common_resource_loader.h"
 #include "runtime/logging/log_categories.h"
 
 namespace game {
@@ -72,6 +73,8 @@ void CreateStartupSingletons() {
   zix::AppLog().debug("Start-up: system status listener");
   CreateSlotSetup();
   zix::AppLog().debug("Start-up: slot set-up");
+  CreateCommonResourceSlot();
+  zix::AppLog().debug("Start-up: shared start-up pack slot");
 }
 
 void InitGameRecordDefaults() {

@@ -8,6 +8,7 @@
 #include "game/core/heap.h"
 #include "game/core/thread_heap_scope.h"
 #include "game/render/renderer.h"
+#include "game/services/startup_data_sources.h"
 #include "game/system/file_service.h"
 #include "game/system/thread.h"
 #include "runtime/cpu/function_registry.h"
@@ -58,6 +59,8 @@ u32 StartupFileLoader::Run(u32 record) {
     if (RendererExists() != 0) break;
     console::sysapi::Sleep(kStartupFilePollMs);
   }
+  // The game data's archive directory is set up before anything reads a pack from it.
+  if (SetUpDataSourcesChecked() == 0) SetUpDataSources();
   LoadStartupFile(record);
   // Readers poll the flag without a lock: it is published after the data and size.
   Word(StartupFileLoaderAt(record)->done).store(__builtin_bswap32(1), std::memory_order_release);

@@ -126,6 +126,10 @@ void CreateObjectRegistry(u32 listenerCapacity) {
   *ObjectRegistryInstance = registry;
 }
 
+void SetObjectRegistryFlag(u32 value) {
+  if (const u32 registry = *ObjectRegistryInstance) RegistryView(registry)->startedFlag = value;
+}
+
 void DestroyObjectRegistry() {
   const u32 registry = *ObjectRegistryInstance;
   if (registry == 0) return;

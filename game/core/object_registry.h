@@ -46,7 +46,7 @@ struct ObjectRegistry {
   /*0x60*/ be<u32> updatePass;         // 1 while Process walks the update table
   /*0x64*/ be<u32> drawPass;           // 1 while the job workers draw inside Process
   /*0x68*/ Mutex lock;
-  /*0x8C*/ u8 pad_8C[4];
+  /*0x8C*/ be<u32> startedFlag;  // 1 once the start-up's bring-up has run
 
   // Class-table slots the registry calls on the objects it lists (after the deleting destructor, slot 0).
   static constexpr u32 kUpdateSlot = 1;             // RegisteredObject
@@ -93,6 +93,9 @@ GUEST_SIZE(ObjectRegistry, 144);
 
 // The registry every operation without a registry argument works on; 0 when there is none.
 extern guest::Global<be<u32>> ObjectRegistryInstance;
+
+// Stores `value` in the registry's started flag; nothing without a registry.
+void SetObjectRegistryFlag(u32 value);
 
 inline ObjectRegistry* RegistryView(u32 registry) { return guest::View<ObjectRegistry>(registry); }
 

@@ -135,6 +135,18 @@ u32 IsRegionStateOutside2To6() {
 
 u32 IsRegionStateIn2To6() { return IsRegionStateOutside2To6() == 0 ? 1 : 0; }
 
+u32 GetRegionCode() {
+  const u32 object = *RegionSettingsPtr;
+  return object != 0 ? static_cast<u32>(Settings(object)->regionClass) : kNoRegionCode;
+}
+
+u32 IsRegionCodeInMidRange() {
+  const s32 code = static_cast<s32>(GetRegionCode());
+  return code >= 2 && code <= 6 ? 1 : 0;
+}
+
+u32 IsRegionCodeOutsideMidRange() { return IsRegionCodeInMidRange() == 0 ? 1 : 0; }
+
 GUEST_FUNCTION_AUTO(RegionSettingsBase::GetCodeList);
 GUEST_FUNCTION_AUTO(RegionSettingsBase::GetState);
 GUEST_FUNCTION_AUTO(RegionSettingsBase::DeletingDestructor);

@@ -86,4 +86,12 @@ void DestroyRegionSettings();
 u32 IsRegionStateOutside2To6();
 u32 IsRegionStateIn2To6();
 
+// The region code when there are no region settings.
+inline constexpr u32 kNoRegionCode = 8;
+// The settings' region class, kNoRegionCode without settings.
+u32 GetRegionCode();
+// 1 when the region code is 2..6 (the start-up splash screens choose by it), else 0.
+u32 IsRegionCodeInMidRange();
+u32 IsRegionCodeOutsideMidRange();
+
 }  // namespace game

@@ -31,4 +31,18 @@ struct LayoutSlot {
 };
 LayoutSlot GetLayoutSlot(u32 slot);
 
+// The slot the title's flow layout lives in.
+inline constexpr u32 kFlowLayoutSlot = 3;
+
+// Non-zero when slot `slot` has both its layout and its companion.
+u32 IsSlotActive(u32 slot);
+
+// The flow layout's mode word (1: the press prompt) and opacity (0.0 to 1.0), read by its draw.
+extern guest::Global<be<u32>> FlowLayoutMode;
+extern guest::Global<be<f32>> FlowLayoutOpacity;
+void SetFlowLayoutMode(u32 mode);
+void SetFlowLayoutOpacity(f32 opacity);
+// Draws the flow layout's slot when it is active; nothing otherwise.
+void DrawFlowLayout();
+
 }  // namespace game

@@ -8,11 +8,11 @@
 namespace game {
 
 struct GameInstanceHeader {
-  /*0x00*/ be<s32> userSlot;  // -1: none
-  /*0x04*/ be<s32> word2;
-  /*0x08*/ be<u32> enabled;
-  /*0x0C*/ be<u32> word4;
-  /*0x10*/ be<u32> word5;
+  /*0x00*/ be<s32> userSlot;      // the controller that plays (pressed at the title); -1: none
+  /*0x04*/ be<s32> word2;         // the title's last-seen player; -1 at the title's start
+  /*0x08*/ be<u32> enabled;       // 1 while saved progress may be used
+  /*0x0C*/ be<u32> saveTaskFlag;  // set by the save tasks; the title reads it as a detour signal
+  /*0x10*/ be<u32> word5;         // cleared with saveTaskFlag
   /*0x14*/ be<u32> word6;
   /*0x18*/ be<u32> word7;
   /*0x1C*/ be<u32> word8;
@@ -29,5 +29,12 @@ GUEST_OFFSET(GameInstanceHeader, saveSlot, 0x48);
 GUEST_SIZE(GameInstanceHeader, 92);
 
 void InitGameInstanceHeader(u32 header);
+
+// `enabled` of the header (the game instance's first member) while the item-id table is absent or
+// ready; 0 while it exists and is not ready. Callers read a non-zero answer as "the id table is
+// ready and progress may be used".
+u32 GetFlagWhenIdTableReady(u32 header);
+void EnableGameInstanceHeader(u32 header);
+void DisableGameInstanceHeader(u32 header);
 
 }  // namespace game

@@ -29,6 +29,8 @@ inline spdlog::logger& GfxLog() { return Logger("gfx"); }
 inline spdlog::logger& InputLog() { return Logger("input"); }
 inline spdlog::logger& KernelLog() { return Logger("kernel"); }
 inline spdlog::logger& RenderLog() { return Logger("render"); }
+inline spdlog::logger& ScreensLog() { return Logger("screens"); }
+inline spdlog::logger& ServicesLog() { return Logger("services"); }
 inline spdlog::logger& SysapiLog() { return Logger("sysapi"); }
 inline spdlog::logger& SystemLog() { return Logger("system"); }
 

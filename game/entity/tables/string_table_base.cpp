@@ -195,4 +195,16 @@ GUEST_CLASS_TABLE(StringTableBaseTable, {StringTableBase::DeletingDestructor, St
                                          AsyncRequest::OnDone, StringTableBase::RequestStringSet,
                                          StringTableBase::IsLoaded});
 
+void RequestDataPack(s32 setId, s32 heap) {
+  if (const u32 table = *LocalizedStringTablePtr) {
+    guest::CallVirtual<void>(table, StringTableBase::kRequestStringSetSlot, static_cast<u32>(setId),
+                             static_cast<u32>(heap));
+  }
+}
+
+u32 IsStringTableLoaded() {
+  const u32 table = *LocalizedStringTablePtr;
+  return table != 0 ? guest::CallVirtual<u32>(table, StringTableBase::kIsLoadedSlot) : 0;
+}
+
 }  // namespace game

@@ -69,4 +69,10 @@ extern guest::ClassTable StringTableBaseTable;
 // "%s/S%dL%d": the table's name, the set id and the language, e.g. "LANG/S56L0".
 extern guest::Constant<char[10]> StringPackPathFormat;
 
+// The program's text table (LocalizedStringTablePtr) asked for text set `setId` with `heap`
+// (kStringTableOwnHeap: its own); nothing without a table.
+void RequestDataPack(s32 setId, s32 heap);
+// 1 when the program's text table exists and has loaded what it was asked for, else 0.
+u32 IsStringTableLoaded();
+
 }  // namespace game

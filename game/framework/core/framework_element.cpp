@@ -12,6 +12,8 @@
 
 namespace game {
 
+GUEST_GLOBAL(be<u32>, FrameworkTitleInput, guest::kDataSegment);
+
 namespace {
 
 FrameworkElement* FrameworkElementAt(u32 element) { return guest::View<FrameworkElement>(element); }

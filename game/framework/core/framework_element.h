@@ -130,4 +130,7 @@ extern guest::Global<be<s32>> GlobalInputLayer;
 // The player pad that PollInput scans, 0 without one (the device list's entry).
 u32 GetElementPad(s32 player);
 
+// The framework's title-input word: cleared by the title screen when it prepares its opening.
+extern guest::Global<be<u32>> FrameworkTitleInput;
+
 }  // namespace game
