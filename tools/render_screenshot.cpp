@@ -8,33 +8,20 @@
 #include <cstdio>
 #include <string>
 
-#include "runtime/logging/logging.h"
-#include "tools/render_quads_picture.h"
+#include "tools/picture_tool.h"
 #include "tools/render_quads_scene.h"
-#include "tools/screenshot_app.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <out.png>\n", argv[0]);
-    return 2;
-  }
-  const std::string out = argv[1];
-  zix::InitLoggingEarly();
-  render_quads::Picture picture;
-  std::string error;
-  if (render_quads::PaintRenderQuads(5, &picture, &error) != render_quads::PaintResult::kPainted) {
-    std::fprintf(stderr, "render_screenshot: %s\n", error.c_str());
-    return 1;
-  }
-  if (!screenshot::WritePng(out, picture.window)) {
-    std::fprintf(stderr, "render_screenshot: cannot write %s\n", out.c_str());
-    return 1;
-  }
-  std::printf("wrote %s (%ux%u)\n", out.c_str(), picture.window.width, picture.window.height);
-  for (const render_quads::QuadCell& cell : render_quads::QuadCells()) {
-    const auto p = picture.AtBackBufferPoint(cell.CentreX(), cell.CentreY());
-    std::printf("  %-17s at (%4d, %3d): %3u %3u %3u (expected %3u %3u %3u)\n", cell.name, cell.CentreX(),
-                cell.CentreY(), p[0], p[1], p[2], cell.red, cell.green, cell.blue);
-  }
-  return 0;
+  return screenshot::RunPictureTool(
+      argc, argv, "render_screenshot",
+      [](render_quads::Picture* picture, std::string* error) {
+        return render_quads::PaintRenderQuads(5, picture, error);
+      },
+      [](const render_quads::Picture& picture) {
+        for (const render_quads::QuadCell& cell : render_quads::QuadCells()) {
+          const auto p = picture.AtBackBufferPoint(cell.CentreX(), cell.CentreY());
+          std::printf("  %-17s at (%4d, %3d): %3u %3u %3u (expected %3u %3u %3u)\n", cell.name, cell.CentreX(),
+                      cell.CentreY(), p[0], p[1], p[2], cell.red, cell.green, cell.blue);
+        }
+      });
 }
