@@ -7,6 +7,7 @@
 
 #include "game/entity/data/random_byte_table.h"
 #include "game/entity/play_state.h"
+#include "game/entity/tables/record_table_test_support.h"
 #include "game/save/progress_model.h"
 #include "game/system/pack_test_support.h"
 #include "runtime/memory/guest_memory.h"
@@ -17,43 +18,12 @@ namespace {
 
 using testing_support::PackBuilder;
 using testing_support::ZlibEntry;
+using record_table_testing::ChanceGroupEntry;
+using record_table_testing::ChanceRecordSpec;
 
 constexpr u32 kChanceSet = pack_fuzzing::kWordsAddress + 0x800;
 constexpr u32 kChanceOut = pack_fuzzing::kWordsAddress + 0x900;
 constexpr u32 kChanceList = pack_fuzzing::kWordsAddress + 0x1000;
-
-struct ChanceRecordSpec {
-  u32 key = 0;
-  std::vector<std::pair<u32, s16>> percents = {};  // {pair, percent}; the others 0
-};
-
-void PutBE32(Bytes& out, u32 v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<u8>(v >> shift));
-}
-
-// One group entry: header, count (`count` when not -1), then records numbered 1.. whose pair k
-// holds value 100 + k.
-Bytes ChanceGroupEntry(const std::vector<ChanceRecordSpec>& records, s64 count = -1) {
-  Bytes out;
-  PutBE32(out, 0xC4A7);
-  PutBE32(out, count >= 0 ? static_cast<u32>(count) : static_cast<u32>(records.size()));
-  for (size_t n = 0; n < records.size(); ++n) {
-    Bytes record(kChanceRecordSize, 0);
-    for (u32 b = 0; b < 4; ++b) {
-      record[3 - b] = static_cast<u8>((n + 1) >> (8 * b));
-      record[7 - b] = static_cast<u8>(records[n].key >> (8 * b));
-    }
-    for (u32 k = 0; k < kChancePairCount; ++k) {
-      record[48 + 4 * k + 1] = static_cast<u8>(100 + k);
-    }
-    for (const auto& [k, percent] : records[n].percents) {
-      record[50 + 4 * k] = static_cast<u8>(static_cast<u16>(percent) >> 8);
-      record[51 + 4 * k] = static_cast<u8>(percent);
-    }
-    out.insert(out.end(), record.begin(), record.end());
-  }
-  return out;
-}
 
 class ChanceTableSetTest : public PackTest {
  protected:
