@@ -82,7 +82,7 @@ void ClearRecordTable116(u32 table);
 u32 FindTableRecord116(u16 key, u8 selector1, u8 selector2, u32 destination);
 u32 FindTableRecord116ByKeyByte(u16 key, u8 selector1, u32 destination);
 // Appends a link for each record of the group's listing (never state 1; with flag bit 1 not state
-// 2; with flag bit 0 only pairs the id table accepts), at most `capacity` links. The count.
+// 2; with flag bit 0 only records eligible to unlock), at most `capacity` links. The count.
 u32 CollectTableRecord116Links(u32 output, u32 capacity, u16 group, u32 flags);
 // A link for the first listable record (selectors 0) of each of the `keyCount` 32-bit keys.
 u32 CollectTableRecord116ByKeys(u32 output, u32 keys, u32 keyCount);
