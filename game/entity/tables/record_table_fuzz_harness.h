@@ -1,5 +1,6 @@
 // Feeds untrusted bytes to the record tables' load callbacks (byte-key records, item-id entries
-// and links, preset main and auxiliary records, the grid table and the chance table set), then runs the tables' look-ups, the
+// and links, preset main and auxiliary records, the grid table, the chance table set, the id lists,
+// the notice table and the value profiles), then runs the tables' look-ups, the
 // obtaining of items with their links and the copies of presets over whatever was loaded. The
 // input's first byte picks the callback, the rest is the block. Checks that nothing was written
 // outside the input and the output buffers and that every heap block was given back once the
@@ -21,6 +22,10 @@
 #include "game/entity/play_state.h"
 #include "game/entity/tables/byte_key_table.h"
 #include "game/entity/tables/grid_table.h"
+#include "game/entity/tables/id_list_set.h"
+#include "game/entity/tables/notice_table.h"
+#include "game/entity/tables/value_profile_table.h"
+#include "game/entity/tuning/tuning_tables.h"
 #include "game/entity/tables/id_records.h"
 #include "game/entity/tables/item_id_table.h"
 #include "game/entity/tables/preset_table.h"
@@ -39,10 +44,12 @@ using pack_fuzzing::kMaxInput;
 using pack_fuzzing::PrepareHeaps;
 using record_table_testing::Bytes;
 
-inline constexpr u32 kLoaders = 7;
+inline constexpr u32 kLoaders = 10;
 // The chance table set and a candidate list, outside the input and output buffers.
 inline constexpr u32 kFuzzChanceSet = record_table_testing::kSecondBlockAddress;
 inline constexpr u32 kFuzzCandidateList = record_table_testing::kSecondBlockAddress + 0x100;
+// The tuning tables whose id lists, notices and value profiles are loaded.
+inline constexpr u32 kFuzzTuningTables = record_table_testing::kSecondBlockAddress + 0x1000;
 inline constexpr u32 kOutputSize = 256;
 inline constexpr u32 kItemIdsTried = 1100;
 
@@ -65,6 +72,29 @@ inline void ReleaseTables() {
   }
   ChanceTableSet::Release(kFuzzChanceSet);
   ChanceTableSet::Construct(kFuzzChanceSet);
+  if (*TuningTablesInstance == kFuzzTuningTables) {
+    IdListSet::Release(GetTuningIdListSet());
+    ReleaseRecordArray(GetTuningNoticeTable());
+    ReleaseRecordArray(GetTuningValueProfiles());
+    *TuningTablesInstance = 0;
+  }
+}
+
+inline void RunTuningBlockLookUps() {
+  const u32 set = GetTuningIdListSet();
+  for (u32 k = 0; k < 6; ++k) {
+    for (u32 i = 0; i < 4; ++i) {
+      if (const u32 entry = IdListSet::GetEntry(set, k / 2, k % 2, i)) {
+        const IdListEntry* e = guest::View<IdListEntry>(entry);
+        for (u32 item = 0; item < e->itemCount; ++item) guest::Load16(e->items + item * kIdListItemSize + 50);
+      }
+    }
+    for (s32 id = -2; id < 12; id += 3) IdListSet::FindEntry(set, id, k / 2, k % 2);
+  }
+  for (u32 key = 0; key < 8; ++key) FindNoticeEntry(key, key + 1);
+  for (u32 i = 0; i < 5; ++i) {
+    if (const u32 profile = GetValueProfile(GetTuningValueProfiles(), i)) guest::Load32(profile + 128);
+  }
 }
 
 inline void RunGridLookUps() {
@@ -158,6 +188,16 @@ inline std::string RunRecordTableInput(const u8* data, size_t length) {
       ChanceTableSet::Load(kFuzzChanceSet, kInputAddress, size);
       RunChanceLookUps();
       break;
+    case 7:
+    case 8:
+    case 9:
+      std::memset(guest::HostAddress(kFuzzTuningTables), 0, sizeof(TuningTables));
+      *TuningTablesInstance = kFuzzTuningTables;
+      if (data[0] % kLoaders == 7) LoadTuningIdLists(kInputAddress, size);
+      if (data[0] % kLoaders == 8) LoadTuningNotices(kInputAddress, size);
+      if (data[0] % kLoaders == 9) LoadTuningValueProfiles(kInputAddress, size);
+      RunTuningBlockLookUps();
+      break;
     case 4:
       LoadPresetAuxRecords(kInputAddress, size);
       break;
@@ -213,6 +253,14 @@ inline std::vector<Bytes> SeedInputs() {
              .Add(0, ChanceGroupEntry({{1, {{0, 100}, {3, 50}}}, {2, {{1, 100}, {2, 100}, {4, 100}, {6, 90}}}, {3}}))
              .Add(1, ChanceGroupEntry({}))
              .Build()));
+  const Bytes idList = PackBuilder().Add(0, IdListEntryBlock(3, {{1, 2}, {5, 3}})).Add(1, IdListEntryBlock(4, {})).Build();
+  seeds.push_back(WithSelector(7, PackBuilder()
+                                      .Add((*IdListKeys)[0][0], idList)
+                                      .Add((*IdListKeys)[1][0], testing_support::ZlibEntry(idList))
+                                      .Add((*IdListKeys)[1][1], IdListEntryBlock(9, {{7, 1}}))
+                                      .Build()));
+  seeds.push_back(WithSelector(8, Bytes{1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9}));
+  seeds.push_back(WithSelector(9, PackBuilder().Add(0, ValueProfileBlock(1)).Add(1, ValueProfileBlock(2)).Build()));
   return seeds;
 }
 

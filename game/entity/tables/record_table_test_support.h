@@ -242,4 +242,31 @@ inline Bytes ChanceGroupEntry(const std::vector<ChanceRecordSpec>& records, s64 
   return out;
 }
 
+// An id-list entry: item count (`count` when not -1), a byte, LE id, then 68-byte items whose
+// key (+0, LE) and column (+2) are given and whose LE half at +44 is key + 1.
+inline Bytes IdListEntryBlock(s16 id, const std::vector<std::pair<u16, u8>>& items, s64 count = -1) {
+  Bytes out;
+  out.push_back(static_cast<u8>(count >= 0 ? count : static_cast<s64>(items.size())));
+  out.push_back(0x5A);
+  PutLE16(out, static_cast<u16>(id));
+  for (const auto& [key, column] : items) {
+    Bytes item(68, 0);
+    item[0] = static_cast<u8>(key);
+    item[1] = static_cast<u8>(key >> 8);
+    item[2] = column;
+    item[44] = static_cast<u8>(key + 1);
+    item[45] = static_cast<u8>((key + 1) >> 8);
+    out.insert(out.end(), item.begin(), item.end());
+  }
+  return out;
+}
+
+// A value profile as stored: value i = base + i (LE), then the LE word `base`.
+inline Bytes ValueProfileBlock(u16 base) {
+  Bytes out;
+  for (u32 i = 0; i < 64; ++i) PutLE16(out, base + i);
+  PutLE32(out, base);
+  return out;
+}
+
 }  // namespace game::record_table_testing
