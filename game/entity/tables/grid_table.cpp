@@ -22,10 +22,10 @@ GUEST_GLOBAL(be<u32>, GridTableInstance, 0x8247BA98);
 
 // The data files key a set's item blocks 1000 + 100 r + c, its parameter blocks 2000 + 100 r + c
 // and its block set 3000: a stride of 100 keeps the two rows apart and every key within 16 bits.
-GUEST_CONST(be<u32>, GridItemKeyBase, guest::kDataSegment, 1000u);
-GUEST_CONST(be<u32>, GridParamKeyBase, guest::kDataSegment, 2000u);
-GUEST_CONST(be<u32>, GridRowKeyStride, guest::kDataSegment, 100u);
-GUEST_CONST(be<u32>, GridBlockKey, guest::kDataSegment, 3000u);
+GUEST_CONST(be<u32>, GridItemKeyBase, guest::kDataSegment, kGridItemKeyBaseValue);
+GUEST_CONST(be<u32>, GridParamKeyBase, guest::kDataSegment, kGridParamKeyBaseValue);
+GUEST_CONST(be<u32>, GridRowKeyStride, guest::kDataSegment, kGridRowKeyStrideValue);
+GUEST_CONST(be<u32>, GridBlockKey, guest::kDataSegment, kGridBlockKeyValue);
 
 namespace {
 

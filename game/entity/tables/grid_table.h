@@ -147,6 +147,11 @@ extern guest::Global<be<u32>> GridTableInstance;
 // The keys of a set's entries: the item block of cell (r, c) is entry
 // GridItemKeyBase + r x GridRowKeyStride + c, its parameter block
 // GridParamKeyBase + r x GridRowKeyStride + c; the six blocks are entry GridBlockKey.
+// Their values (the data files' keys; see grid_table.cpp).
+inline constexpr u32 kGridItemKeyBaseValue = 1000;
+inline constexpr u32 kGridParamKeyBaseValue = 2000;
+inline constexpr u32 kGridRowKeyStrideValue = 100;
+inline constexpr u32 kGridBlockKeyValue = 3000;
 extern guest::Constant<be<u32>> GridItemKeyBase;
 extern guest::Constant<be<u32>> GridParamKeyBase;
 extern guest::Constant<be<u32>> GridRowKeyStride;

@@ -13,8 +13,8 @@
 
 namespace game {
 
-// The game data keys the four lists 0x10 + 0x10 group + sub: ours, kept in one place.
-GUEST_CONST(be<u16>[2][2], IdListKeys, guest::kDataSegment, {{{0x10}, {0x11}}, {{0x20}, {0x21}}});
+GUEST_CONST(be<u16>[2][2], IdListKeys, guest::kDataSegment,
+            {{{kIdListKeyValues[0][0]}, {kIdListKeyValues[0][1]}}, {{kIdListKeyValues[1][0]}, {kIdListKeyValues[1][1]}}});
 
 namespace {
 

@@ -32,7 +32,9 @@ struct IdListItem {
 GUEST_OFFSET(IdListItem, column, 2);
 GUEST_SIZE(IdListItem, kIdListItemSize);
 
-// The keys of the lists in the outer pack: IdListKeys[group][sub].
+// The keys of the lists in the outer pack: IdListKeys[group][sub]. The game data keys the four
+// lists 0x10 + 0x10 group + sub (ours, kept in one place).
+inline constexpr u16 kIdListKeyValues[2][2] = {{0x10, 0x11}, {0x20, 0x21}};
 extern guest::Constant<be<u16>[2][2]> IdListKeys;
 
 struct IdListSet {

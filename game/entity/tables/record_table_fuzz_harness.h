@@ -241,13 +241,16 @@ inline std::vector<Bytes> SeedInputs() {
   byValue.conditionValue = 9;
   seeds.push_back(WithSelector(3, PresetRecordBlock({{0, byKey}, {134, byValue}})));
   seeds.push_back(WithSelector(4, PresetAuxBlock({{0, 0x85}, {1, 0x03}})));
+  // Host key values: the seeds are written before console memory exists.
+  constexpr u32 kCell03Items = kGridItemKeyBaseValue + 3;
+  constexpr u32 kCell110Items = kGridItemKeyBaseValue + kGridRowKeyStrideValue + 10;
   const Bytes gridSet = PackBuilder()
-                            .Add(1003, GridItemBlock({{1}, {2, 1}, {3}}, 4))
-                            .Add(2003, GridParamBlock(2))
-                            .Add(1110, GridItemBlock({{7}}))
-                            .Add(3000, Bytes(240, 0x11))
+                            .Add(kCell03Items, GridItemBlock({{1}, {2, 1}, {3}}, 4))
+                            .Add(kGridParamKeyBaseValue + 3, GridParamBlock(2))
+                            .Add(kCell110Items, GridItemBlock({{7}}))
+                            .Add(kGridBlockKeyValue, Bytes(240, 0x11))
                             .Build();
-  seeds.push_back(WithSelector(5, PackBuilder().Add(0, gridSet).Add(1, PackBuilder().Add(1003, GridItemBlock({{4}})).Build()).Build()));
+  seeds.push_back(WithSelector(5, PackBuilder().Add(0, gridSet).Add(1, PackBuilder().Add(kCell03Items, GridItemBlock({{4}})).Build()).Build()));
   seeds.push_back(WithSelector(
       6, PackBuilder()
              .Add(0, ChanceGroupEntry({{1, {{0, 100}, {3, 50}}}, {2, {{1, 100}, {2, 100}, {4, 100}, {6, 90}}}, {3}}))
@@ -255,9 +258,9 @@ inline std::vector<Bytes> SeedInputs() {
              .Build()));
   const Bytes idList = PackBuilder().Add(0, IdListEntryBlock(3, {{1, 2}, {5, 3}})).Add(1, IdListEntryBlock(4, {})).Build();
   seeds.push_back(WithSelector(7, PackBuilder()
-                                      .Add((*IdListKeys)[0][0], idList)
-                                      .Add((*IdListKeys)[1][0], testing_support::ZlibEntry(idList))
-                                      .Add((*IdListKeys)[1][1], IdListEntryBlock(9, {{7, 1}}))
+                                      .Add(kIdListKeyValues[0][0], idList)
+                                      .Add(kIdListKeyValues[1][0], testing_support::ZlibEntry(idList))
+                                      .Add(kIdListKeyValues[1][1], IdListEntryBlock(9, {{7, 1}}))
                                       .Build()));
   seeds.push_back(WithSelector(8, Bytes{1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9}));
   seeds.push_back(WithSelector(9, PackBuilder().Add(0, ValueProfileBlock(1)).Add(1, ValueProfileBlock(2)).Build()));
