@@ -1,6 +1,7 @@
 // What the record tables' look-ups cost, which the screens and the save bookkeeping ask constantly:
-// the availability of items 0..87 and the byte-key record of each of 64 keys, each beside std::find
-// over a host vector of the same keys (the available item ids, the records' keys) in the same run.
+// the availability of items 0..87, the byte-key record of each of 64 keys, and the grid table's
+// item of each of 1,000 keys in a 200-item cell, each beside std::find over a host vector of the
+// same keys (the available item ids, the records' keys, the cell's keys) in the same run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,9 +14,11 @@
 #include "game/core/allocation_context.h"
 #include "game/core/heap_test_support.h"
 #include "game/entity/tables/byte_key_table.h"
+#include "game/entity/tables/grid_table.h"
 #include "game/entity/tables/item_id_table.h"
 #include "game/entity/tables/record_table_test_support.h"
 #include "game/save/progress_model.h"
+#include "tools/pack_builder.h"
 
 namespace {
 
@@ -24,6 +27,9 @@ using game::record_table_testing::Bytes;
 constexpr u32 kItems = 88;
 constexpr u32 kEntries = 1040;
 constexpr u32 kKeys = 64;
+constexpr u32 kGridCellItems = 200;
+constexpr u32 kGridKeysAsked = 1000;
+constexpr u32 kBenchGridColumn = 4;
 
 void PrepareTables() {
   bench::PrepareConsoleImage();
@@ -109,5 +115,63 @@ void BM_ByteKeyLookUp(benchmark::State& state) {
   bench::ReportTimeRatio(state, ours, anchor, "ratio_to_find");
 }
 BENCHMARK(BM_ByteKeyLookUp);
+
+// A grid table whose cell (0, 4) holds 200 items with shuffled distinct keys; the keys asked are
+// 1,000 draws of which about one in five is not in the cell (a missing key scans the whole cell).
+struct GridBench {
+  std::vector<u16> cellKeys;
+  std::vector<u16> asked;
+};
+GridBench PrepareGrid() {
+  PrepareTables();
+  GridBench g;
+  for (u32 i = 0; i < kGridCellItems; ++i) g.cellKeys.push_back(static_cast<u16>(7 * i + 3));
+  std::mt19937 random(11);
+  std::shuffle(g.cellKeys.begin(), g.cellKeys.end(), random);
+  std::vector<game::record_table_testing::GridItemSpec> items;
+  for (u16 key : g.cellKeys) items.push_back({key});
+  const u32 itemsKey = *game::GridItemKeyBase + kBenchGridColumn;
+  const Bytes set = sample_data::PackBuilder().Add(itemsKey, game::record_table_testing::GridItemBlock(items)).Build();
+  const Bytes pack = sample_data::PackBuilder().Add(0, set).Build();
+  game::LoadGridTable(game::record_table_testing::Place(game::record_table_testing::kBlockAddress, pack),
+                      static_cast<u32>(pack.size()));
+  for (u32 i = 0; i < kGridKeysAsked; ++i) g.asked.push_back(static_cast<u16>(random() % (kGridCellItems * 7 * 5 / 4)));
+  return g;
+}
+
+template <typename LookUp>
+void RunGridBench(benchmark::State& state, LookUp lookUp) {
+  const GridBench g = PrepareGrid();
+  const u32 table = *game::GridTableInstance;
+  const double start = bench::ThreadNanos();
+  for (auto _ : state) {
+    u32 sum = 0;
+    for (u16 key : g.asked) sum += lookUp(table, key);
+    benchmark::DoNotOptimize(sum);
+  }
+  const double ours = (bench::ThreadNanos() - start) / static_cast<double>(state.iterations());
+  const double anchor = bench::NanosPerRun(state.iterations(), [&] {
+    u32 sum = 0;
+    for (u16 key : g.asked) {
+      benchmark::DoNotOptimize(key);
+      const auto at = std::find(g.cellKeys.begin(), g.cellKeys.end(), key);
+      sum += at != g.cellKeys.end() ? static_cast<u32>(at - g.cellKeys.begin()) : 0;
+    }
+    benchmark::DoNotOptimize(sum);
+  });
+  state.SetItemsProcessed(state.iterations() * kGridKeysAsked);
+  bench::ReportTimeRatio(state, ours, anchor, "ratio_to_find");
+}
+
+void BM_GridFindItem(benchmark::State& state) {
+  RunGridBench(state, [](u32 table, u16 key) { return game::GridTable::FindItem(table, 0, kBenchGridColumn, key); });
+}
+BENCHMARK(BM_GridFindItem);
+
+void BM_GridGetItemIndex(benchmark::State& state) {
+  RunGridBench(state,
+               [](u32 table, u16 key) { return game::GridTable::GetItemIndex(table, 0, kBenchGridColumn, key); });
+}
+BENCHMARK(BM_GridGetItemIndex);
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include "game/core/memory_block.h"
 #include "game/core/thread_heap_scope.h"
 #include "game/entity/cmad/marked_record_id.h"
-#include "game/entity/tables/id_pair_table.h"
+#include "game/entity/tables/unlock_state.h"
 #include "game/screens/game_memory_setup.h"
 #include "game/system/format_string.h"
 #include "game/system/resource_pack.h"
@@ -146,7 +146,7 @@ u32 CollectTableRecord116Links(u32 output, u32 capacity, u16 group, u32 flags) {
     if (!InListing(r, group)) continue;
     if (r.listingState == kListingNever) continue;
     if ((flags & kCollectLeaveOutState2) != 0 && r.listingState == kListingOnRequest) continue;
-    if ((flags & kCollectOnlyAvailable) != 0 && IsIdPairAvailable(group, r.key) == 0) continue;
+    if ((flags & kCollectOnlyAvailable) != 0 && IsCatalogueRecordEligible(group, r.key) == 0) continue;
     if (written == capacity) {
       zix::CoreLog().warn("Record table: group {} lists more records than the {} links asked for; the rest is left out",
                           group, capacity);

@@ -32,7 +32,9 @@ struct TableRecord116 {
   /*0x60*/ be<u16> subGroup;
   /*0x62*/ be<u16> nameText;
   /*0x64*/ be<u16> value;
-  /*0x66*/ u8 pad_66[0x0A];
+  /*0x66*/ u8 requirementCode;       // 0: none; else the level whose countdown must have run out
+  /*0x67*/ u8 requirementLevels[5];  // level k: progress value k - 1 must reach it
+  /*0x6C*/ u8 pad_6C[4];
   /*0x70*/ u8 listingState;
   /*0x71*/ u8 contentBacked;  // non-zero: the record comes with additional content
   /*0x72*/ u8 pad_72[2];
@@ -42,6 +44,7 @@ GUEST_OFFSET(TableRecord116, group, 94);
 GUEST_OFFSET(TableRecord116, subGroup, 96);
 GUEST_OFFSET(TableRecord116, nameText, 98);
 GUEST_OFFSET(TableRecord116, value, 100);
+GUEST_OFFSET(TableRecord116, requirementCode, 102);
 GUEST_OFFSET(TableRecord116, listingState, 112);
 GUEST_OFFSET(TableRecord116, contentBacked, 113);
 GUEST_SIZE(TableRecord116, kTableRecord116Size);
@@ -79,7 +82,7 @@ void ClearRecordTable116(u32 table);
 u32 FindTableRecord116(u16 key, u8 selector1, u8 selector2, u32 destination);
 u32 FindTableRecord116ByKeyByte(u16 key, u8 selector1, u32 destination);
 // Appends a link for each record of the group's listing (never state 1; with flag bit 1 not state
-// 2; with flag bit 0 only pairs the id table accepts), at most `capacity` links. The count.
+// 2; with flag bit 0 only records eligible to unlock), at most `capacity` links. The count.
 u32 CollectTableRecord116Links(u32 output, u32 capacity, u16 group, u32 flags);
 // A link for the first listable record (selectors 0) of each of the `keyCount` 32-bit keys.
 u32 CollectTableRecord116ByKeys(u32 output, u32 keys, u32 keyCount);

@@ -36,6 +36,16 @@ inline constexpr u32 kItemCounterCount = 5;
 inline constexpr u32 kFlagPairCount = 100;
 inline constexpr u32 kPairSetPairCount = 1000;
 inline constexpr u32 kSaveDataCSize = 28;
+// Levels 0..15 have a countdown word in the progress body.
+inline constexpr u32 kProgressCountdownCount = 16;
+// Requirement levels 1..5 are compared with five progress values.
+inline constexpr u32 kProgressValueCount = 5;
+// Grid items of columns 1..10 have 200 saved flag bytes a column, catalogue records of groups 1
+// and 2 100 a group.
+inline constexpr u32 kSavedGridColumnCount = 10;
+inline constexpr u32 kSavedGridItemsPerColumn = 200;
+inline constexpr u32 kSavedCatalogueGroupCount = 2;
+inline constexpr u32 kSavedCatalogueRecordsPerGroup = 100;
 
 struct ProgressItem {
   /*0x00*/ be<u16> column;  // the catalogue column 0..10; 0xFFFF: empty
@@ -74,14 +84,26 @@ GUEST_SIZE(FlagPair, 4);
 
 // Block A's progress body: the inventory of owned items (an item's index is its item id), the
 // item counters and the flag pairs.
+struct ProgressValue {
+  /*0x00*/ be<s32> value;
+  /*0x04*/ be<u32> word;
+};
+GUEST_SIZE(ProgressValue, 8);
+
 struct SaveDataBody {
-  /*0x0000*/ be<u32> currentSlot;  // the save slot in use, 0..6
-  /*0x0004*/ be<u32> words[22];    // words of the game systems
+  /*0x0000*/ be<u32> currentSlot;    // the save slot in use, 0..6
+  /*0x0004*/ be<u32> selectedGroup;  // the chance-table group of the current selection
+  // Words 2..17: the countdown of level i, 0 once it has run out. The chance-table lists read
+  // word g + 2 as the selected value of group g.
+  /*0x0008*/ be<s32> countdowns[kProgressCountdownCount];
+  /*0x0048*/ be<u32> words[5];  // words of the game systems
   /*0x005C*/ be<s32> balance;      // the player's money
   /*0x0060*/ ProgressItem items[kProgressItemCount];
   /*0x1FA0*/ ItemCounter counters[kItemCounterCount];
   /*0x1FB4*/ FlagPair pairs[kFlagPairCount];
-  /*0x2144*/ be<u32> tailWords[11];
+  /*0x2144*/ be<u32> tailWord;
+  // What requirement levels 1..5 are compared with (entry k - 1 for level k).
+  /*0x2148*/ ProgressValue progressValues[kProgressValueCount];
 
   // Item `index`; a zeroed scratch item (logged) for an index of 1000 or more.
   static u32 GetEntry(u32 body, u32 index);
@@ -106,7 +128,10 @@ GUEST_OFFSET(SaveDataBody, balance, 92);
 GUEST_OFFSET(SaveDataBody, items, 96);
 GUEST_OFFSET(SaveDataBody, counters, 8096);
 GUEST_OFFSET(SaveDataBody, pairs, 8116);
-GUEST_OFFSET(SaveDataBody, tailWords, 8516);
+GUEST_OFFSET(SaveDataBody, selectedGroup, 4);
+GUEST_OFFSET(SaveDataBody, countdowns, 8);
+GUEST_OFFSET(SaveDataBody, tailWord, 8516);
+GUEST_OFFSET(SaveDataBody, progressValues, 8520);
 GUEST_SIZE(SaveDataBody, 8560);
 
 struct SlotEntry {
@@ -201,7 +226,9 @@ struct SaveDataBBlock {
   /*0x0000*/ be<u32> word0;
   /*0x0004*/ be<u32> saveNeeded;                 // 1 after a change that the next save must write
   /*0x0008*/ u8 itemFlags[kSavedItemFlagCount];  // per item id: bit 0 obtained, bit 1 notice shown
-  /*0x0060*/ u8 head_060[2200];
+  // Bit 0 unlocked, bit 1 notice shown, bit 2 requirements trivial.
+  /*0x0060*/ u8 gridItemFlags[kSavedGridColumnCount][kSavedGridItemsPerColumn];  // column - 1, item index
+  /*0x0830*/ u8 catalogueFlags[kSavedCatalogueGroupCount][kSavedCatalogueRecordsPerGroup];  // group - 1, position
   /*0x08F8*/ u8 settings[kSettingsRecordSize];  // the player's settings record
   /*0x0944*/ u8 extraParams[kExtraParamsSize];  // follows it
   // Per preset: settings bytes 0-2 and 21-24 of its choice; the last entry the packed defaults.
@@ -213,6 +240,8 @@ struct SaveDataBBlock {
 };
 GUEST_OFFSET(SaveDataBBlock, saveNeeded, 4);
 GUEST_OFFSET(SaveDataBBlock, itemFlags, 8);
+GUEST_OFFSET(SaveDataBBlock, gridItemFlags, 96);
+GUEST_OFFSET(SaveDataBBlock, catalogueFlags, 2096);
 GUEST_OFFSET(SaveDataBBlock, settings, 2296);
 GUEST_OFFSET(SaveDataBBlock, presetEntries, 2394);
 GUEST_OFFSET(SaveDataBBlock, extraSettings, 3348);

@@ -208,6 +208,11 @@ u32 ResourcePack::GetEntrySize(u32 pack, u32 index) {
   return LocateEntry(pack, index, entry) ? entry.storedSize : 0;
 }
 
+u32 ResourcePack::IsEntryCoded(u32 pack, u32 index) {
+  EntryData entry;
+  return LocateEntry(pack, index, entry) && entry.coding != EntryCoding::kStored ? 1 : 0;
+}
+
 u32 ResourcePack::FindEntryData(u32 pack, u32 key) {
   const s32 index = FindKey(pack, key);
   return index >= 0 ? GetEntryData(pack, static_cast<u32>(index)) : 0;

@@ -41,6 +41,9 @@ struct ResourcePack {
   static u32 GetEntryData(u32 pack, u32 index);
   // Stored bytes of the entry; 0 for an index past the table.
   static u32 GetEntrySize(u32 pack, u32 index);
+  // 1 when the entry's stored data is "BPE " or "ZLIB" coded; 0 for stored data or an index past
+  // the table.
+  static u32 IsEntryCoded(u32 pack, u32 index);
   // The stored data / stored size of the entry with the 16-bit key; 0 when the key is absent.
   static u32 FindEntryData(u32 pack, u32 key);
   static u32 FindEntrySize(u32 pack, u32 key);

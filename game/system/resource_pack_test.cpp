@@ -32,6 +32,8 @@ TEST_F(ResourcePackTest, RawBlockIsOneEntryWithKeyZero) {
   EXPECT_EQ(ResourcePack::GetEntryKey(pack, 0), 0u);
   EXPECT_EQ(ResourcePack::GetEntryData(pack, 1), 0u);
   EXPECT_EQ(ResourcePack::GetEntrySize(pack, 1), 0u);
+  EXPECT_EQ(ResourcePack::IsEntryCoded(pack, 0), 0u);
+  EXPECT_EQ(ResourcePack::IsEntryCoded(pack, 1), 0u);
 }
 
 TEST_F(ResourcePackTest, EntryCountOfPacksRawDataAndEmptyViews) {
@@ -101,6 +103,7 @@ TEST_F(ResourcePackTest, ExtractsAndLoadsEveryCoding) {
   const u32 pack = OpenPack(PackBuilder().Add(1, text).Add(2, BpeEntry(text)).Add(3, ZlibEntry(text)).Build());
   for (u32 index = 0; index < 3; ++index) {
     SCOPED_TRACE(index);
+    EXPECT_EQ(ResourcePack::IsEntryCoded(pack, index), index == 0 ? 0u : 1u);
     EXPECT_EQ(ResourcePack::GetUnpackedSize(pack, index), text.size());
     const u32 destination = pack_fuzzing::kDestinationAddress;
     pack_fuzzing::WriteGuards(destination, 5000);

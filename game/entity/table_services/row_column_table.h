@@ -39,9 +39,10 @@ struct RowColumnRecord {
   /*0x22*/ u8 kind22;
   /*0x23*/ u8 kind23;
   /*0x24*/ be<s32> levelFactorBase;  // kind 19
-  /*0x28*/ u8 byteArray[6];
+  /*0x28*/ u8 requirementCode;       // 0: none; else the level whose countdown must have run out
+  /*0x29*/ u8 requirementLevels[5];  // level k: progress value k - 1 must reach it
   /*0x2E*/ u8 pad_2E[2];
-  /*0x30*/ u8 flag;
+  /*0x30*/ u8 contentBacked;  // 1: the item comes with additional content
   /*0x31*/ u8 pad_31[3];
   /*0x34*/ RowColumnEntry12 entriesA[4];
   /*0x64*/ RowColumnEntry12 entriesB[4];
@@ -50,6 +51,8 @@ struct RowColumnRecord {
 GUEST_OFFSET(RowColumnRecord, rankIndex, 17);
 GUEST_OFFSET(RowColumnRecord, factorColumn, 32);
 GUEST_OFFSET(RowColumnRecord, levelFactorBase, 36);
+GUEST_OFFSET(RowColumnRecord, requirementCode, 40);
+GUEST_OFFSET(RowColumnRecord, contentBacked, 48);
 GUEST_OFFSET(RowColumnRecord, entriesA, 52);
 GUEST_SIZE(RowColumnRecord, kRowColumnRecordSize);
 

@@ -1,5 +1,6 @@
-// Feeds untrusted bytes to the record tables' five load callbacks (byte-key records, item-id
-// entries and links, preset main and auxiliary records), then runs the tables' look-ups, the
+// Feeds untrusted bytes to the record tables' load callbacks (byte-key records, item-id entries
+// and links, preset main and auxiliary records, the grid table, the chance table set, the id lists,
+// the notice table and the value profiles), then runs the tables' look-ups, the
 // obtaining of items with their links and the copies of presets over whatever was loaded. The
 // input's first byte picks the callback, the rest is the block. Checks that nothing was written
 // outside the input and the output buffers and that every heap block was given back once the
@@ -17,13 +18,21 @@
 
 #include "game/core/heap.h"
 #include "game/core/heap_test_support.h"
+#include "game/entity/data/chance_table_set.h"
+#include "game/entity/play_state.h"
 #include "game/entity/tables/byte_key_table.h"
+#include "game/entity/tables/grid_table.h"
+#include "game/entity/tables/id_list_set.h"
+#include "game/entity/tables/notice_table.h"
+#include "game/entity/tables/value_profile_table.h"
+#include "game/entity/tuning/tuning_tables.h"
 #include "game/entity/tables/id_records.h"
 #include "game/entity/tables/item_id_table.h"
 #include "game/entity/tables/preset_table.h"
 #include "game/entity/tables/record_table_test_support.h"
 #include "game/save/progress_model.h"
 #include "game/system/pack_fuzz_harness.h"
+#include "testing/pack_builder.h"
 #include "runtime/memory/guest_memory.h"
 
 namespace game::record_table_fuzzing {
@@ -35,7 +44,12 @@ using pack_fuzzing::kMaxInput;
 using pack_fuzzing::PrepareHeaps;
 using record_table_testing::Bytes;
 
-inline constexpr u32 kLoaders = 5;
+inline constexpr u32 kLoaders = 10;
+// The chance table set and a candidate list, outside the input and output buffers.
+inline constexpr u32 kFuzzChanceSet = record_table_testing::kSecondBlockAddress;
+inline constexpr u32 kFuzzCandidateList = record_table_testing::kSecondBlockAddress + 0x100;
+// The tuning tables whose id lists, notices and value profiles are loaded.
+inline constexpr u32 kFuzzTuningTables = record_table_testing::kSecondBlockAddress + 0x1000;
 inline constexpr u32 kOutputSize = 256;
 inline constexpr u32 kItemIdsTried = 1100;
 
@@ -51,6 +65,65 @@ inline void ReleaseTables() {
   }
   FreeHeapBlock(*PresetTablePtr, kHeapBlockObject);
   *PresetTablePtr = 0;
+  if (const u32 grid = *GridTableInstance) {
+    GridTable::Release(grid);
+    FreeHeapBlock(grid, kHeapBlockObject);
+    *GridTableInstance = 0;
+  }
+  ChanceTableSet::Release(kFuzzChanceSet);
+  ChanceTableSet::Construct(kFuzzChanceSet);
+  if (*TuningTablesInstance == kFuzzTuningTables) {
+    IdListSet::Release(GetTuningIdListSet());
+    ReleaseRecordArray(GetTuningNoticeTable());
+    ReleaseRecordArray(GetTuningValueProfiles());
+    *TuningTablesInstance = 0;
+  }
+}
+
+inline void RunTuningBlockLookUps() {
+  const u32 set = GetTuningIdListSet();
+  for (u32 k = 0; k < 6; ++k) {
+    for (u32 i = 0; i < 4; ++i) {
+      if (const u32 entry = IdListSet::GetEntry(set, k / 2, k % 2, i)) {
+        const IdListEntry* e = guest::View<IdListEntry>(entry);
+        for (u32 item = 0; item < e->itemCount; ++item) guest::Load16(e->items + item * kIdListItemSize + 50);
+      }
+    }
+    for (s32 id = -2; id < 12; id += 3) IdListSet::FindEntry(set, id, k / 2, k % 2);
+  }
+  for (u32 key = 0; key < 8; ++key) FindNoticeEntry(key, key + 1);
+  for (u32 i = 0; i < 5; ++i) {
+    if (const u32 profile = GetValueProfile(GetTuningValueProfiles(), i)) guest::Load32(profile + 128);
+  }
+}
+
+inline void RunGridLookUps() {
+  const u32 grid = *GridTableInstance;
+  for (u32 row = 0; row < 3; ++row) {
+    for (u32 column = 0; column < 12; ++column) {
+      for (s32 mode = 0; mode < 3; mode += 2) {
+        GridTable::SelectCell(grid, static_cast<s32>(row), static_cast<s32>(column), mode, 0);
+        const u32 count = GridTable::GetSelectionCount(grid);
+        for (u32 i = 0; i <= count && i < 4; ++i) GridTable::GetSelectedKey(grid, i);
+      }
+      for (u32 key = 0; key < 12; key += 3) {
+        GridTable::FindItem(grid, row, column, key);
+        GridTable::GetItemParams(grid, row, column, key);
+        GridTable::HasItem(grid, row, column, key);
+        GridTable::GetItemKey(grid, row, column, key);
+      }
+    }
+  }
+}
+
+inline void RunChanceLookUps() {
+  const u8 cursor = *RandomByteCursor;
+  for (u32 group = 0; group < 4; ++group) {
+    for (u32 record = 0; record < 6; ++record) ChanceTableSet::DrawCandidates(kFuzzChanceSet, group, record, kDestinationAddress);
+    for (u32 key = 0; key < 8; ++key) ChanceTableSet::FindRecordIndex(kFuzzChanceSet, group, key);
+    ChanceTableSet::FillCandidateList(kFuzzChanceSet, kFuzzCandidateList, group, 9, group, 4);
+  }
+  *RandomByteCursor = cursor;
 }
 
 inline void RunLookUps() {
@@ -107,7 +180,25 @@ inline std::string RunRecordTableInput(const u8* data, size_t length) {
     case 3:
       LoadPresetRecords(kInputAddress, size);
       break;
-    default:
+    case 5:
+      LoadGridTable(kInputAddress, size);
+      RunGridLookUps();
+      break;
+    case 6:
+      ChanceTableSet::Load(kFuzzChanceSet, kInputAddress, size);
+      RunChanceLookUps();
+      break;
+    case 7:
+    case 8:
+    case 9:
+      std::memset(guest::HostAddress(kFuzzTuningTables), 0, sizeof(TuningTables));
+      *TuningTablesInstance = kFuzzTuningTables;
+      if (data[0] % kLoaders == 7) LoadTuningIdLists(kInputAddress, size);
+      if (data[0] % kLoaders == 8) LoadTuningNotices(kInputAddress, size);
+      if (data[0] % kLoaders == 9) LoadTuningValueProfiles(kInputAddress, size);
+      RunTuningBlockLookUps();
+      break;
+    case 4:
       LoadPresetAuxRecords(kInputAddress, size);
       break;
   }
@@ -134,6 +225,7 @@ inline Bytes WithSelector(u8 selector, const Bytes& block) {
 // Well-formed blocks of every loader to start from.
 inline std::vector<Bytes> SeedInputs() {
   using namespace record_table_testing;
+  using testing_support::PackBuilder;
   std::vector<Bytes> seeds;
   seeds.push_back(WithSelector(0, ByteKeyBlock({{.key = 10, .alias = 1, .unlock = 1, .content = 1},
                                                 {.key = 12, .alias = 2, .unlock = 1, .byte26 = 1, .content = 1},
@@ -149,6 +241,29 @@ inline std::vector<Bytes> SeedInputs() {
   byValue.conditionValue = 9;
   seeds.push_back(WithSelector(3, PresetRecordBlock({{0, byKey}, {134, byValue}})));
   seeds.push_back(WithSelector(4, PresetAuxBlock({{0, 0x85}, {1, 0x03}})));
+  // Host key values: the seeds are written before console memory exists.
+  constexpr u32 kCell03Items = kGridItemKeyBaseValue + 3;
+  constexpr u32 kCell110Items = kGridItemKeyBaseValue + kGridRowKeyStrideValue + 10;
+  const Bytes gridSet = PackBuilder()
+                            .Add(kCell03Items, GridItemBlock({{1}, {2, 1}, {3}}, 4))
+                            .Add(kGridParamKeyBaseValue + 3, GridParamBlock(2))
+                            .Add(kCell110Items, GridItemBlock({{7}}))
+                            .Add(kGridBlockKeyValue, Bytes(240, 0x11))
+                            .Build();
+  seeds.push_back(WithSelector(5, PackBuilder().Add(0, gridSet).Add(1, PackBuilder().Add(kCell03Items, GridItemBlock({{4}})).Build()).Build()));
+  seeds.push_back(WithSelector(
+      6, PackBuilder()
+             .Add(0, ChanceGroupEntry({{1, {{0, 100}, {3, 50}}}, {2, {{1, 100}, {2, 100}, {4, 100}, {6, 90}}}, {3}}))
+             .Add(1, ChanceGroupEntry({}))
+             .Build()));
+  const Bytes idList = PackBuilder().Add(0, IdListEntryBlock(3, {{1, 2}, {5, 3}})).Add(1, IdListEntryBlock(4, {})).Build();
+  seeds.push_back(WithSelector(7, PackBuilder()
+                                      .Add(kIdListKeyValues[0][0], idList)
+                                      .Add(kIdListKeyValues[1][0], testing_support::ZlibEntry(idList))
+                                      .Add(kIdListKeyValues[1][1], IdListEntryBlock(9, {{7, 1}}))
+                                      .Build()));
+  seeds.push_back(WithSelector(8, Bytes{1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9}));
+  seeds.push_back(WithSelector(9, PackBuilder().Add(0, ValueProfileBlock(1)).Add(1, ValueProfileBlock(2)).Build()));
   return seeds;
 }
 

@@ -176,4 +176,97 @@ inline Bytes PresetAuxBlock(const std::vector<std::pair<u32, u8>>& choices, u32 
   return out;
 }
 
+inline void PutBE32(Bytes& out, u32 v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<u8>(v >> shift));
+}
+
+struct GridItemSpec {
+  u16 key = 0;
+  u8 unlisted = 0;
+  u32 nameId = 0;
+};
+
+// A grid item block: count (`count` when not -1), headerA, headerB = headerA + 1, headerC,
+// headerD, then the 60-byte items with little-endian fields.
+inline Bytes GridItemBlock(const std::vector<GridItemSpec>& items, u16 headerA = 0, s64 count = -1) {
+  Bytes out;
+  PutLE16(out, count >= 0 ? static_cast<u32>(count) : static_cast<u32>(items.size()));
+  PutLE16(out, headerA);
+  PutLE16(out, headerA + 1u);
+  out.push_back(static_cast<u8>(headerA + 2));
+  out.push_back(static_cast<u8>(headerA + 3));
+  for (const GridItemSpec& item : items) {
+    Bytes bytes(60, 0);
+    bytes[12] = static_cast<u8>(item.key);
+    bytes[13] = static_cast<u8>(item.key >> 8);
+    bytes[43] = item.unlisted;
+    SetLE32(bytes, 52, item.nameId);
+    out.insert(out.end(), bytes.begin(), bytes.end());
+  }
+  return out;
+}
+
+// A grid parameter block of `count` 40-byte records, record i filled with i + 1.
+inline Bytes GridParamBlock(u32 count, u16 header = 0) {
+  Bytes out;
+  PutLE16(out, count);
+  PutLE16(out, header);
+  for (u32 i = 0; i < count; ++i) out.insert(out.end(), 40, static_cast<u8>(i + 1));
+  return out;
+}
+
+struct ChanceRecordSpec {
+  u32 key = 0;
+  std::vector<std::pair<u32, s16>> percents = {};  // {pair, percent}; the others 0
+};
+
+// One chance group entry (big-endian): header, count (`count` when not -1), then records numbered
+// 1.. whose pair k holds value 100 + k.
+inline Bytes ChanceGroupEntry(const std::vector<ChanceRecordSpec>& records, s64 count = -1) {
+  Bytes out;
+  PutBE32(out, 0xC4A7);
+  PutBE32(out, count >= 0 ? static_cast<u32>(count) : static_cast<u32>(records.size()));
+  for (size_t n = 0; n < records.size(); ++n) {
+    Bytes record(112, 0);
+    for (u32 b = 0; b < 4; ++b) {
+      record[3 - b] = static_cast<u8>((n + 1) >> (8 * b));
+      record[7 - b] = static_cast<u8>(records[n].key >> (8 * b));
+    }
+    for (u32 k = 0; k < 16; ++k) record[48 + 4 * k + 1] = static_cast<u8>(100 + k);
+    for (const auto& [k, percent] : records[n].percents) {
+      record[50 + 4 * k] = static_cast<u8>(static_cast<u16>(percent) >> 8);
+      record[51 + 4 * k] = static_cast<u8>(percent);
+    }
+    out.insert(out.end(), record.begin(), record.end());
+  }
+  return out;
+}
+
+// An id-list entry: item count (`count` when not -1), a byte, LE id, then 68-byte items whose
+// key (+0, LE) and column (+2) are given and whose LE half at +44 is key + 1.
+inline Bytes IdListEntryBlock(s16 id, const std::vector<std::pair<u16, u8>>& items, s64 count = -1) {
+  Bytes out;
+  out.push_back(static_cast<u8>(count >= 0 ? count : static_cast<s64>(items.size())));
+  out.push_back(0x5A);
+  PutLE16(out, static_cast<u16>(id));
+  for (const auto& [key, column] : items) {
+    Bytes item(68, 0);
+    item[0] = static_cast<u8>(key);
+    item[1] = static_cast<u8>(key >> 8);
+    item[2] = column;
+    item[44] = static_cast<u8>(key + 1);
+    item[45] = static_cast<u8>((key + 1) >> 8);
+    out.insert(out.end(), item.begin(), item.end());
+  }
+  return out;
+}
+
+// A value profile as stored: value i = base + i (LE), then the LE word `base`.
+inline Bytes ValueProfileBlock(u16 base) {
+  Bytes out;
+  for (u32 i = 0; i < 64; ++i) PutLE16(out, base + i);
+  PutLE32(out, base);
+  return out;
+}
+
 }  // namespace game::record_table_testing

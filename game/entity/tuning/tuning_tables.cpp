@@ -2,11 +2,13 @@
 
 #include <cstddef>
 
+#include "game/entity/tables/notice_table.h"
+#include "runtime/cpu/function_registry.h"
 #include "runtime/memory/guest_memory.h"
 
 namespace game {
 
-GUEST_GLOBAL(be<u32>, TuningTablesInstance, guest::kDataSegment);
+GUEST_GLOBAL(be<u32>, TuningTablesInstance, 0x824AFD34);
 
 u32 GetTuningRowColumnTable() {
   const u32 tables = *TuningTablesInstance;
@@ -16,6 +18,23 @@ u32 GetTuningRowColumnTable() {
 u32 GetTuningIdListSet() {
   const u32 tables = *TuningTablesInstance;
   return tables != 0 ? tables + offsetof(TuningTables, idListSet) : 0;
+}
+
+u32 GetTuningNoticeTable() {
+  const u32 tables = *TuningTablesInstance;
+  return tables != 0 ? tables + offsetof(TuningTables, noticeTable) : 0;
+}
+
+void LoadTuningIdLists(u32 data, u32 size) {
+  if (const u32 set = GetTuningIdListSet()) IdListSet::Load(set, data, size);
+}
+
+void LoadTuningNotices(u32 data, u32 size) {
+  if (const u32 table = GetTuningNoticeTable()) LoadNoticeTable(table, data, size);
+}
+
+void LoadTuningValueProfiles(u32 data, u32 size) {
+  if (const u32 table = GetTuningValueProfiles()) LoadValueProfiles(table, data, size);
 }
 
 u32 GetTuningValueProfiles() {
@@ -41,5 +60,9 @@ u32 FindEntryAtOrAbove80(u32 tables, s32 level) {
   }
   return 0;
 }
+
+GUEST_FUNCTION_AUTO(LoadTuningIdLists);
+GUEST_FUNCTION_AUTO(LoadTuningNotices);
+GUEST_FUNCTION_AUTO(LoadTuningValueProfiles);
 
 }  // namespace game

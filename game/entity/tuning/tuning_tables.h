@@ -56,6 +56,7 @@ GUEST_OFFSET(TuningTables, table10, 0x644);
 GUEST_OFFSET(TuningTables, table17, 0x668);
 GUEST_OFFSET(TuningTables, rowColumnTable, 0x6A0);
 GUEST_OFFSET(TuningTables, idListSet, 0x804);
+GUEST_OFFSET(TuningTables, noticeTable, 0x828);
 GUEST_OFFSET(TuningTables, valueProfiles, 0x834);
 
 // The tuning tables, 0 while there are none.
@@ -65,6 +66,12 @@ extern guest::Global<be<u32>> TuningTablesInstance;
 u32 GetTuningRowColumnTable();
 // The embedded id-list set, 0 without the tuning tables.
 u32 GetTuningIdListSet();
+// The embedded notice table, 0 without the tuning tables.
+u32 GetTuningNoticeTable();
+// The load callbacks of the embedded blocks: each loads its block, nothing without the tables.
+void LoadTuningIdLists(u32 data, u32 size);
+void LoadTuningNotices(u32 data, u32 size);
+void LoadTuningValueProfiles(u32 data, u32 size);
 // The embedded value-profile table, 0 without the tuning tables.
 u32 GetTuningValueProfiles();
 // Record max(index - 1, 0) of table10 (40-byte records); the count is not consulted.
