@@ -13,13 +13,17 @@
 #include <string>
 #include <vector>
 
+#include "console/sysapi/content_listing_fuzz_harness.h"
 #include "console/sysapi/files.h"
 #include "console/sysapi/last_error.h"
 #include "console/sysapi/sync.h"
 #include "console/sysapi/storage_devices.h"
 #include "runtime/filesystem/durable_replace.h"
 #include "runtime/kernel/virtual_file_system.h"
+#include "runtime/logging/log_categories.h"
+#include "runtime/logging/logging.h"
 #include "runtime/memory/guest_memory.h"
+#include "testing/byte_mutation.h"
 #include "testing/kernel_fixture.h"
 #include "testing/temp_folder.h"
 
@@ -300,6 +304,22 @@ TEST_F(ContentTest, AKilledSaveLeavesTheOldContentWholeAndNothingBeside) {
     EXPECT_EQ(Entries(Contents()), std::vector<std::string>{"MAIN.SAV"});
     EXPECT_EQ(Load(), "old save");
   }
+}
+
+TEST_F(ContentTest, MutatedContentFoldersListOnlyWholeRecords) {
+  const std::vector<uint8_t> seed = testdata::ContentListingInput(
+      {{"00SLOT.SAV", "01(A.Slot one"}, {"MAIN.SAV", "Saved game"}, {"03.BIN", std::string(600, 'd')}});
+  ASSERT_EQ(testdata::RunContentListing(seed.data(), seed.size()), "");
+  const spdlog::level::level_enum level = zix::KernelLog().level();
+  zix::KernelLog().set_level(spdlog::level::off);
+  std::mt19937 random(83);
+  for (int i = 0; i < 150; ++i) {
+    const std::vector<uint8_t> input = testing_support::MutateBytes(seed, random);
+    const std::string failure = testdata::RunContentListing(input.data(), input.size());
+    EXPECT_EQ(failure, "") << "mutation " << i;
+    if (!failure.empty()) break;
+  }
+  zix::KernelLog().set_level(level);
 }
 
 TEST_F(ContentTest, SizesAndNames) {
