@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "console/sysapi/last_error.h"
 #include "console/sysapi/sync.h"
 #include "runtime/cpu/function_registry.h"
 #include "runtime/kernel/apc.h"
@@ -50,13 +51,19 @@ bool StoreWord(u32 address, u32 value) {
   return true;
 }
 
+// 0, with `error` as the thread's last error.
+u32 FileCallFailed(u32 error) {
+  SetLastError(error);
+  return 0;
+}
+
 // ReadFile and WriteFile: the transfer at the position or at the overlapped record's offset.
 u32 TransferAndReport(bool write, u32 handle, u32 buffer, u32 size, u32 bytes_out, u32 overlapped) {
   const std::shared_ptr<File> file = LookupFile(handle);
-  if (!file) return 0;
-  if (bytes_out != 0 && !zix::kernel::IsAccessibleRange(bytes_out, 4)) return 0;
+  if (!file) return FileCallFailed(kErrorInvalidHandle);
+  if (bytes_out != 0 && !zix::kernel::IsAccessibleRange(bytes_out, 4)) return FileCallFailed(kErrorInvalidParameter);
   Overlapped* record = nullptr;
-  if (overlapped != 0 && (record = OverlappedAt(overlapped)) == nullptr) return 0;
+  if (overlapped != 0 && (record = OverlappedAt(overlapped)) == nullptr) return FileCallFailed(kErrorInvalidParameter);
   const std::optional<u64> offset = record != nullptr ? std::optional<u64>(OffsetOf(*record)) : std::nullopt;
   File::Transfer done = write ? file->Write(buffer, size, offset) : file->Read(buffer, size, offset);
   StoreWord(bytes_out, done.bytes);
@@ -67,7 +74,7 @@ u32 TransferAndReport(bool write, u32 handle, u32 buffer, u32 size, u32 bytes_ou
     record->internalHigh = done.bytes;
     if (record->event != 0) SetEvent(record->event);
   }
-  return zix::kernel::IsFailure(done.status) ? 0 : 1;
+  return zix::kernel::IsFailure(done.status) ? FileCallFailed(ErrorOfStatus(done.status)) : 1;
 }
 
 }  // namespace
@@ -78,13 +85,21 @@ u32 CreateFile(u32 name, u32 desired_access, u32 /*share_mode*/, u32 /*security_
   if (!text) {
     zix::KernelLog().warn("CreateFile: the name at {:08X} is not a console text of at most {} bytes", name,
                           kMaxNameLength - 1);
+    SetLastError(kErrorInvalidParameter);
     return kInvalidHandleValue;
   }
   zix::kernel::OpenedFile opened =
       zix::kernel::OpenFile(*text, desired_access, creation_disposition, flags_and_attributes);
-  if (opened.status != 0) return kInvalidHandleValue;
+  if (opened.status != 0) {
+    SetLastError(ErrorOfStatus(opened.status));
+    return kInvalidHandleValue;
+  }
   const u32 handle = zix::kernel::Handles().Insert(std::move(opened.file));
-  return handle != 0 ? handle : kInvalidHandleValue;
+  if (handle == 0) {
+    SetLastError(kErrorGenFailure);
+    return kInvalidHandleValue;
+  }
+  return handle;
 }
 GUEST_FUNCTION_AUTO(CreateFile);
 
@@ -116,10 +131,14 @@ GUEST_FUNCTION_AUTO(ReadFileEx);
 
 u32 SetFilePointerEx(u32 file, s64 distance, u32 new_position_out, u32 method) {
   const std::shared_ptr<File> opened = LookupFile(file);
-  if (!opened) return 0;
-  if (new_position_out != 0 && !zix::kernel::IsAccessibleRange(new_position_out, 8)) return 0;
+  if (!opened) return FileCallFailed(kErrorInvalidHandle);
+  if (new_position_out != 0 && !zix::kernel::IsAccessibleRange(new_position_out, 8)) {
+    return FileCallFailed(kErrorInvalidParameter);
+  }
   u64 position = 0;
-  if (opened->Seek(distance, method, &position) != 0) return 0;
+  if (const u32 status = opened->Seek(distance, method, &position); status != 0) {
+    return FileCallFailed(ErrorOfStatus(status));
+  }
   if (new_position_out != 0) guest::Store64(new_position_out, position);
   return 1;
 }
@@ -128,8 +147,13 @@ GUEST_FUNCTION_AUTO(SetFilePointerEx);
 u32 GetFileSize(u32 file, u32 size_high_out) {
   const std::shared_ptr<File> opened = LookupFile(file);
   u64 size = 0;
-  if (!opened || opened->QuerySize(&size) != 0) return kInvalidFileSize;
-  if (!StoreWord(size_high_out, static_cast<u32>(size >> 32))) return kInvalidFileSize;
+  const auto invalid = [](u32 error) {
+    SetLastError(error);
+    return kInvalidFileSize;
+  };
+  if (!opened) return invalid(kErrorInvalidHandle);
+  if (const u32 status = opened->QuerySize(&size); status != 0) return invalid(ErrorOfStatus(status));
+  if (!StoreWord(size_high_out, static_cast<u32>(size >> 32))) return invalid(kErrorInvalidParameter);
   return static_cast<u32>(size);
 }
 GUEST_FUNCTION_AUTO(GetFileSize);

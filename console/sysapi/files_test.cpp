@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "console/sysapi/last_error.h"
 #include "console/sysapi/sync.h"
 #include "console/sysapi/threads.h"
 #include "runtime/cpu/call.h"
@@ -108,6 +109,11 @@ TEST_F(FilesTest, EscapesAndWritesToTheGameFolderAreRefused) {
   EXPECT_EQ(folder_.Read("game/dir/file.arc"), "archive data");
   EXPECT_FALSE(std::filesystem::exists(folder_.path() / "game/dir/new.arc"));
   EXPECT_EQ(Open("game:\\missing.arc"), kInvalidHandleValue);
+  EXPECT_EQ(GetLastError(), kErrorFileNotFound) << "a failed call says why";
+  EXPECT_EQ(Open("game:\\nowhere\\missing.arc"), kInvalidHandleValue);
+  EXPECT_EQ(GetLastError(), kErrorPathNotFound);
+  EXPECT_EQ(ReadFile(0x1234, kFileBuffer, 1, kFileWord, 0), 0u);
+  EXPECT_EQ(GetLastError(), kErrorInvalidHandle);
   EXPECT_EQ(CreateFile(0xFFFFFFF0, kGenericRead, 1, 0, kOpenExisting, 0, 0), kInvalidHandleValue)
       << "an unterminated name at the end of the space";
 }

@@ -40,6 +40,7 @@
 #include "game/render/render_setup_state.h"
 #include "game/render/render_thread_work_queue.h"
 #include "game/render/renderer.h"
+#include "game/save/save_data_worker.h"
 #include "game/render/sort_thread.h"
 #include "game/system/io_services.h"
 #include "game/system/job_manager.h"
@@ -365,6 +366,10 @@ void ShutdownGameServices() {
   if (const u32 service = *ContentServiceInstance) {
     guest::CallVirtual<void>(service, 0, 1u);
     *ContentServiceInstance = 0;
+  }
+  if (const u32 worker = *SaveDataWorkerInstance) {
+    SaveDataWorker::StopAndJoin(worker);
+    guest::CallVirtual<void>(worker, 0, 1u);
   }
   zix::AppLog().debug("Shutdown: game services");
 }

@@ -11,6 +11,9 @@
 #include "game/core/heap.h"
 #include "game/core/heap_creation.h"
 #include "game/render/render_node.h"
+#include "game/save/save_data_worker.h"
+#include "game/system/thread.h"
+#include "console/sysapi/content.h"
 #include "runtime/cpu/stack_frame.h"
 #include "game/system/global_table.h"
 #include "runtime/memory/guest_memory.h"
@@ -85,7 +88,14 @@ TEST_F(GameServicesTest, TheRecordTablesAndTheStringTableAreMadeAtStartUpAndGoAt
   EXPECT_EQ(guest::View<RecordTable116>(*RecordTable116Ptr)->count, 0u);
   EXPECT_EQ(guest::View<RecordTable116>(*RecordTable116Ptr)->records, 0u);
   EXPECT_EQ(LookupRecordCached(1, 0, 0), 0u);
+  ASSERT_NE(*SaveDataWorkerInstance, 0u);
+  EXPECT_EQ(GetHeapIndexOfBlock(*SaveDataWorkerInstance), 0);
+  // The shutdown comes after the stop request, which ends the save-data worker's thread.
+  RequestEngineStop();
   ShutdownGameServices();
+  ClearEngineStopRequest();
+  console::sysapi::SetContentTitleId(0);
+  EXPECT_EQ(*SaveDataWorkerInstance, 0u);
   EXPECT_EQ(*RecordTable116Ptr, 0u);
   EXPECT_EQ(*RecordDirectoryPtr, 0u);
   EXPECT_EQ(*LocalizedStringTablePtr, 0u);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <atomic>
 #include <string>
 #include <vector>
@@ -227,7 +229,10 @@ class GameMainTest : public testing_support::KernelTest {
 std::vector<std::string> Normalised(std::vector<std::string> all) {
   std::vector<std::string> lines;
   for (std::string& line : all) {
-    if (line.rfind("Processor-4 worker:", 0) != 0 && line.rfind("Loader thread:", 0) != 0) lines.push_back(line);
+    if (line.rfind("Processor-4 worker:", 0) != 0 && line.rfind("Loader thread:", 0) != 0 &&
+        line.rfind("Save-data worker:", 0) != 0) {
+      lines.push_back(line);
+    }
   }
   for (std::string& line : lines) {
     for (const char* prefix : {"Engine services: random seeds", "Engine services: language table",
@@ -268,6 +273,7 @@ std::vector<std::string> StartUpTrace() {
           "Start-up: game record defaults",
           "Start-up: pad watcher set",
           "Start-up: localized string table",
+          "Start-up: save-data worker",
           "Start-up: scissor marker",
           "Start-up: build record table",
           "Start-up: content service",
@@ -314,6 +320,10 @@ TEST_F(GameMainTest, RunsFramesUntilTheModeListIsEmptyThenStopsAndJoinsEveryThre
   expected.push_back("Main game thread: entering the frame loop");
   expected.push_back("Frame loop ended after 3 frames (the mode list is empty)");
   EXPECT_EQ(Normalised(AppTrace()), Join(expected, ShutdownTrace()));
+  const std::vector<std::string> trace = AppTrace();
+  for (const char* line : {"Save-data worker: started", "Save-data worker: stopped", "Save-data worker: joined"}) {
+    EXPECT_NE(std::find(trace.begin(), trace.end(), line), trace.end()) << line;
+  }
 
   EXPECT_EQ(probe_.syncEntries.load(), 3u);
   EXPECT_EQ(probe_.firstEntry, "MainGameThread_arrive");

@@ -7,6 +7,7 @@
 #include "game/app/processor4_worker.h"
 #include "game/render/render_thread.h"
 #include "game/render/sort_thread.h"
+#include "game/save/save_data_worker.h"
 #include "game/system/file_service.h"
 #include "game/system/job_manager.h"
 #include "game/system/thread.h"
@@ -38,7 +39,7 @@ const DescriptorValues kDescriptors[kGameThreadDescriptorCount] = {
     {0x10000, reinterpret_cast<const void*>(&EngineWorker::Run), 2, 0, "JobWorker0"},
     {0x10000, reinterpret_cast<const void*>(&EngineWorker::Run), 3, 0, "JobWorker1"},
     {0x10000, reinterpret_cast<const void*>(&FileService::Run), 5, 0, "FileService"},
-    {0x10000, nullptr, 5, 0, "SaveDataWorker"},
+    {0x10000, reinterpret_cast<const void*>(&SaveDataWorker::ThreadMain), 5, 0, "SaveDataWorker"},
     {0x10000, nullptr, 5, 0, "ComponentWorker"},
 };
 

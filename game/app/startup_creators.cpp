@@ -2,11 +2,14 @@
 
 #include <cstddef>
 
+#include "console/sysapi/content.h"
 #include "game/app/content_service.h"
+#include "game/app/game_threads.h"
 #include "game/app/game_instance.h"
 #include "game/app/launch_data.h"
 #include "game/core/allocation.h"
 #include "game/core/localized_string_table.h"
+#include "game/core/title_codes.h"
 #include "game/core/record_directory.h"
 #include "game/core/record_table116.h"
 #include "game/core/thread_heap_scope.h"
@@ -17,6 +20,7 @@
 #include "game/framework/slots/startup_input.h"
 #include "game/render/entry_record.h"
 #include "game/render/entry_record_banks.h"
+#include "game/save/save_data_worker.h"
 #include "game/screens/game_memory_setup.h"
 #include "game/screens/startup/common_resource_loader.h"
 #include "runtime/logging/log_categories.h"
@@ -63,6 +67,11 @@ void CreateStartupSingletons() {
   zix::AppLog().debug("Start-up: pad watcher set");
   CreateLocalizedStringTable();
   zix::AppLog().debug("Start-up: localized string table");
+  console::sysapi::SetContentTitleId(GetTitleId());
+  if (const u32 worker = CreateSaveDataWorker(ThreadDescriptorAddress(kSaveDataWorkerDescriptor), GameSaveFileNames.address())) {
+    Thread::Resume(worker);
+  }
+  zix::AppLog().debug("Start-up: save-data worker");
   CreateScissorMarker();
   zix::AppLog().debug("Start-up: scissor marker");
   CreateBuildRecordTable();

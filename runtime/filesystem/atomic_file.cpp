@@ -10,11 +10,14 @@
 
 #include <fmt/format.h>
 
+#include "runtime/filesystem/durable_replace.h"
+
 namespace zix::filesystem {
 
 namespace {
 
-bool WriteAll(int fd, std::string_view contents) {
+bool WriteAll(int fd, const std::filesystem::path& path, std::string_view contents) {
+  if (!PassDurableStep(DurableStep::kWrite, path)) return false;
   while (!contents.empty()) {
     const ssize_t written = ::write(fd, contents.data(), contents.size());
     if (written < 0) {
@@ -67,7 +70,7 @@ bool WriteFileAtomically(const std::filesystem::path& given, std::string_view co
   if (::stat(path.c_str(), &existing) == 0) ::fchmod(fd, existing.st_mode & 07777);
   else ::fchmod(fd, 0644);
 
-  const bool written = WriteAll(fd, contents) && ::fsync(fd) == 0;
+  const bool written = WriteAll(fd, temporary, contents) && SyncDescriptor(fd, temporary);
   const int saved_errno = errno;
   const bool closed = ::close(fd) == 0;
   if (!written || !closed) {
@@ -75,17 +78,14 @@ bool WriteFileAtomically(const std::filesystem::path& given, std::string_view co
     ::unlink(temporary.c_str());
     return fail("write a temporary file");
   }
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int rename_errno = errno;
-    ::unlink(temporary.c_str());
-    errno = rename_errno;
-    return fail("replace the file");
-  }
   // The rename itself reaches the disk once the folder is flushed.
-  const int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-  if (folder_fd >= 0) {
-    ::fsync(folder_fd);
-    ::close(folder_fd);
+  std::string rename_error;
+  if (!RenameDurably(temporary, path, &rename_error)) {
+    const int rename_errno = errno;
+    ::unlink(temporary.c_str());  // nothing when the rename was done but the flush failed
+    if (error != nullptr) *error = fmt::format("cannot replace the file for {}: {}", path.string(), rename_error);
+    errno = rename_errno;
+    return false;
   }
   return true;
 }

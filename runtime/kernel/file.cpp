@@ -38,6 +38,8 @@ u32 StatusOfErrno(int error) {
     case EPERM:
     case EROFS:
     case ELOOP: return kStatusAccessDenied;
+    case ENOSPC:
+    case EDQUOT: return kStatusDiskFull;
     default: return kStatusUnsuccessful;
   }
 }
@@ -117,12 +119,13 @@ File::File(int descriptor, bool readable, bool writable, std::string name, std::
            std::move(delete_on_close)) {}
 
 File::File(std::shared_ptr<const HostDescriptor> descriptor, bool readable, bool writable, std::string name,
-           std::filesystem::path delete_on_close)
+           std::filesystem::path delete_on_close, std::shared_ptr<SpaceBudget> budget)
     : KernelObject(Type::kFile, std::move(name)),
       descriptor_(std::move(descriptor)),
       readable_(readable),
       writable_(writable),
-      delete_on_close_(std::move(delete_on_close)) {}
+      delete_on_close_(std::move(delete_on_close)),
+      budget_(std::move(budget)) {}
 
 File::~File() {
   if (!delete_on_close_.empty()) {
@@ -150,21 +153,40 @@ File::Transfer File::Move(bool write, u32 buffer, u32 size, std::optional<u64> o
   u8* const host = guest::HostAddress(buffer);
   u32 done = 0;
   u32 status = 0;
-  while (done < size) {
+  // On a device with a space budget only the growth that the budget grants is written.
+  u32 allowed = size;
+  if (write && budget_) {
+    u64 length = 0;
+    if (const u32 failed = QuerySize(&length); failed != 0) return {failed, 0};
+    const u64 growth = start + size > length ? start + size - length : 0;
+    const u64 granted = budget_->Take(growth);
+    if (granted < growth) {
+      // The file may reach length + granted; a start beyond that writes nothing.
+      const u64 reach = length + granted;
+      allowed = reach > start ? static_cast<u32>(reach - start) : 0;
+      status = kStatusDiskFull;
+    }
+  }
+  while (done < allowed) {
     const off_t at = static_cast<off_t>(start + done);
-    const ssize_t moved = write ? pwrite(descriptor_->get(), host + done, size - done, at)
-                                : pread(descriptor_->get(), host + done, size - done, at);
+    const ssize_t moved = write ? pwrite(descriptor_->get(), host + done, allowed - done, at)
+                                : pread(descriptor_->get(), host + done, allowed - done, at);
     if (moved < 0 && errno == EINTR) continue;
     if (moved == 0 && !write) break;  // the end of the file
     if (moved <= 0) {
+      const int error = moved < 0 ? errno : ENOSPC;  // a write of nothing: no room
       KernelLog().error("{} {} at {} failed: {}", write ? "Writing" : "Reading", name(), start + done,
-                        moved < 0 ? std::strerror(errno) : "nothing was written");
-      status = kStatusUnsuccessful;
+                        std::strerror(error));
+      status = StatusOfErrno(error) == kStatusDiskFull ? kStatusDiskFull : kStatusUnsuccessful;
       break;
     }
     done += static_cast<u32>(moved);
   }
   if (!offset) position_ = start + done;
+  if (write && status != 0 && budget_) budget_->MarkWriteFailed();
+  if (status == kStatusDiskFull && done == allowed && allowed < size) {
+    KernelLog().warn("Writing {} at {}: the device is full after {} of {} bytes", name(), start, done, size);
+  }
   return {status, done};
 }
 
@@ -253,7 +275,7 @@ OpenedFile OpenFile(std::string_view name, u32 desired_access, u32 disposition, 
   auto host = std::make_shared<const HostDescriptor>(descriptor);
   if (keep && SettledSince(info.st_ctim, FileSystem().settle_time())) Kept().Keep(where.host_path.native(), where.listing_serial, host, info);
   return {0, std::make_shared<File>(std::move(host), reads, writes, std::string(name),
-                                    delete_on_close ? where.host_path : std::filesystem::path())};
+                                    delete_on_close ? where.host_path : std::filesystem::path(), where.budget)};
 }
 
 }  // namespace zix::kernel

@@ -12,6 +12,7 @@
 
 #include "runtime/base/types.h"
 #include "runtime/kernel/kernel_object.h"
+#include "runtime/kernel/space_budget.h"
 #include "runtime/kernel/status.h"
 
 namespace zix::kernel {
@@ -41,6 +42,7 @@ inline constexpr u32 kFileCurrent = 1;
 inline constexpr u32 kFileEnd = 2;
 
 inline constexpr u32 kStatusEndOfFile = 0xC000'0011;
+inline constexpr u32 kStatusDiskFull = 0xC000'007F;
 inline constexpr u32 kStatusObjectNameCollision = 0xC000'0035;
 inline constexpr u32 kStatusFileIsADirectory = 0xC000'00BA;
 
@@ -62,8 +64,9 @@ class File final : public KernelObject {
  public:
   // Takes over the host descriptor; `delete_on_close` (when not empty) is removed when the file closes.
   File(int descriptor, bool readable, bool writable, std::string name, std::filesystem::path delete_on_close);
+  // Writes that make the file longer take the growth from `budget` when there is one.
   File(std::shared_ptr<const HostDescriptor> descriptor, bool readable, bool writable, std::string name,
-       std::filesystem::path delete_on_close);
+       std::filesystem::path delete_on_close, std::shared_ptr<SpaceBudget> budget = nullptr);
   ~File() override;
 
   struct Transfer {
@@ -74,8 +77,9 @@ class File final : public KernelObject {
   // Moves up to `size` bytes between the file at `offset` (the file position when none is given,
   // which then advances) and console memory at `buffer`. A read at or past the end moves 0 bytes
   // and succeeds. kStatusInvalidParameter when the buffer range is not usable console memory,
-  // kStatusAccessDenied when the file was not opened for the transfer, kStatusUnsuccessful (with
-  // the bytes moved before it) when the host fails.
+  // kStatusAccessDenied when the file was not opened for the transfer, kStatusDiskFull (with the
+  // bytes that fitted written) when the disk or the device's space budget is full, and
+  // kStatusUnsuccessful (with the bytes moved before it) when the host fails otherwise.
   Transfer Read(u32 buffer, u32 size, std::optional<u64> offset);
   Transfer Write(u32 buffer, u32 size, std::optional<u64> offset);
 
@@ -92,6 +96,7 @@ class File final : public KernelObject {
   const bool readable_;
   const bool writable_;
   const std::filesystem::path delete_on_close_;
+  const std::shared_ptr<SpaceBudget> budget_;
   std::mutex mutex_;  // guards position_
   u64 position_ = 0;
 };

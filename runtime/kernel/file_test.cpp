@@ -107,6 +107,32 @@ TEST_F(FileTest, OpenDispositionsOnAWritableDevice) {
   EXPECT_FALSE(std::filesystem::exists(folder_.path() / "user/cache/scratch.bin"));
 }
 
+TEST_F(FileTest, ADeviceWithASpaceBudgetFillsUpLikeAFullDisk) {
+  auto budget = std::make_shared<SpaceBudget>(6);
+  FileSystem().Mount("small:", folder_.path() / "small", true, budget);
+  std::filesystem::create_directories(folder_.path() / "small");
+  OpenedFile opened = OpenFile("small:\\save.bin", kGenericRead | kGenericWrite, kCreateAlways, 0);
+  ASSERT_EQ(opened.status, 0u);
+  std::memcpy(guest::HostAddress(kBuffer), "abcdefgh", 8);
+
+  File::Transfer t = opened.file->Write(kBuffer, 4, std::nullopt);
+  EXPECT_EQ(t.status, 0u);
+  t = opened.file->Write(kBuffer, 4, u64{0});
+  EXPECT_EQ(t.status, 0u) << "rewriting what is there takes no room";
+  EXPECT_EQ(t.bytes, 4u);
+  EXPECT_FALSE(budget->write_failed());
+  t = opened.file->Write(kBuffer, 8, std::nullopt);
+  EXPECT_EQ(t.status, kStatusDiskFull);
+  EXPECT_EQ(t.bytes, 2u) << "what fitted is written";
+  EXPECT_EQ(folder_.Read("small/save.bin"), "abcdab");
+  EXPECT_EQ(budget->remaining(), 0u);
+  EXPECT_TRUE(budget->write_failed());
+
+  EXPECT_TRUE(FileSystem().Unmount("SMALL:"));
+  EXPECT_FALSE(FileSystem().Unmount("small:"));
+  EXPECT_EQ(OpenFile("small:\\save.bin", kGenericRead, kOpenExisting, 0).status, kStatusObjectPathNotFound);
+}
+
 TEST_F(FileTest, TheGameDataFolderIsReadOnly) {
   struct Case {
     const char* what;

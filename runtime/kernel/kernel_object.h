@@ -14,7 +14,7 @@ namespace zix::kernel {
 
 class KernelObject : public std::enable_shared_from_this<KernelObject> {
  public:
-  enum class Type { kEvent, kSemaphore, kThread, kFile, kNotificationListener };
+  enum class Type { kEvent, kSemaphore, kThread, kFile, kNotificationListener, kEnumerator };
 
   KernelObject(Type type, std::string name) : type_(type), name_(std::move(name)) {}
   virtual ~KernelObject() = default;

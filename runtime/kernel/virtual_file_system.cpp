@@ -224,16 +224,30 @@ std::chrono::nanoseconds VirtualFileSystem::settle_time() const {
 
 u64 VirtualFileSystem::listings_read() const { return listings_read_.load(std::memory_order_relaxed); }
 
-void VirtualFileSystem::Mount(std::string_view device, fs::path root, bool writable) {
+void VirtualFileSystem::Mount(std::string_view device, fs::path root, bool writable,
+                              std::shared_ptr<SpaceBudget> budget) {
   {
     std::lock_guard lock(mutex_);
     const std::string name = Folded(device);
     std::erase_if(devices_, [&](const Device& d) { return d.name == name; });
-    devices_.push_back({name, std::move(root), writable});
+    devices_.push_back({name, std::move(root), writable, std::move(budget)});
   }
   std::lock_guard lock(cache_mutex_);
   roots_.clear();
   listings_.clear();
+}
+
+bool VirtualFileSystem::Unmount(std::string_view device) {
+  bool found = false;
+  {
+    std::lock_guard lock(mutex_);
+    const std::string name = Folded(device);
+    found = std::erase_if(devices_, [&](const Device& d) { return d.name == name; }) != 0;
+  }
+  std::lock_guard lock(cache_mutex_);
+  roots_.clear();
+  listings_.clear();
+  return found;
 }
 
 void VirtualFileSystem::UnmountAll() {
@@ -350,6 +364,7 @@ VirtualFileSystem::Resolution VirtualFileSystem::Resolve(std::string_view name, 
   result.exists = exists;
   result.writable = device->writable;
   result.plain_file = plain_file;
+  result.budget = device->budget;
   return result;
 }
 

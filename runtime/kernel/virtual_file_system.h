@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "runtime/base/types.h"
+#include "runtime/kernel/space_budget.h"
 
 namespace zix::kernel {
 
@@ -38,8 +39,11 @@ inline constexpr u32 kStatusObjectPathNotFound = 0xC000'003A;
 class VirtualFileSystem {
  public:
   // Makes `device` (e.g. "game:", matched case-insensitively) name `root`; mounting a device again
-  // replaces it.
-  void Mount(std::string_view device, std::filesystem::path root, bool writable);
+  // replaces it. Files of a writable device with a space budget grow only as far as it allows.
+  void Mount(std::string_view device, std::filesystem::path root, bool writable,
+             std::shared_ptr<SpaceBudget> budget = nullptr);
+  // False when `device` was not mounted.
+  bool Unmount(std::string_view device);
   void UnmountAll();
 
   struct Resolution {
@@ -48,6 +52,7 @@ class VirtualFileSystem {
     bool exists = false;                     // false: the last component is new (only when may_create)
     bool writable = false;                   // the device is writable
     bool plain_file = false;                 // the entry was a plain file (not a link) when listed
+    std::shared_ptr<SpaceBudget> budget;     // the device's space budget, or null
     // With plain_file: the kept listing it was found in (0 when that listing is not kept). While
     // later look-ups give the same serial, the name still names the same file.
     u64 listing_serial = 0;
@@ -69,6 +74,7 @@ class VirtualFileSystem {
     std::string name;  // lower case, with the colon
     std::filesystem::path root;
     bool writable = false;
+    std::shared_ptr<SpaceBudget> budget;
   };
 
   struct FolderListing;
