@@ -8,13 +8,10 @@
 
 #include "runtime/cpu/function_registry.h"
 #include "runtime/cpu/resolver.h"
+#include "runtime/cpu/static_initializers.h"
 #include "runtime/image/image_data.h"
 #include "runtime/memory/guest_memory.h"
 #include "runtime/memory/memory_map.h"
-
-namespace console::crt {
-__attribute__((weak)) void RunStaticInitializers();
-}  // namespace console::crt
 
 namespace bench {
 
@@ -31,7 +28,7 @@ inline void PrepareConsoleImage() {
   std::string error;
   if (!guest::WriteImageData(&error)) std::abort();
   // The console C runtime's static initialisers, where the benchmark has the console libraries.
-  if (console::crt::RunStaticInitializers != nullptr) console::crt::RunStaticInitializers();
+  guest::RunTitleStaticInitializers();
 }
 
 }  // namespace bench

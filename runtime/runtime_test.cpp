@@ -22,6 +22,7 @@
 #include "runtime/system/xthread.h"
 #include "testing/kernel_fixture.h"
 #include "testing/log_capture.h"
+#include "testing/own_process.h"
 #include "testing/temp_folder.h"
 #include "tools/xex_images.h"
 
@@ -231,48 +232,55 @@ TEST_F(RuntimeTest, TheTitleUpdateBecomesTheLoadedVersionWhenItsSourceIsTheExecu
   }
 }
 
-TEST_F(RuntimeTest, TheConsoleMainThreadStartsSuspendedInTheEntryPointOncePerProcess) {
-  testing_support::LogCapture log;
-  folder.Write("game/default.xex", Text(sample_data::ExecutableHeader(0x5, kTitleId)));
-  auto runtime = SetUpRuntime();
-  EXPECT_EQ(runtime->PrepareModuleLaunch(), nullptr);  // nothing loaded yet
-  EXPECT_TRUE(log.Has(spdlog::level::err, "core", "Cannot launch the module: no executable is loaded"));
-  ASSERT_EQ(runtime->LoadXexImage("game:\\default.xex"), 0u);
+// A title is launched once per process: each of these tests has a process of its own.
+using RuntimeLaunchInOwnProcessTest = RuntimeTest;
 
-  zix::system::XThread* thread = runtime->PrepareModuleLaunch();
-  ASSERT_NE(thread, nullptr);
-  EXPECT_EQ(guest::Load8(zix::kernel::LoadedCommandLineAddress()), 'g');  // the module's name
-  // Suspended: a short wait times out and the entry point has not run.
-  const s64 ten_ms = -100000;
-  EXPECT_EQ(thread->Wait(0, 0, 0, &ten_ms), zix::kernel::kStatusTimeout);
-  EXPECT_EQ(g_entry_runs.load(), 0);
+TEST_F(RuntimeLaunchInOwnProcessTest, TheConsoleMainThreadStartsSuspendedInTheEntryPointOncePerProcess) {
+  testing_support::RunInOwnProcess([&] {
+    testing_support::LogCapture log;
+    folder.Write("game/default.xex", Text(sample_data::ExecutableHeader(0x5, kTitleId)));
+    auto runtime = SetUpRuntime();
+    EXPECT_EQ(runtime->PrepareModuleLaunch(), nullptr);  // nothing loaded yet
+    EXPECT_TRUE(log.Has(spdlog::level::err, "core", "Cannot launch the module: no executable is loaded"));
+    ASSERT_EQ(runtime->LoadXexImage("game:\\default.xex"), 0u);
 
-  u32 previous = 99;
-  EXPECT_EQ(thread->Resume(&previous), 0u);
-  EXPECT_EQ(previous, 1u);
-  EXPECT_EQ(thread->Wait(0, 0, 0, nullptr), 0u);
-  EXPECT_EQ(g_entry_runs.load(), 1);
-  EXPECT_EQ(thread->thread().exit_code(), 0x1234u);
-  thread->Release();
+    zix::system::XThread* thread = runtime->PrepareModuleLaunch();
+    ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(guest::Load8(zix::kernel::LoadedCommandLineAddress()), 'g');  // the module's name
+    // Suspended: a short wait times out and the entry point has not run.
+    const s64 ten_ms = -100000;
+    EXPECT_EQ(thread->Wait(0, 0, 0, &ten_ms), zix::kernel::kStatusTimeout);
+    EXPECT_EQ(g_entry_runs.load(), 0);
 
-  EXPECT_EQ(runtime->PrepareModuleLaunch(), nullptr);
-  EXPECT_TRUE(log.Has(spdlog::level::err, "core",
-                      "The module was launched already; a title is launched once per process"));
+    u32 previous = 99;
+    EXPECT_EQ(thread->Resume(&previous), 0u);
+    EXPECT_EQ(previous, 1u);
+    EXPECT_EQ(thread->Wait(0, 0, 0, nullptr), 0u);
+    EXPECT_EQ(g_entry_runs.load(), 1);
+    EXPECT_EQ(thread->thread().exit_code(), 0x1234u);
+    thread->Release();
+
+    EXPECT_EQ(runtime->PrepareModuleLaunch(), nullptr);
+    EXPECT_TRUE(log.Has(spdlog::level::err, "core",
+                        "The module was launched already; a title is launched once per process"));
+  });
 }
 
-TEST_F(RuntimeTest, TerminatingTheTitleEndsItsThreads) {
-  folder.Write("game/default.xex", Text(sample_data::ExecutableHeader(0x5, kTitleId)));
-  auto runtime = SetUpRuntime();
-  ASSERT_EQ(runtime->LoadXexImage("game:\\default.xex"), 0u);
-  zix::system::XThread* thread = runtime->PrepareModuleLaunch();
-  ASSERT_NE(thread, nullptr);
-  thread->Retain();  // a second holder
-  runtime->kernel_state()->TerminateTitle();  // never resumed: it ends without running
-  EXPECT_EQ(thread->Wait(0, 0, 0, nullptr), 0u);
-  EXPECT_EQ(thread->thread().exit_code(), zix::kernel::kShutdownExitCode);
-  EXPECT_EQ(g_entry_runs.load(), 0);
-  thread->Release();
-  thread->Release();
+TEST_F(RuntimeLaunchInOwnProcessTest, TerminatingTheTitleEndsItsThreads) {
+  testing_support::RunInOwnProcess([&] {
+    folder.Write("game/default.xex", Text(sample_data::ExecutableHeader(0x5, kTitleId)));
+    auto runtime = SetUpRuntime();
+    ASSERT_EQ(runtime->LoadXexImage("game:\\default.xex"), 0u);
+    zix::system::XThread* thread = runtime->PrepareModuleLaunch();
+    ASSERT_NE(thread, nullptr);
+    thread->Retain();  // a second holder
+    runtime->kernel_state()->TerminateTitle();  // never resumed: it ends without running
+    EXPECT_EQ(thread->Wait(0, 0, 0, nullptr), 0u);
+    EXPECT_EQ(thread->thread().exit_code(), zix::kernel::kShutdownExitCode);
+    EXPECT_EQ(g_entry_runs.load(), 0);
+    thread->Release();
+    thread->Release();
+  });
 }
 
 }  // namespace

@@ -4,15 +4,10 @@
 
 #include "runtime/cpu/function_registry.h"
 #include "runtime/cpu/resolver.h"
+#include "runtime/cpu/static_initializers.h"
 #include "runtime/image/image_data.h"
 #include "runtime/memory/guest_memory.h"
 #include "runtime/memory/memory_map.h"
-
-// The console C runtime's static initialisers, where the test program has the console libraries
-// (runtime tests do not).
-namespace console::crt {
-__attribute__((weak)) void RunStaticInitializers();
-}  // namespace console::crt
 
 namespace testing_support {
 
@@ -27,7 +22,8 @@ void PrepareConsoleImage() {
     zix::InstallFunctionTable(registry.table(), guest::map::kImageBase, guest::map::kImageSize);
   }
   ASSERT_TRUE(guest::WriteImageData(&error)) << error;
-  if (console::crt::RunStaticInitializers != nullptr) console::crt::RunStaticInitializers();
+  // The console C runtime's, where the test program has the console libraries (runtime tests do not).
+  guest::RunTitleStaticInitializers();
 }
 
 void ConsoleMemoryTest::SetUp() {

@@ -1,5 +1,5 @@
-// Process-wide state a test changes and must put back: the flags and environment variables, as
-// they were when the scope began. Header-only.
+// Process-wide state a test changes and must put back: the flags, environment variables and key
+// binds, as they were when the scope began. Header-only.
 #pragma once
 
 #include <stdlib.h>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/cvar/flag.h"
+#include "runtime/ui/key_binds.h"
 
 namespace testing_support {
 
@@ -61,6 +62,22 @@ class ScopedEnvironmentVariable {
 
   std::string name_;
   std::optional<std::string> previous_;
+};
+
+// Every key bind, in its order, as it was when the scope began: binds made meanwhile go (their
+// actions may hold the test's locals) and the ones replaced or removed come back.
+class ScopedKeyBinds {
+ public:
+  ScopedKeyBinds() : saved_(zix::ui::ListBinds()) {}
+  ~ScopedKeyBinds() {
+    for (const zix::ui::KeyBind& bind : zix::ui::ListBinds()) zix::ui::UnregisterBind(bind.id);
+    for (const zix::ui::KeyBind& bind : saved_) zix::ui::RegisterBind(bind.id, bind.key, bind.description, bind.action);
+  }
+  ScopedKeyBinds(const ScopedKeyBinds&) = delete;
+  ScopedKeyBinds& operator=(const ScopedKeyBinds&) = delete;
+
+ private:
+  std::vector<zix::ui::KeyBind> saved_;
 };
 
 }  // namespace testing_support

@@ -44,7 +44,9 @@ constexpr size_t kMaxBpeBlock = 65535;
 constexpr uint32_t kMinPairCount = 4;
 
 // One block: replaces the most frequent pair with an unused code while codes and pairs last.
-void EncodeBpeBlock(const uint8_t* in, size_t n, PackWriter& out) {
+// `counts` holds a zero for each of the 65536 pairs, and does again on return (one table for all
+// the blocks of an entry: an entry of many small blocks would otherwise make one each).
+void EncodeBpeBlock(const uint8_t* in, size_t n, std::vector<uint32_t>& counts, PackWriter& out) {
   std::array<uint8_t, 256> left;
   std::array<uint8_t, 256> right{};
   std::array<bool, 256> used{};
@@ -52,7 +54,6 @@ void EncodeBpeBlock(const uint8_t* in, size_t n, PackWriter& out) {
   PackBytes text(in, in + n);
   for (uint8_t b : text) used[b] = true;
 
-  std::vector<uint32_t> counts(65536, 0);
   for (;;) {
     int code = 0;
     while (code < 256 && used[code]) ++code;
@@ -150,8 +151,9 @@ PackBytes BpeEntry(const PackBytes& data, size_t blockSize) {
   blockSize = std::clamp<size_t>(blockSize, 1, kMaxBpeBlock);
   PackWriter img;
   img.Bytes(BpeHeader(static_cast<uint32_t>(data.size())));
+  std::vector<uint32_t> counts(65536, 0);
   for (size_t at = 0; at < data.size(); at += blockSize) {
-    EncodeBpeBlock(data.data() + at, std::min(blockSize, data.size() - at), img);
+    EncodeBpeBlock(data.data() + at, std::min(blockSize, data.size() - at), counts, img);
   }
   return img.Take();
 }

@@ -193,6 +193,10 @@ PaintResult PaintScene(int frames, const Scene& scene, Picture* picture, std::st
       if (before_teardown) before_teardown();
       // The queue's render thread was made (suspended) and is ended here.
       zix::kernel::ShutdownThreads(5000);
+      // The console's graphics device holds the backend too: forgotten with the console memory
+      // here, the backend ends with the app whose display made its context, not in the next
+      // picture's set-up after that display is gone.
+      guest::ResetMemory();
     }
     app.OnDestroy();
   }

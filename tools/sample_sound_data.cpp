@@ -34,7 +34,9 @@ std::vector<std::string> SampleCueNames() {
   return names;
 }
 
-std::vector<uint8_t> SampleSoundPack() {
+namespace {
+
+std::vector<uint8_t> BuildSampleSoundPack() {
   std::vector<WaveSpec> tones;
   for (uint32_t i = 0; i < kSampleToneCues; ++i) {
     // A rising scale of semitones from A4.
@@ -60,7 +62,7 @@ std::vector<uint8_t> SampleSoundPack() {
       .Build();
 }
 
-std::vector<uint8_t> SampleStreamingBank() {
+std::vector<uint8_t> BuildSampleStreamingBank() {
   // A two-second loop of a soft A-minor chord in stereo, the right channel a fifth below.
   std::vector<float> music(size_t{kMusicFrames} * 2);
   // Whole cycles of every tone in the two seconds, so that the loop joins without a click.
@@ -78,6 +80,20 @@ std::vector<uint8_t> SampleStreamingBank() {
   wave.sampleRate = kMusicRate;
   wave.bytes = EncodeVorbis(music, 2, kMusicRate, 0.3f);
   return WaveBankBlock(1, {wave});
+}
+
+}  // namespace
+
+// Encoded once a process, as the font is rendered once: the bytes never change, a sample write
+// asks for them several times, and the tests write the sample a hundred times.
+std::vector<uint8_t> SampleSoundPack() {
+  static const std::vector<uint8_t> pack = BuildSampleSoundPack();
+  return pack;
+}
+
+std::vector<uint8_t> SampleStreamingBank() {
+  static const std::vector<uint8_t> bank = BuildSampleStreamingBank();
+  return bank;
 }
 
 }  // namespace sample_data

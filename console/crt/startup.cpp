@@ -6,6 +6,7 @@
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/entry_point.h"
 #include "runtime/cpu/stack_frame.h"
+#include "runtime/cpu/static_initializers.h"
 #include "runtime/kernel/command_line.h"
 #include "runtime/kernel/kernel_init.h"
 #include "runtime/logging/log_categories.h"
@@ -45,6 +46,7 @@ void RunStaticInitializers() {
                    [](const auto& a, const auto& b) { return a.order < b.order; });
   for (const auto& initializer : initializers) initializer.function();
 }
+GUEST_STATIC_INITIALIZER_RUNNER(RunStaticInitializers);
 
 namespace {
 

@@ -26,7 +26,8 @@ using StaticInitializer = void (*)();
 u32 xstart();
 
 // Runs every registered static initialiser in order. xstart does this first; test fixtures do it
-// on fresh console memory, as the title's start would.
+// on fresh console memory, as the title's start would, through the runtime's
+// guest::RunTitleStaticInitializers.
 void RunStaticInitializers();
 
 // Registers `routine` (a console function address) to run at exit, after main returns. 0 on

@@ -83,6 +83,7 @@ void StoreHandles(const std::vector<u32>& handles) {
 }
 
 TEST_F(SyncTest, AnAutoResetEventReleasesOneWaiterPerSet) {
+  g_released = 0;  // other tests' threads pass the gate too
   g_shared.gate = CreateEvent(0, 0, 0, 0);
   g_shared.done = CreateSemaphore(0, 0, 2, 0);
   const u32 first = CreateThread(0, 0, guest::FunctionAddress(&PassGateThread), 0, 0, 0);

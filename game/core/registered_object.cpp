@@ -5,8 +5,8 @@
 #include "console/sysapi/threads.h"
 #include "game/core/allocation.h"
 #include "game/core/object_registry.h"
+#include "game/core/render_thread_id.h"
 #include "game/core/thread_registry_list.h"
-#include "game/render/render_thread_id.h"
 #include "runtime/cpu/function_registry.h"
 
 namespace game {

@@ -17,6 +17,7 @@
 #include "runtime/cpu/function_registry.h"
 #include "runtime/cpu/resolver.h"
 #include "runtime/logging/log_categories.h"
+#include "runtime/memory/guest_memory.h"
 
 namespace game {
 
@@ -31,8 +32,19 @@ constexpr u32 kUnit = kCommandUnitBytes;
 constexpr u32 kRegisterCount = 256;
 
 std::array<std::atomic<u64>, kDropsWithoutList + 1> drops{};
-// The frame whose first drop was logged: one line a frame, the rest only counted.
-std::atomic<u32> loggedDropFrame{0xFFFFFFFFu};
+// The frame whose first drop was logged: one line a frame, the rest only counted. Frames are
+// counted in console memory: a reset of it starts them again, so it forgets the logged frame too.
+constexpr u32 kNoFrame = 0xFFFFFFFFu;
+std::atomic<u32> loggedDropFrame{kNoFrame};
+
+std::atomic<u32>& LoggedDropFrame() {
+  static const bool hooked = [] {
+    guest::AddResetHook([] { loggedDropFrame.store(kNoFrame, std::memory_order_relaxed); });
+    return true;
+  }();
+  (void)hooked;
+  return loggedDropFrame;
+}
 
 void CountDrop(u32 queue, u32 list, u32 id, u64 units) {
   u32 index = kDropsWithoutList;
@@ -43,7 +55,7 @@ void CountDrop(u32 queue, u32 list, u32 id, u64 units) {
     frame = RelaxedLoad(q->frameCounter);
   }
   drops[index].fetch_add(1, std::memory_order_relaxed);
-  if (loggedDropFrame.exchange(frame, std::memory_order_relaxed) != frame) {
+  if (LoggedDropFrame().exchange(frame, std::memory_order_relaxed) != frame) {
     if (index == kDropsWithoutList) {
       zix::RenderLog().warn(
           "Render commands: command {} dropped, the thread has no list (further drops this frame counted only)", id);

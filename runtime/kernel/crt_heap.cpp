@@ -18,9 +18,22 @@ namespace {
 std::atomic<u32> g_base{0};
 std::atomic<u32> g_size{0};
 constexpr u32 kMegabyte = 1024 * 1024;
+
+// The range lives in console memory: a reset of it (test fixtures) takes the heap along.
+void ForgetHeapOnReset() {
+  static const bool hooked = [] {
+    guest::AddResetHook([] {
+      g_base.store(0);
+      g_size.store(0);
+    });
+    return true;
+  }();
+  (void)hooked;
+}
 }  // namespace
 
 bool InitHeap(u32 megabytes, u8* memory) {
+  ForgetHeapOnReset();
   if (memory == nullptr || memory != guest::Base()) {
     CoreLog().error("C runtime heap: no console memory");
     return false;

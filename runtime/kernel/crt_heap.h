@@ -14,7 +14,8 @@ namespace zix::kernel::crt {
 // left, the size is 0, or there is no memory.
 bool InitHeap(u32 megabytes, u8* memory);
 
-// The heap's console range, [base, base + size); 0 and 0 before InitHeap succeeded.
+// The heap's console range, [base, base + size); 0 and 0 before InitHeap succeeded and after a
+// reset of console memory.
 u32 HeapBase();
 u32 HeapSize();
 

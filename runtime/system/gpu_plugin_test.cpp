@@ -52,6 +52,7 @@ TEST(GpuPluginTest, TheNullPluginPresentsThroughSDLAndOffersItsImmediateDrawer) 
   window->SetPresenter(system->presenter());
   drawer->SetPresenter(system->presenter());
   EXPECT_TRUE(system->presenter()->Paint());
+  testing_support::PinLoadedLibraries();  // with a display, SDL's renderer may draw through OpenGL
   const uint8_t white[4] = {255, 255, 255, 255};
   EXPECT_NE(drawer->CreateTexture(1, 1, white), nullptr);
   window->SetPresenter(nullptr);

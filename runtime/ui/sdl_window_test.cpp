@@ -12,6 +12,7 @@
 #include "runtime/ui/key_binds.h"
 #include "runtime/ui/key_names.h"
 #include "runtime/ui/sdl_windowed_app_context.h"
+#include "testing/process_state.h"
 
 namespace {
 
@@ -136,6 +137,7 @@ TEST(KeyNamesTest, BindNamesAreThoseOfTheKeysPosition) {
 }
 
 TEST_F(SDLWindowTest, AHeldKeyRunsItsBindOnce) {
+  const testing_support::ScopedKeyBinds binds_back;
   int runs = 0;
   zix::ui::RegisterBind("test_bind", "F3", "test", [&] { ++runs; });
   struct Binds : zix::ui::WindowInputListener {

@@ -12,6 +12,7 @@
 #include "runtime/kernel/title_exit.h"
 #include "sdk/src/ui/program_restart.h"
 #include "sdk/src/ui/quit_signals.h"
+#include "runtime/logging/logging.h"
 #include "runtime/logging/logging_flags.h"
 #include "testing/process_state.h"
 
@@ -79,6 +80,10 @@ int Main(std::vector<std::string> args, AppRun& run, ScriptedApp::Start start, s
 // Main applies the command line, the environment and the configuration file to the flags.
 class WindowedAppMainTest : public ::testing::Test {
  protected:
+  // Main sets the log levels from the flags; once the flags are back, so are the levels.
+  struct LevelsFromFlags {
+    ~LevelsFromFlags() { zix::InitLoggingEarly(); }
+  } levels_;
   const testing_support::ScopedFlags flags_;
 };
 

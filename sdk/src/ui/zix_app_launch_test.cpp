@@ -22,6 +22,7 @@
 #include "testing/headless_app.h"
 #include "testing/kernel_fixture.h"
 #include "testing/log_capture.h"
+#include "testing/own_process.h"
 #include "testing/temp_folder.h"
 #include "tools/sample_game_data.h"
 #include "tools/xex_images.h"
@@ -109,92 +110,105 @@ class LaunchTest : public testing_support::ConsoleMemoryTest {
   std::unique_ptr<testing_support::HeadlessApp> app;  // made once the function table is built
 };
 
-TEST_F(LaunchTest, TheConsoleCodeRunsFromTheLoopAndItsEndEndsTheLoop) {
-  auto toast = std::make_shared<RecordingToast>();
-  app->achievement_toast_ = toast;
-  ASSERT_TRUE(app->ConstructRuntime(Paths()));
-  app->LaunchModule();
-  EXPECT_EQ(app->hooks().back(), "OnPostSetup");  // the launch waits for the loop
+// A title is launched once per process: each launch test has a process of its own.
+using LaunchInOwnProcessTest = LaunchTest;
 
-  EXPECT_EQ(context.RunMainMessageLoop(), 0);
-  const std::vector<std::string> core = log.Messages("core");
-  EXPECT_NE(std::find(core.begin(), core.end(), "Execution complete"), core.end());
-  // The game's main ran its start-up, found the exit request at its first quit test and returned.
-  EXPECT_TRUE(log.Has(spdlog::level::info, "app", "Frame loop ended after 0 frames (the title was asked to exit)"));
-  // No graphics system: no shader storage.
-  for (const std::string& line : core) EXPECT_EQ(line.find("Initializing shader storage"), std::string::npos);
+TEST_F(LaunchInOwnProcessTest, TheConsoleCodeRunsFromTheLoopAndItsEndEndsTheLoop) {
+  testing_support::RunInOwnProcess([&] {
+    auto toast = std::make_shared<RecordingToast>();
+    app->achievement_toast_ = toast;
+    ASSERT_TRUE(app->ConstructRuntime(Paths()));
+    app->LaunchModule();
+    EXPECT_EQ(app->hooks().back(), "OnPostSetup");  // the launch waits for the loop
 
-  app->OnDestroy();  // joins the watcher
-  const auto hooks = app->hooks();
-  EXPECT_EQ((std::vector<std::string>(hooks.end() - 3, hooks.end())),
-            (std::vector<std::string>{"OnPreLaunchModule", "OnPostLaunchModule(thread)", "OnGuestThreadExit(thread)"}));
+    EXPECT_EQ(context.RunMainMessageLoop(), 0);
+    const std::vector<std::string> core = log.Messages("core");
+    EXPECT_NE(std::find(core.begin(), core.end(), "Execution complete"), core.end());
+    // The game's main ran its start-up, found the exit request at its first quit test and returned.
+    EXPECT_TRUE(log.Has(spdlog::level::info, "app", "Frame loop ended after 0 frames (the title was asked to exit)"));
+    // No graphics system: no shader storage.
+    for (const std::string& line : core) EXPECT_EQ(line.find("Initializing shader storage"), std::string::npos);
+
+    app->OnDestroy();  // joins the watcher
+    const auto hooks = app->hooks();
+    EXPECT_EQ((std::vector<std::string>(hooks.end() - 3, hooks.end())),
+              (std::vector<std::string>{"OnPreLaunchModule", "OnPostLaunchModule(thread)",
+                                        "OnGuestThreadExit(thread)"}));
+  });
 }
 
-TEST_F(LaunchTest, AchievementsReachTheToastWhileItExists) {
-  auto toast = std::make_shared<RecordingToast>();
-  app->achievement_toast_ = toast;
-  ASSERT_TRUE(app->ConstructRuntime(Paths()));
-  app->LaunchModule();
-  EXPECT_EQ(context.RunMainMessageLoop(), 0);
-  EXPECT_NE(app->achievement_callback_id_, 0u);
+TEST_F(LaunchInOwnProcessTest, AchievementsReachTheToastWhileItExists) {
+  testing_support::RunInOwnProcess([&] {
+    auto toast = std::make_shared<RecordingToast>();
+    app->achievement_toast_ = toast;
+    ASSERT_TRUE(app->ConstructRuntime(Paths()));
+    app->LaunchModule();
+    EXPECT_EQ(context.RunMainMessageLoop(), 0);
+    EXPECT_NE(app->achievement_callback_id_, 0u);
 
-  zix::system::AchievementManager* achievements = app->runtime_->kernel_state()->achievement_manager();
-  achievements->Notify({1, "First", "One"});
-  EXPECT_EQ(toast->shown, std::vector<std::string>{"First"});
-  app->achievement_toast_.reset();
-  toast.reset();
-  achievements->Notify({2, "Second", "Two"});  // the toast is gone: nothing happens
-  app->OnDestroy();
-  EXPECT_EQ(app->achievement_callback_id_, 0u);
+    zix::system::AchievementManager* achievements = app->runtime_->kernel_state()->achievement_manager();
+    achievements->Notify({1, "First", "One"});
+    EXPECT_EQ(toast->shown, std::vector<std::string>{"First"});
+    app->achievement_toast_.reset();
+    toast.reset();
+    achievements->Notify({2, "Second", "Two"});  // the toast is gone: nothing happens
+    app->OnDestroy();
+    EXPECT_EQ(app->achievement_callback_id_, 0u);
+  });
 }
 
-TEST_F(LaunchTest, AFailedPreparationLogsAndQuitsTheLoop) {
-  ASSERT_TRUE(app->ConstructRuntime(Paths()));
-  app->before_launch = [&] {
-    // Another launch has taken this process's one console main thread.
-    zix::system::XThread* taken = app->runtime_->PrepareModuleLaunch();
-    ASSERT_NE(taken, nullptr);
-    taken->Release();
-  };
-  app->LaunchModule();
-  EXPECT_EQ(context.RunMainMessageLoop(), 1);
-  EXPECT_TRUE(log.Has(spdlog::level::err, "core", "Failed to launch module"));
-  const auto hooks = app->hooks();
-  EXPECT_EQ(hooks.back(), "OnPreLaunchModule");
-  app->OnDestroy();
+TEST_F(LaunchInOwnProcessTest, AFailedPreparationLogsAndQuitsTheLoop) {
+  testing_support::RunInOwnProcess([&] {
+    ASSERT_TRUE(app->ConstructRuntime(Paths()));
+    app->before_launch = [&] {
+      // Another launch has taken this process's one console main thread.
+      zix::system::XThread* taken = app->runtime_->PrepareModuleLaunch();
+      ASSERT_NE(taken, nullptr);
+      taken->Release();
+    };
+    app->LaunchModule();
+    EXPECT_EQ(context.RunMainMessageLoop(), 1);
+    EXPECT_TRUE(log.Has(spdlog::level::err, "core", "Failed to launch module"));
+    const auto hooks = app->hooks();
+    EXPECT_EQ(hooks.back(), "OnPreLaunchModule");
+    app->OnDestroy();
+  });
 }
 
 
-using LaunchDeathTest = LaunchTest;
-
-TEST_F(LaunchTest, QuittingWhileTheGameRunsFramesAsksTheTitleToExitAndEndsInOrder) {
-  // The user quits once the game is in its frame loop.
-  EXPECT_EQ(RunFramesThen([](WindowedLaunchApp&) {
-              SDL_Event quit{};
-              quit.type = SDL_QUIT;
-              SDL_PushEvent(&quit);
-            }),
-            0);
-  EXPECT_TRUE(log.Has(spdlog::level::info, "core", "Asked the title to exit"));
-  bool ended = false;
-  for (const std::string& line : log.Messages("app")) {
-    ended = ended || (line.rfind("Frame loop ended after ", 0) == 0 && line.find("(the title was asked to exit)") != std::string::npos);
-  }
-  EXPECT_TRUE(ended);
-  const std::vector<std::string> core = log.Messages("core");
-  EXPECT_NE(std::find(core.begin(), core.end(), "Execution complete"), core.end());
+TEST_F(LaunchInOwnProcessTest, QuittingWhileTheGameRunsFramesAsksTheTitleToExitAndEndsInOrder) {
+  testing_support::RunInOwnProcess([&] {
+    // The user quits once the game is in its frame loop.
+    EXPECT_EQ(RunFramesThen([](WindowedLaunchApp&) {
+                SDL_Event quit{};
+                quit.type = SDL_QUIT;
+                SDL_PushEvent(&quit);
+              }),
+              0);
+    EXPECT_TRUE(log.Has(spdlog::level::info, "core", "Asked the title to exit"));
+    bool ended = false;
+    for (const std::string& line : log.Messages("app")) {
+      ended = ended || (line.rfind("Frame loop ended after ", 0) == 0 &&
+                        line.find("(the title was asked to exit)") != std::string::npos);
+    }
+    EXPECT_TRUE(ended);
+    const std::vector<std::string> core = log.Messages("core");
+    EXPECT_NE(std::find(core.begin(), core.end(), "Execution complete"), core.end());
+  });
 }
 
-TEST_F(LaunchTest, ALostDisplayWhileTheGameRunsFramesEndsInOrderWithOne) {
-  EXPECT_EQ(RunFramesThen([this](WindowedLaunchApp& windowed) {
-              context.CallInUIThread([&windowed] { windowed.OnDisplayLost("Lost the connection to the X display"); });
-            }),
-            1);
-  const std::vector<std::string> core = log.Messages("core");
-  EXPECT_EQ(std::count(core.begin(), core.end(), "Lost the connection to the X display; shutting down"), 1);
-  EXPECT_TRUE(log.Has(spdlog::level::err, "core", "Lost the connection to the X display; shutting down"));
-  EXPECT_TRUE(log.Has(spdlog::level::info, "core", "Asked the title to exit"));
-  EXPECT_NE(std::find(core.begin(), core.end(), "Execution complete"), core.end());
+TEST_F(LaunchInOwnProcessTest, ALostDisplayWhileTheGameRunsFramesEndsInOrderWithOne) {
+  testing_support::RunInOwnProcess([&] {
+    EXPECT_EQ(RunFramesThen([this](WindowedLaunchApp& windowed) {
+                context.CallInUIThread([&windowed] { windowed.OnDisplayLost("Lost the connection to the X display"); });
+              }),
+              1);
+    const std::vector<std::string> core = log.Messages("core");
+    EXPECT_EQ(std::count(core.begin(), core.end(), "Lost the connection to the X display; shutting down"), 1);
+    EXPECT_TRUE(log.Has(spdlog::level::err, "core", "Lost the connection to the X display; shutting down"));
+    EXPECT_TRUE(log.Has(spdlog::level::info, "core", "Asked the title to exit"));
+    EXPECT_NE(std::find(core.begin(), core.end(), "Execution complete"), core.end());
+  });
 }
 
 // A quit before the console code is launched: start-up ends there and the loop with 0.
@@ -251,36 +265,38 @@ struct ShaderStorageCase {
 
 void PrintTo(const ShaderStorageCase& c, std::ostream* os) { *os << c.name; }
 
-class ShaderStorageTest : public LaunchTest, public ::testing::WithParamInterface<ShaderStorageCase> {};
+class ShaderStorageInOwnProcessTest : public LaunchTest, public ::testing::WithParamInterface<ShaderStorageCase> {};
 
-TEST_P(ShaderStorageTest, IsInitialisedOnlyWithGraphicsACacheFolderAndATitle) {
-  const ShaderStorageCase& c = GetParam();
-  const std::vector<uint8_t> exe = sample_data::ExecutableHeader(0x5, c.title_id);
-  folder.Write("game/default.xex", std::string(exe.begin(), exe.end()));
-  RecordingGraphics* graphics = nullptr;
-  if (c.graphics) {
-    auto system = std::make_unique<RecordingGraphics>();
-    graphics = system.get();
-    app->runtime_config_.graphics_system = std::move(system);
-  }
-  zix::PathConfig paths = Paths();
-  if (!c.cache) paths.cache_root.clear();
-  ASSERT_TRUE(app->ConstructRuntime(paths));
-  app->LaunchModule();
-  EXPECT_EQ(context.RunMainMessageLoop(), 0);
+TEST_P(ShaderStorageInOwnProcessTest, IsInitialisedOnlyWithGraphicsACacheFolderAndATitle) {
+  testing_support::RunInOwnProcess([&] {
+    const ShaderStorageCase& c = GetParam();
+    const std::vector<uint8_t> exe = sample_data::ExecutableHeader(0x5, c.title_id);
+    folder.Write("game/default.xex", std::string(exe.begin(), exe.end()));
+    RecordingGraphics* graphics = nullptr;
+    if (c.graphics) {
+      auto system = std::make_unique<RecordingGraphics>();
+      graphics = system.get();
+      app->runtime_config_.graphics_system = std::move(system);
+    }
+    zix::PathConfig paths = Paths();
+    if (!c.cache) paths.cache_root.clear();
+    ASSERT_TRUE(app->ConstructRuntime(paths));
+    app->LaunchModule();
+    EXPECT_EQ(context.RunMainMessageLoop(), 0);
 
-  const std::string line = fmt::format("Initializing shader storage for title {:08X}...", c.title_id);
-  EXPECT_EQ(log.Has(spdlog::level::info, "core", line), c.initialised);
-  if (graphics != nullptr) {
-    const std::vector<std::string> expected =
-        c.initialised ? std::vector<std::string>{fmt::format("{} {:08X} true", paths.cache_root.string(), c.title_id)}
-                      : std::vector<std::string>{};
-    EXPECT_EQ(graphics->calls, expected);
-  }
-  app->OnDestroy();
+    const std::string line = fmt::format("Initializing shader storage for title {:08X}...", c.title_id);
+    EXPECT_EQ(log.Has(spdlog::level::info, "core", line), c.initialised);
+    if (graphics != nullptr) {
+      const std::vector<std::string> expected =
+          c.initialised ? std::vector<std::string>{fmt::format("{} {:08X} true", paths.cache_root.string(), c.title_id)}
+                        : std::vector<std::string>{};
+      EXPECT_EQ(graphics->calls, expected);
+    }
+    app->OnDestroy();
+  });
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ShaderStorageTest,
+INSTANTIATE_TEST_SUITE_P(Cases, ShaderStorageInOwnProcessTest,
                          ::testing::Values(ShaderStorageCase{"all", true, true, 0x5A4B0C01, true},
                                            ShaderStorageCase{"no_graphics", false, true, 0x5A4B0C01, false},
                                            ShaderStorageCase{"no_cache", true, false, 0x5A4B0C01, false},

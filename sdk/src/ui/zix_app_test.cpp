@@ -108,6 +108,7 @@ class ZixAppTest : public ::testing::Test {
   }
 
   const testing_support::ScopedFlags flags_;
+  const testing_support::ScopedKeyBinds binds_;
 
   fs::path dir = fs::temp_directory_path() / ("zix_app_test_" + std::to_string(getpid()));
   zix::ui::SDLWindowedAppContext context;

@@ -1,4 +1,4 @@
-#include "game/render/render_thread_id.h"
+#include "game/core/render_thread_id.h"
 
 namespace game {
 
