@@ -15,6 +15,7 @@
 #include "game/audio/sound_data_request.h"
 #include "game/audio/sound_playback.h"
 #include "game/core/allocation_context.h"
+#include "game/entity/suspend_flags.h"
 #include "game/core/object_registry.h"
 #include "game/render/display_modes.h"
 #include "game/system/io_services.h"
@@ -97,12 +98,29 @@ TEST_F(SoundDataLoadingThreadsTest, TheSamplePackFillsTheTableAndMakesFrameworkS
       reinterpret_cast<const char*>(guest::HostAddress(t->cueNames + sample_data::kSampleMusicCue * kCueNameSize)),
       "music loop");
 
-  // The framework's first event sound plays, and the music from the streaming bank.
+  // The framework's first event sound plays; the suspend flag fades the game out and pauses it,
+  // and clearing it brings the sound back.
+  const auto peak = [&](u32 frames) {
+    float p = 0;
+    for (float s : capture_->Render(frames)) p = std::max(p, std::abs(s));
+    return p;
+  };
+  const auto frame = [&] {
+    GlmsManager::Update(manager);
+    GlmsManager::UpdatePlayback(manager);
+  };
   CallCategoryCallback(0, 0);
   EXPECT_EQ(IsSoundHandleActive(0), 1u);
-  float peak = 0;
-  for (float s : capture_->Render(2400)) peak = std::max(peak, std::abs(s));
-  EXPECT_GT(peak, 0.05f);
+  EXPECT_GT(peak(480), 0.05f);
+  *GlobalSuspendFlag = 1;
+  for (int i = 0; i < 40; ++i) frame();
+  EXPECT_EQ(m->fadeState, kSuspendSilent);
+  EXPECT_EQ(guest::View<SoundChannelEntry>(GetChannelEntry(m->channelTable, 0))->paused, 1u);
+  EXPECT_LT(peak(480), 1e-6f);
+  *GlobalSuspendFlag = 0;
+  frame();
+  EXPECT_GT(peak(480), 0.05f);
+  // The music plays from the streaming bank.
   EXPECT_NE(PlaySoundById(70000 + sample_data::kSampleMusicCue), kNoSoundHandle);
 }
 
