@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -155,10 +156,22 @@ u32 MusicPlayerRequest(u32 request, u32 value) {
   return 0;
 }
 
+namespace {
+std::atomic<bool> g_user_music_playing{false};
+}  // namespace
+
+u32 MusicPlayerTitleHasControl(u32 resultOut) {
+  if (resultOut != 0) guest::Store32(resultOut, g_user_music_playing.load() ? 0 : 1);
+  return 0;
+}
+
+void SetMusicPlayerUserMusicPlaying(bool playing) { g_user_music_playing = playing; }
+
 GUEST_FUNCTION_AUTO(XamLoaderGetLaunchDataSize);
 GUEST_FUNCTION_AUTO(XamLoaderGetLaunchData);
 GUEST_FUNCTION_AUTO(XamLoaderSetLaunchData);
 GUEST_FUNCTION_AUTO(XLaunchNewImage);
 GUEST_FUNCTION_AUTO(MusicPlayerRequest);
+GUEST_FUNCTION_AUTO(MusicPlayerTitleHasControl);
 
 }  // namespace console::sysapi

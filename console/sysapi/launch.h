@@ -30,6 +30,12 @@ u32 XamLoaderSetLaunchData(u32 data, u32 size);
 void XLaunchNewImage(u32 imagePath, u32 flags);
 // The console music player's request: logged; 0.
 u32 MusicPlayerRequest(u32 request, u32 value);
+// Whether the title may play its own music: stores 1 at `resultOut` while the music player is
+// idle, else 0; 0 (success). The stand-in plays no music of the user's, so it is idle unless a
+// test says otherwise.
+u32 MusicPlayerTitleHasControl(u32 resultOut);
+// The stand-in's control for tests: the user's music plays (the title then has no control).
+void SetMusicPlayerUserMusicPlaying(bool playing);
 
 // The launch-data file in `userDataRoot`.
 std::filesystem::path LaunchDataFile(const std::filesystem::path& userDataRoot);

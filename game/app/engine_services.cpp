@@ -12,6 +12,7 @@
 #include "game/app/launch_data.h"
 #include "game/app/startup_creators.h"
 #include "game/app/startup_objects.h"
+#include "game/audio/glms_manager.h"
 #include "game/core/allocation.h"
 #include "game/core/global_table_holder.h"
 #include "game/core/heap.h"
@@ -265,6 +266,9 @@ void InitVideoAndRenderer() {
 
   CreateSceneRenderSetup(kRenderSetupBlocks);
   zix::AppLog().debug("Render: set-up state");
+
+  CreateGlmsManager(kSoundManagerHeap);
+  zix::AppLog().debug("Audio: sound manager {}", GetGlmsManager() != 0 ? "created" : "not created");
 }
 
 void ResolveStaticRenderHandles() {
@@ -363,6 +367,10 @@ void ShutdownGameServices() {
   zix::AppLog().debug("Shutdown: pad watcher set");
   DestroyBuildRecordTable();
   zix::AppLog().debug("Shutdown: build record table");
+  // The registry deleted the manager with its listeners already; this finds one only when the
+  // registry did not.
+  DestroyGlmsManager();
+  zix::AppLog().debug("Shutdown: sound manager");
   if (const u32 service = *ContentServiceInstance) {
     guest::CallVirtual<void>(service, 0, 1u);
     *ContentServiceInstance = 0;

@@ -11,7 +11,10 @@
 #include "game/app/game_instance.h"
 #include "game/app/memory_test_support.h"
 #include "game/app/startup_creators.h"
+#include "game/audio/glms_manager.h"
+#include "game/core/heap.h"
 #include "game/core/heap_creation.h"
+#include "game/core/object_registry.h"
 #include "game/core/random.h"
 #include "game/entity/play_state.h"
 #include "game/render/entry_record.h"
@@ -101,7 +104,20 @@ TEST_F(EngineServicesTest, TheVideoModeRecordFollowsTheDisplay) {
   EXPECT_EQ(guest::View<VideoModeRecord>(record)->wide, 1u);
 }
 
-using EngineServicesMemoryTest = memory_testing::GameMemoryTest;
+// The video and renderer step ends by making the sound manager, a registry listener: the registry
+// is there, as in the game, and deletes the manager with its listeners at the end.
+class EngineServicesMemoryTest : public memory_testing::GameMemoryTest {
+ protected:
+  void SetUp() override {
+    GameMemoryTest::SetUp();
+    CreateObjectRegistry(16);
+  }
+  void TearDown() override {
+    DestroyObjectRegistry();
+    EXPECT_EQ(GetGlmsManager(), 0u);
+    GameMemoryTest::TearDown();
+  }
+};
 
 TEST_F(EngineServicesMemoryTest, TheRenderQueueTakesHeap2sLargestBlockAndTheRenderThreadsDescriptor) {
   guest::StackFrame frame;
@@ -110,6 +126,8 @@ TEST_F(EngineServicesMemoryTest, TheRenderQueueTakesHeap2sLargestBlockAndTheRend
   const u32 largest = guest::View<HeapStatistics>(statistics)->largestFreeBytes & 0xFFF00000u;
 
   InitVideoAndRenderer();
+  ASSERT_NE(GetGlmsManager(), 0u);
+  EXPECT_EQ(GetHeapIndexOfBlock(GetGlmsManager()), static_cast<s32>(kSoundManagerHeap));
   const u32 queue = *RenderCommandQueueInstance;
   ASSERT_NE(queue, 0u);
   const RenderCommandQueue* q = guest::View<RenderCommandQueue>(queue);

@@ -268,6 +268,7 @@ std::vector<std::string> StartUpTrace() {
           "Render: render services",
           "Render: sort thread",
           "Render: set-up state",
+          "Audio: sound manager created",
           "Start-up: record table and record directory",
           "Start-up: play state reset",
           "Start-up: game record defaults",
@@ -299,7 +300,7 @@ std::vector<std::string> ShutdownTrace() {
           "Shutdown: engine services",     "Shutdown: render side",
           "Shutdown: slot set-up",         "Shutdown: scissor marker",
           "Shutdown: pad watcher set",     "Shutdown: build record table",
-          "Shutdown: game services",       "Shutdown: region settings",
+          "Shutdown: sound manager",       "Shutdown: game services",       "Shutdown: region settings",
           "Shutdown: game instance"};
 }
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "game/audio/sound_event.h"
+#include "game/audio/sound_playback.h"
 #include "game/core/allocation.h"
 #include "game/core/heap.h"
 #include "game/core/memory_block.h"
@@ -268,7 +268,11 @@ void FireRecordItemsAtFrame(u32 record, s32 frame, u32 target) {
     guest::Store32(codeRecord, 0);
     guest::Store8(codeRecord + 1, static_cast<u8>(code & 0xFF));
     if (code > static_cast<s16>(kLargestShortCode)) guest::Store8(codeRecord + 2, static_cast<u8>((code >> 8) & 0xFF));
-    TriggerSoundEvent(target, codeRecord);
+    if (code > static_cast<s16>(kLargestShortCode)) {
+      PlayCodedSound16(target, codeRecord);
+    } else {
+      PlayCodedSound8(target, codeRecord);
+    }
   }
 }
 

@@ -191,7 +191,7 @@ class RecordItemsTest : public RecordDirectoryTest {
     for (const std::string& m : log.Messages("audio")) {
       const size_t at = m.find("(record ");
       EXPECT_NE(m.find("for target 00001234"), std::string::npos) << m;
-      if (at != std::string::npos) fired.push_back(m.substr(at + 8, 11));
+      if (at != std::string::npos) fired.push_back(m.substr(at + 8, m.find(')', at) - at - 8));
     }
     return fired;
   }
@@ -204,14 +204,14 @@ TEST_F(RecordItemsTest, ItemsFireAtTheirFrameInOrderWithShortAndLongCodeRecords)
   const u32 record = LookupRecordCached(2, 0, 0);
   ASSERT_NE(record, 0u);
   EXPECT_TRUE(Fired(record, 3).empty()) << "between two items' frames";
-  EXPECT_EQ(Fired(record, 0), (std::vector<std::string>{"00 21 00 00"}));
-  EXPECT_EQ(Fired(record, 5), (std::vector<std::string>{"00 12 01 00", "00 12 00 00", "00 FF 00 00"}))
+  EXPECT_EQ(Fired(record, 0), (std::vector<std::string>{"00 21"}));
+  EXPECT_EQ(Fired(record, 5), (std::vector<std::string>{"00 12 01 00", "00 12", "00 FF"}))
       << "0x112 above 255: four bytes; 0x8012 is negative and 0xFF at most 255: two";
   EXPECT_EQ(Fired(record, 9), (std::vector<std::string>{"00 00 01 00"}));
   EXPECT_TRUE(Fired(record, 10).empty());
   EXPECT_TRUE(Fired(record, -1).empty());
   EXPECT_TRUE(Fired(LookupRecordCached(3, 0, 0), 0).empty()) << "a record without items";
-  EXPECT_EQ(Fired(LookupRecordCached(1, 0, 0), -3), (std::vector<std::string>{"00 10 00 00"}))
+  EXPECT_EQ(Fired(LookupRecordCached(1, 0, 0), -3), (std::vector<std::string>{"00 10"}))
       << "the items of the record's own block";
   EXPECT_TRUE(Fired(0, 0).empty());
 }

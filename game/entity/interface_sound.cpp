@@ -1,6 +1,6 @@
 #include "game/entity/interface_sound.h"
 
-#include "game/audio/glms_manager.h"
+#include "game/audio/sound_playback.h"
 #include "runtime/logging/log_categories.h"
 #include "runtime/logging/logging.h"
 

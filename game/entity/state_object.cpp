@@ -192,4 +192,14 @@ GUEST_CLASS_TABLE_EXTENDED(StateObjectTable, SerialObjectTable, SerialObject::kS
                             {StateObject::kUpdateHookSlot, nullptr},
                             {StateObject::kOnStateEnteredSlot, StateObject::OnStateEntered}});
 
+u32 StateObject::IsState2000Or2002Or2004(u32 object) {
+  const u32 id = guest::View<StateObject>(object)->stateId;
+  return id == 2000 || id == 2002 || id == 2004 ? 1 : 0;
+}
+
+u32 StateObject::IsState2001Or2003Or2005(u32 object) {
+  const u32 id = guest::View<StateObject>(object)->stateId;
+  return id == 2001 || id == 2003 || id == 2005 ? 1 : 0;
+}
+
 }  // namespace game

@@ -101,6 +101,10 @@ struct StateObject {
   // controller given the state's motion record, OnStateEntered when `notify` is set, and with
   // stateLogMode 0 the change handed to the lMoG component.
   static void SetState(u32 object, u32 packedState, u32 subState, u32 parameter, u32 notify, f32 duration);
+
+  // 1 when the state id is one of the named ones, else 0.
+  static u32 IsState2000Or2002Or2004(u32 object);
+  static u32 IsState2001Or2003Or2005(u32 object);
 };
 GUEST_OFFSET(StateObject, stateTimer, 0x018);
 GUEST_OFFSET(StateObject, motionControl, 0x024);

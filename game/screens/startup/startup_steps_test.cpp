@@ -137,8 +137,8 @@ TEST_F(StartupStepsTest, ALoadStartForAStepShownBeforeEndsAtOnceByTheIntroVarian
 }
 
 TEST_F(StartupStepsTest, TheSoundDataIsAskedForOnlyOnce) {
-  const u32 manager = OperatorNew(64);
-  std::memset(guest::HostAddress(manager), 0, 64);
+  const u32 manager = OperatorNew(sizeof(GlmsManager));
+  std::memset(guest::HostAddress(manager), 0, sizeof(GlmsManager));
   *GlmsManagerInstance = manager;
   const u32 step = Own(LoadStartStep::Create());
   EXPECT_EQ(GlmsManager::IsSoundDataRequested(manager), 1u);
@@ -146,7 +146,7 @@ TEST_F(StartupStepsTest, TheSoundDataIsAskedForOnlyOnce) {
   StagedObject::DispatchStateMethod(step);
   EXPECT_EQ(StagedObject::IsFinished(step), 1u) << "a shown-for-the-first-time step ends on its first frame";
   // A manager that was asked already is not asked again.
-  guest::Store32(manager + GlmsManager::kSoundDataRequestedOffset, 7);
+  guest::View<GlmsManager>(manager)->soundDataRequested = 7;
   RequestStartupSoundBank();
   EXPECT_EQ(GlmsManager::IsSoundDataRequested(manager), 7u);
   EXPECT_EQ(IsStartupSoundBankReady(), 0u) << "its request has not delivered";

@@ -631,10 +631,10 @@ void TitleScreen::EnterStage3(u32 screen) {
       const f32 level = static_cast<f32>(static_cast<s8>(guest::Load8(settings + byte)));
       return static_cast<u32>(guest::SaturatingCast<s32>(level * *TitleVolumeFactorA * *TitleVolumeFactorB));
     };
-    GlmsManager::SetPercentSlot(manager, 0, volume(kVolumeByteSlot0));
-    GlmsManager::SetPercentSlot(manager, 1, volume(kVolumeByteSlot1));
-    GlmsManager::SetPercentSlot(manager, 2, volume(kVolumeByteSlots23));
-    GlmsManager::SetPercentSlot(manager, 3, volume(kVolumeByteSlots23));
+    SetPercentSlot(manager, 0, volume(kVolumeByteSlot0));
+    SetPercentSlot(manager, 1, volume(kVolumeByteSlot1));
+    SetPercentSlot(manager, 2, volume(kVolumeByteSlots23));
+    SetPercentSlot(manager, 3, volume(kVolumeByteSlots23));
   }
 }
 
