@@ -24,8 +24,6 @@ inline constexpr u32 kErrorAlreadyExists = 183;
 inline constexpr u32 kErrorIoPending = 997;
 inline constexpr u32 kErrorMediaChanged = 1110;
 inline constexpr u32 kErrorNotFound = 0x00000490;
-// An asynchronous call was started; its overlapped record tells when it completes.
-inline constexpr u32 kErrorIoPending = 997;
 inline constexpr u32 kErrorDeviceNotConnected = 1167;
 inline constexpr u32 kErrorCancelled = 1223;
 inline constexpr u32 kErrorFileCorrupt = 1392;
