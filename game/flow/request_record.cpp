@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "game/audio/glms_manager.h"
+#include "game/audio/sound_playback.h"
 #include "runtime/memory/guest_memory.h"
 
 namespace game {

@@ -11,6 +11,7 @@
 #include "game/app/mode_sequence.h"
 #include "game/app/startup_objects.h"
 #include "game/audio/glms_manager.h"
+#include "game/audio/sound_playback.h"
 #include "game/core/allocation.h"
 #include "game/core/allocation_context.h"
 #include "game/core/heap.h"
