@@ -1,7 +1,6 @@
 // Filling the current set-up record for a definition: its parameter block, a chosen id among the
 // candidates the definition allows, the participant counts, the entries with their default ids
 // and the slot set-up's four table values; and the player's later choice of candidate.
-#include <array>
 #include <cstring>
 #include <vector>
 
@@ -167,6 +166,10 @@ void SetupCurrentSlotRecord(u32 set, u32 id, u32 lockValue) { SetupRecordSet::Fi
 void SetupRecordSet::ChooseCandidate(u32 set, u32 id, u32 acceptAny) {
   if (SetupRecordSetAt(set)->locked != 0) return;
   SetupRecord& rec = Current(set);
+  if (rec.definition == 0) {
+    zix::FrameworkLog().warn("ChooseCandidate: the set-up record is not filled yet; no candidate is chosen");
+    return;
+  }
   if (DefinitionOf(rec).conditionKind == kOnlyDefaultCandidate) return;
   guest::StackFrame frame;
   const IdList& candidates = *guest::View<IdList>(CollectedCandidates(frame, set));

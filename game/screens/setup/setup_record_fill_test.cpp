@@ -162,6 +162,13 @@ TEST_F(SetupRecordFillTest, AChosenCandidateMustBeListedAndAvailableUnlessAnyIsA
   EXPECT_EQ(Rec().chosenId, kFillDefaultChosen);
 }
 
+TEST_F(SetupRecordFillTest, NoCandidateIsChosenBeforeAFill) {
+  Candidates({{30, 1}});
+  SetupRecordSet::ChooseCandidate(set_, 30, 1);
+  EXPECT_EQ(Rec().chosenId, 0u);
+  EXPECT_FALSE(capture_.Messages("framework").empty());
+}
+
 TEST_F(SetupRecordFillTest, OnlyTheDefaultModeIgnoresChoices) {
   LoadDefinitions({{kFillDefinition, FourParticipants(2)}});
   Candidates({{kFillDefaultChosen, 1}, {31, 1}});

@@ -5,7 +5,6 @@
 
 #include "game/core/allocation.h"
 #include "game/system/string_utilities.h"
-#include "runtime/cpu/function_registry.h"
 #include "runtime/logging/log_categories.h"
 #include "runtime/memory/guest_memory.h"
 
@@ -89,6 +88,8 @@ u32 NewSetupRecordSet() {
     zix::FrameworkLog().error("No room for the game set-up records ({} bytes)", sizeof(SetupRecordSet));
     return 0;
   }
+  // The constructor leaves the records alone; zeros give an unfilled set no definition to read.
+  std::memset(guest::HostAddress(set), 0, sizeof(SetupRecordSet));
   SetupRecordSet::Construct(set);
   return set;
 }

@@ -216,7 +216,7 @@ ParticipantCounts GetParticipantCounts(u32 set);
 // The singleton, 0 while there is none.
 extern guest::Global<be<u32>> SetupRecordSetInstance;
 
-// A constructed set in the current heap; 0 when there is no room (logged).
+// A constructed set in the current heap, its records zeroed; 0 when there is no room (logged).
 u32 NewSetupRecordSet();
 // The address of entry i of the current record; 0 outside 0..5 (logged).
 u32 GetCurrentRecordSubEntry(u32 set, u32 i);
