@@ -18,9 +18,14 @@ inline constexpr u32 kIdRecordSize = 420;
 // The fields of a record (and of the head of a save slot) that the tables read.
 struct IdRecord {
   /*0x000*/ u8 stats[kIdRecordStatBytes];  // summed by the rating
-  /*0x007*/ u8 pad_007[17];
+  /*0x007*/ u8 pad_007[14];
+  // The style a set-up may give the record's participant: the first is a save slot's style byte.
+  /*0x015*/ u8 modeBytes[2];
+  /*0x017*/ u8 pad_017;
   /*0x018*/ be<s16> stat11Value;  // the measure of stat 11
-  /*0x01A*/ u8 pad_01A[4];
+  /*0x01A*/ u8 pad_01A[2];
+  // The key the set-up screens' id lists sort by; a save slot keeps its number here.
+  /*0x01C*/ be<s16> displayKey;
   /*0x01E*/ char name[kIdRecordNameSize];  // NUL-terminated; empty in a free save slot
   /*0x061*/ u8 stat11Whole;                // the three parts of stat 11's text
   /*0x062*/ u8 pad_062[193];
@@ -41,7 +46,9 @@ struct IdRecord {
   /*0x1A1*/ u8 flag417;  // unlocked together with item 72
   /*0x1A2*/ u8 pad_1A2[2];
 };
+GUEST_OFFSET(IdRecord, modeBytes, 21);
 GUEST_OFFSET(IdRecord, stat11Value, 24);
+GUEST_OFFSET(IdRecord, displayKey, 28);
 GUEST_OFFSET(IdRecord, name, 30);
 GUEST_OFFSET(IdRecord, stat11Whole, 97);
 GUEST_OFFSET(IdRecord, stat11Part, 291);
