@@ -31,7 +31,7 @@ constexpr u32 kPoseFrozenStateLast = 21499;
 // A duration that marks a motion to be shown at its start for a frame, then at its target.
 constexpr f32 kMarkerDuration = 1.0f;
 
-u32 Field(u32 record, size_t offset) { return record + static_cast<u32>(offset); }
+u32 MohoUpdateField(u32 record, size_t offset) { return record + static_cast<u32>(offset); }
 
 void RunPoseRoutine(u32 object, u32 record, u32 joint, u32 work, f32 weight) {
   if (TransformRecordAt(record)->channelType == kSwingTwistChannels) {
@@ -72,7 +72,7 @@ bool HasWhatTheUpdateNeeds(u32 object) {
 // The rotation blend's time, the switch to a queued motion at 50/25 Hz and the rotation.
 void AdvanceRotation(u32 object, u32 record, u32 i, u32 work, f32 rate, bool pal) {
   TransformRecord* r = TransformRecordAt(record);
-  AdvanceMotionTime(Field(record, offsetof(TransformRecord, current.time)), rate);
+  AdvanceMotionTime(MohoUpdateField(record, offsetof(TransformRecord, current.time)), rate);
   if (pal) {
     const f32 duration = r->target.time;
     const f32 length = duration == kMarkerDuration ? static_cast<f32>(*MotionMarkerPeriod) : duration;
@@ -107,7 +107,7 @@ void AdvancePosition(u32 object, u32 record, f32 rate, bool pal) {
   const MohoComponent* m = MohoAt(object);
   const bool snap = m->positionBlending == 0 || m->finishBlends != 0;
   if (snap) r->current.blendTime = 0.0f;
-  AdvanceMotionTime(Field(record, offsetof(TransformRecord, current.blendTime)), rate);
+  AdvanceMotionTime(MohoUpdateField(record, offsetof(TransformRecord, current.blendTime)), rate);
   if (pal) {
     const f32 duration = r->target.blendTime;
     const f32 length = duration == kMarkerDuration ? static_cast<f32>(*MotionMarkerPeriod) : duration;
@@ -125,9 +125,9 @@ void AdvancePosition(u32 object, u32 record, f32 rate, bool pal) {
   const f32 w1 = r->target.blendTime;
   const f32 v = w1 == kMarkerDuration && w1 > w0 ? 0.0f : w0;
   if (w1 > w0) {
-    LerpVector4(Field(record, offsetof(TransformRecord, current.position)),
-                Field(record, offsetof(TransformRecord, target.position)),
-                Field(record, offsetof(TransformRecord, startPosition)), v / w1);
+    LerpVector4(MohoUpdateField(record, offsetof(TransformRecord, current.position)),
+                MohoUpdateField(record, offsetof(TransformRecord, target.position)),
+                MohoUpdateField(record, offsetof(TransformRecord, startPosition)), v / w1);
   } else {
     CopyVector(r->current.position, r->target.position);
   }
