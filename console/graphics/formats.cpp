@@ -7,6 +7,7 @@ bool LookUpFormat(u32 format, FormatInfo* info) {
     case kFormatArgb8:
     case kFormatXrgb8:
     case kFormatDepthStencil:
+    case kFormatFloat32:
       *info = {1, 4};
       return true;
     case kFormatBlock8:

@@ -11,6 +11,7 @@ namespace console::graphics {
 inline constexpr u32 kFormatArgb8 = 0x18280186;         // 32-bit colour, A R G B in a big-endian word
 inline constexpr u32 kFormatXrgb8 = 0x28280106;         // 32-bit colour, alpha unused
 inline constexpr u32 kFormatDepthStencil = 0x2D200196;  // 24-bit depth, 8-bit stencil in 32 bits
+inline constexpr u32 kFormatFloat32 = 0x2DA2ABA4;       // one 32-bit float channel (shadow-map depths)
 inline constexpr u32 kFormatBlock8 = 0x1A200052;        // 4x4 blocks of 8 bytes: two 565 colours, 2-bit indices
 inline constexpr u32 kFormatBlock16 = 0x1A200054;       // 4x4 blocks of 16 bytes: interpolated alpha, then as above
 

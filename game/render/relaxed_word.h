@@ -44,4 +44,13 @@ void RelaxedStore(be<T>& field, V value) {
   relaxed_detail::Ref(field).store(relaxed_detail::Swap(raw), std::memory_order_relaxed);
 }
 
+// A word that hands data from one thread to another (a "ready" flag): the writer publishes it with
+// release order after what it guards, the reader reads it with acquire order before using that.
+inline u32 AcquireLoad(const be<u32>& field) {
+  return relaxed_detail::Swap(relaxed_detail::Ref(field).load(std::memory_order_acquire));
+}
+inline void ReleaseStore(be<u32>& field, u32 value) {
+  relaxed_detail::Ref(field).store(relaxed_detail::Swap(value), std::memory_order_release);
+}
+
 }  // namespace game

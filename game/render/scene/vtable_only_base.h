@@ -8,6 +8,8 @@ namespace game {
 
 namespace VtableOnlyBase {
 void Destruct(u32 object);
+// The destructor, then the object's memory (a single-object block) when bit 0 of flags is set.
+u32 DeletingDestructor(u32 object, u32 flags);
 }  // namespace VtableOnlyBase
 
 extern guest::ClassTable VtableOnlyBaseTable;
