@@ -489,7 +489,7 @@ void TitleScreen::RunOpening(u32 screen) {
       if (IsComponentHostReady() == 1) TitleAt(screen)->openStep = 2;
       break;
     case 2:
-      if (IsSlotActive(kFlowLayoutSlot) != 0 && IsPlatformJobIdle() != 0) {
+      if (IsSlotActive(*LayoutSlotOwnerInstance, kFlowLayoutSlot) != 0 && IsPlatformJobIdle() != 0) {
         guest::View<GlobalGameRecord>(GetGlobalGameRecord())->gameFlag = 1;
         TitleAt(screen)->openStep = 3;
       }
@@ -666,7 +666,7 @@ void TitleScreen::DrawOverlay(u32 screen) {
 }
 
 void TitleScreen::UpdateFlowLayout(u32 screen, s32) {
-  if (IsSlotActive(kFlowLayoutSlot) == 0) return;
+  if (IsSlotActive(*LayoutSlotOwnerInstance, kFlowLayoutSlot) == 0) return;
   SetFlowLayoutMode(TitleAt(screen)->inputReady == 0 ? 1 : 0);
   const f32 opacity = TitleAt(screen)->phase == kRunningPhase
                           ? TweenArray::GetValue(TitleTweenArray(screen), 0) * *TitleOpacityFactor
