@@ -467,9 +467,9 @@ void TitleScreen::RunMode6(u32 screen) {
 
 void TitleScreen::EnterStage1(u32 screen) {
   const u32 record = *RequestRecordInstance;
-  if (record != 0) guest::View<RequestRecord>(record)->finishCueFlag = 0;
+  if (record != 0) guest::View<RequestRecord>(record)->soundFlag = 0;
   RequestRecord::Begin(record, kTitleRequestRow0Category, 0);
-  if (record != 0) guest::View<RequestRecord>(record)->finishCueFlag = 1;
+  if (record != 0) guest::View<RequestRecord>(record)->soundFlag = 1;
   SetFlowLayoutMode(1);
   Tween::InitPresetA(TitleTween(screen));
   TitleAt(screen)->phase = 1;
