@@ -99,10 +99,12 @@ u32 LayoutSlotOwner::Construct(u32 set, u32 heapIndex) {
 void LayoutSlotOwner::Destruct(u32 set) {
   LayoutSlotOwner* s = LayoutSet(set);
   s->request.classTable = LayoutSlotOwnerTable.address();
+  // The request ends first: a delivery of the set's pack in progress on the loading thread fills
+  // slot 0, so it is waited for before slot 0 goes.
+  AsyncRequest::Destruct(set);
   ReleaseSlots(set);
   DeleteLayoutSetObject(s->companions[0]);
   DeleteLayoutSetObject(s->layouts[0]);
-  AsyncRequest::Destruct(set);
 }
 
 void LayoutSlotOwner::DeletingDestructor(u32 set, u32 flags) {
