@@ -1,8 +1,9 @@
 // The game flow's own constant data: names of the layout set's packs and layouts, the language
-// suffixes of localized names and their formats, and the notice's rows and texts.
+// folders of localized names and their formats, and the notice's rows and texts.
 #pragma once
 
 #include "game/flow/layout_slot_owner.h"
+#include "game/flow/request_record.h"
 #include "game/system/language_table.h"
 #include "runtime/base/types.h"
 #include "runtime/image/image_data.h"
@@ -27,5 +28,9 @@ extern guest::Constant<char[kLanguageCount][kFlowLanguageSuffixSize]> FlowLangua
 // shared folder.
 extern guest::Constant<char[6]> FlowLocalizedNameFormat;
 extern guest::Constant<char[8]> FlowPlainNameFormat;
+
+// Per row: the slot records of layout slot 3 of the opening, closing and held elements (-1: none).
+extern guest::Constant<be<s32>[kRequestRowCount][3]> RequestRowTable;
+extern guest::Constant<RequestTextRecord[kRequestTextRecordCount]> RequestTextRecords;
 
 }  // namespace game

@@ -7,6 +7,7 @@
 #include "game/core/allocation.h"
 #include "game/core/localized_string_table.h"
 #include "game/core/thread_heap_scope.h"
+#include "game/flow/flow_data.h"
 #include "game/flow/layout_slot_owner.h"
 #include "game/framework/core/adjustor.h"
 #include "game/framework/draw/element_draw.h"
@@ -23,19 +24,6 @@ namespace game {
 GUEST_GLOBAL(be<u32>, RequestRecordInstance, guest::kDataSegment);
 
 namespace {
-
-// Rows 0 and 1 open, close and hold elements of layout slot 3; row 2 is no notice.
-constexpr be<s32> kRequestRows[kRequestRowCount][3] = {{0, 1, 2}, {7, 8, 9}, {-1, -1, -1}};
-
-RequestTextRecord RequestTextRecordOf(s32 slotRecord, u32 stringId) {
-  RequestTextRecord r{};
-  r.slotRecord = slotRecord;
-  r.stringId = stringId;
-  return r;
-}
-// The notice's title, message and hint, shown by slot records 3, 10 and 11.
-const RequestTextRecord kRequestTexts[kRequestTextRecordCount] = {
-    RequestTextRecordOf(3, 30000), RequestTextRecordOf(10, 30001), RequestTextRecordOf(11, 30002)};
 
 // The slot records of the setters.
 constexpr s32 kRequestValueRecord = 4;
@@ -66,9 +54,6 @@ SlotRecord* RequestSlotRecord(u32 layout, s32 index) {
 }
 
 }  // namespace
-
-GUEST_CONST(be<s32>[kRequestRowCount][3], RequestRowTable, guest::kDataSegment, kRequestRows);
-GUEST_CONST(RequestTextRecord[kRequestTextRecordCount], RequestTextRecords, guest::kDataSegment, kRequestTexts);
 
 u32 RequestRecord::Construct(u32 record, u32 category1, u32 category2, u32 heapIndex) {
   RegisteredObject::Construct(record, category1, 1);

@@ -78,9 +78,7 @@ GUEST_SIZE(RequestTextRecord, 0x100);
 
 extern guest::ClassTable RequestRecordTable;
 extern guest::ClassTable RequestRecordSecondaryTable;
-// Per row: the slot records of layout slot 3 of the opening, closing and held elements (-1: none).
-extern guest::Constant<be<s32>[kRequestRowCount][3]> RequestRowTable;
-extern guest::Constant<RequestTextRecord[kRequestTextRecordCount]> RequestTextRecords;
+
 
 // The notice, 0 while there is none.
 extern guest::Global<be<u32>> RequestRecordInstance;

@@ -9,6 +9,7 @@
 #include "game/core/allocation.h"
 #include "game/core/game_heap_fixture.h"
 #include "game/core/object_registry.h"
+#include "game/flow/flow_data.h"
 #include "game/flow/layout_slot_owner.h"
 #include "game/framework/data/layout_data.h"
 #include "game/framework/slots/layout_2d.h"
