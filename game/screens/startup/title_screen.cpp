@@ -468,9 +468,9 @@ void TitleScreen::RunMode6(u32 screen) {
 
 void TitleScreen::EnterStage1(u32 screen) {
   const u32 record = *RequestRecordInstance;
-  if (record != 0) guest::View<RequestRecord>(record)->finishCueFlag = 0;
+  if (record != 0) guest::View<RequestRecord>(record)->soundFlag = 0;
   RequestRecord::Begin(record, kTitleRequestRow0Category, 0);
-  if (record != 0) guest::View<RequestRecord>(record)->finishCueFlag = 1;
+  if (record != 0) guest::View<RequestRecord>(record)->soundFlag = 1;
   SetFlowLayoutMode(1);
   Tween::InitPresetA(TitleTween(screen));
   TitleAt(screen)->phase = 1;
@@ -490,7 +490,7 @@ void TitleScreen::RunOpening(u32 screen) {
       if (IsComponentHostReady() == 1) TitleAt(screen)->openStep = 2;
       break;
     case 2:
-      if (IsSlotActive(kFlowLayoutSlot) != 0 && IsPlatformJobIdle() != 0) {
+      if (IsSlotActive(*LayoutSlotOwnerInstance, kFlowLayoutSlot) != 0 && IsPlatformJobIdle() != 0) {
         guest::View<GlobalGameRecord>(GetGlobalGameRecord())->gameFlag = 1;
         TitleAt(screen)->openStep = 3;
       }
@@ -667,7 +667,7 @@ void TitleScreen::DrawOverlay(u32 screen) {
 }
 
 void TitleScreen::UpdateFlowLayout(u32 screen, s32) {
-  if (IsSlotActive(kFlowLayoutSlot) == 0) return;
+  if (IsSlotActive(*LayoutSlotOwnerInstance, kFlowLayoutSlot) == 0) return;
   SetFlowLayoutMode(TitleAt(screen)->inputReady == 0 ? 1 : 0);
   const f32 opacity = TitleAt(screen)->phase == kRunningPhase
                           ? TweenArray::GetValue(TitleTweenArray(screen), 0) * *TitleOpacityFactor
