@@ -33,7 +33,7 @@ inline std::string RunKeyedLookUps(u32 countAt) {
   for (u32 i = 0; i < count && i < kEntriesTried; ++i) {
     const s32 key = guest::View<KeyedStreamEntry>(countAt + 4 + i * kKeyedBlockEntrySize)->key;
     for (s32 delta = -1; delta <= 1; ++delta) {
-      const s32 k = key + delta;
+      const s32 k = static_cast<s32>(static_cast<u32>(key) + static_cast<u32>(delta));
       const u32 entry = LookupEntry16(kListAddress, k >> 16, (k >> 8) & 255, k & 255);
       if (delta == 0 && entry == 0) return fmt::format("entry {}'s key {:#x} is not found", i, key);
       if (entry == 0) continue;
