@@ -14,6 +14,7 @@
 #include "game/core/record_table116.h"
 #include "game/core/thread_heap_scope.h"
 #include "game/entity/play_state.h"
+#include "game/entity/script/record_stream.h"
 #include "game/entity/tables/preset_table.h"
 #include "game/framework/setup/build_record_table.h"
 #include "game/framework/setup/slot_setup.h"
@@ -59,7 +60,7 @@ void CreateStartupSingletons() {
   CreateRecordDirectory();
   zix::AppLog().debug("Start-up: record table and record directory");
   ResetPlayStateGlobals();
-  *RecordStreamReady = 1;
+  ResetStreamHandlerTable();
   zix::AppLog().debug("Start-up: play state reset");
   InitGameRecordDefaults();
   zix::AppLog().debug("Start-up: game record defaults");
