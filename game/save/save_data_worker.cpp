@@ -14,6 +14,7 @@
 #include "game/core/allocation_context.h"
 #include "game/core/heap.h"
 #include "game/core/localized_string_table.h"
+#include "game/render/relaxed_word.h"
 #include "game/system/utf8.h"
 #include "runtime/cpu/call.h"
 #include "runtime/cpu/function_registry.h"
@@ -377,10 +378,10 @@ u32 SaveDataWorker::PostRequest(u32 worker, u32 code, u32 userIndex) {
   if (worker == 0) return 0;
   Mutex::Lock(LockOf(worker));
   u32 posted = 0;
-  if (Self(worker)->pending == 0) {
+  if (AcquireLoad(Self(worker)->pending) == 0) {
     Self(worker)->requestCode = code;
     Self(worker)->userIndex = userIndex;
-    Self(worker)->pending = 1;
+    ReleaseStore(Self(worker)->pending, 1);
     posted = 1;
   }
   Mutex::Unlock(LockOf(worker));
@@ -431,7 +432,8 @@ u32 SaveDataWorker::ThreadMain(u32 worker) {
   zix::AppLog().info("Save-data worker: started");
   for (;;) {
     if (IsEngineStopRequested() != 0) break;
-    if (Self(worker)->pending == 0) {
+    // The requesters poll `pending` without the lock: it hands the request and its result over.
+    if (AcquireLoad(Self(worker)->pending) == 0) {
       console::sysapi::Sleep(kIdleSleepMs);
       continue;
     }
@@ -439,7 +441,7 @@ u32 SaveDataWorker::ThreadMain(u32 worker) {
     if (code >= kFirstSaveRequest && code <= kLastSaveRequest) RunRequest(worker, code);
     else SetStatus(worker, kSaveStatusRunning);
     Mutex::Lock(LockOf(worker));
-    Self(worker)->pending = 0;
+    ReleaseStore(Self(worker)->pending, 0);
     Mutex::Unlock(LockOf(worker));
   }
   zix::AppLog().info("Save-data worker: stopped");

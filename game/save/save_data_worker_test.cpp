@@ -17,6 +17,7 @@
 #include "console/sysapi/storage_devices.h"
 #include "game/app/game_threads.h"
 #include "game/core/game_heap_fixture.h"
+#include "game/render/relaxed_word.h"
 #include "runtime/filesystem/durable_replace.h"
 #include "runtime/kernel/virtual_file_system.h"
 #include "runtime/memory/guest_memory.h"
@@ -68,7 +69,7 @@ class SaveDataWorkerTest : public testing_support::GameHeapTest {
   // Posts `code` and waits until it has finished; its status.
   u32 Run(u32 code) {
     EXPECT_EQ(SaveDataWorker::PostRequest(worker_, code, 0), 1u);
-    EXPECT_TRUE(testing_support::Eventually([&] { return W()->pending == 0; })) << "request " << code;
+    EXPECT_TRUE(testing_support::Eventually([&] { return AcquireLoad(W()->pending) == 0; })) << "request " << code;
     return W()->status;
   }
   u32 WriteMain(std::string_view data) {
@@ -104,7 +105,7 @@ TEST_F(SaveDataWorkerTest, PostingPollingAndCodesThatDoNothing) {
   EXPECT_EQ(W()->requestCode, kSaveRequestNothing);
   EXPECT_EQ(W()->userIndex, 0u);
   Thread::Resume(worker_);
-  EXPECT_TRUE(testing_support::Eventually([&] { return W()->pending == 0; }));
+  EXPECT_TRUE(testing_support::Eventually([&] { return AcquireLoad(W()->pending) == 0; }));
   EXPECT_EQ(W()->status, 0u);
   W()->status = 77;
   EXPECT_EQ(Run(99), 0u);
