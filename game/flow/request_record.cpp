@@ -5,6 +5,7 @@
 
 #include "game/audio/sound_playback.h"
 #include "game/core/allocation.h"
+#include "game/core/heap.h"
 #include "game/core/localized_string_table.h"
 #include "game/core/thread_heap_scope.h"
 #include "game/flow/flow_data.h"

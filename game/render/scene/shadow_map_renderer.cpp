@@ -31,7 +31,7 @@ namespace gfx = console::graphics;
 
 constexpr u32 kShadowMapFormat = gfx::kFormatFloat32;
 constexpr u32 kDiagramFormat = gfx::kFormatArgb8;
-constexpr u32 kDepthStencilFormat = gfx::kFormatDepthStencil;
+constexpr u32 kShadowDepthStencilFormat = gfx::kFormatDepthStencil;
 constexpr u32 kDefaultMapSize = 1024;
 constexpr s32 kDefaultFarOffset = 500;
 constexpr s32 kDefaultNearOffset = -500;
@@ -142,13 +142,13 @@ void ShadowMapRenderer::CreateTargets(u32 renderer) {
   const u32 made[kTargetCount] = {
       CreateShadowTexture(w, h, kShadowMapFormat),
       CreateShadowSurface(w, h, kShadowMapFormat, 0),
-      CreateShadowSurface(w, h, kDepthStencilFormat, ShadowMapDepthTile(w, h)),
+      CreateShadowSurface(w, h, kShadowDepthStencilFormat, ShadowMapDepthTile(w, h)),
       CreateShadowTexture(d, d, kDiagramFormat),
       CreateShadowSurface(d, d, kDiagramFormat, 0),
-      CreateShadowSurface(d, d, kDepthStencilFormat, ShadowMapDepthTile(d, d)),
+      CreateShadowSurface(d, d, kShadowDepthStencilFormat, ShadowMapDepthTile(d, d)),
       CreateShadowTexture(w, h, kShadowMapFormat),
       CreateShadowSurface(w, h, kShadowMapFormat, 0),
-      CreateShadowSurface(w, h, kDepthStencilFormat, ShadowMapDepthTile(w, h)),
+      CreateShadowSurface(w, h, kShadowDepthStencilFormat, ShadowMapDepthTile(w, h)),
   };
   for (u32 i = 0; i < kTargetCount; ++i) {
     guest::Store32(ShadowTargetWord(renderer, i), made[i]);
