@@ -49,19 +49,19 @@ int32_t KeyedStreamKey(int32_t k1, uint8_t k2, uint8_t k3) {
   return static_cast<int32_t>(static_cast<uint32_t>(k1) * 65536u + k2 * 256u + k3);
 }
 
-std::vector<uint8_t> KeyedStreamBlock(const KeyedStreamBlockSpec& spec) {
-  std::vector<uint8_t> out = {'Y', 'M', static_cast<uint8_t>(spec.motionBlock ? 'K' : 'B'), 's'};
-  PutKeyedLE32(out, spec.headerWord);
+std::vector<uint8_t> KeyedStreamBlock(const KeyedStreamBlockContents& contents) {
+  std::vector<uint8_t> out = {'Y', 'M', static_cast<uint8_t>(contents.motionBlock ? 'K' : 'B'), 's'};
+  PutKeyedLE32(out, contents.headerWord);
   out.resize(16, 0);
-  std::vector<uint8_t> lengths = spec.recordLengths;
+  std::vector<uint8_t> lengths = contents.recordLengths;
   lengths.resize(256, 0);
   out.insert(out.end(), lengths.begin(), lengths.end());
-  PutKeyedLE32(out, static_cast<uint32_t>(spec.entries.size()));
+  PutKeyedLE32(out, static_cast<uint32_t>(contents.entries.size()));
   const size_t entriesAt = out.size();
-  out.resize(entriesAt + kKeyedBlockEntrySize * spec.entries.size(), 0);
+  out.resize(entriesAt + kKeyedBlockEntrySize * contents.entries.size(), 0);
   std::vector<uint8_t> data;
-  for (size_t i = 0; i < spec.entries.size(); ++i) {
-    const KeyedStreamEntrySpec& entry = spec.entries[i];
+  for (size_t i = 0; i < contents.entries.size(); ++i) {
+    const KeyedStreamEntrySpec& entry = contents.entries[i];
     const size_t at = entriesAt + i * kKeyedBlockEntrySize;
     PatchKeyedLE32(out, at, static_cast<uint32_t>(KeyedStreamKey(entry.k1, entry.k2, entry.k3)));
     const uint32_t count = entry.rawItemList ? entry.rawItemCount : static_cast<uint32_t>(entry.items.size());
@@ -75,8 +75,8 @@ std::vector<uint8_t> KeyedStreamBlock(const KeyedStreamBlockSpec& spec) {
   return out;
 }
 
-std::vector<uint8_t> HeaderlessKeyedStreamBlock(const KeyedStreamBlockSpec& spec) {
-  std::vector<uint8_t> block = KeyedStreamBlock(spec);
+std::vector<uint8_t> HeaderlessKeyedStreamBlock(const KeyedStreamBlockContents& contents) {
+  std::vector<uint8_t> block = KeyedStreamBlock(contents);
   return std::vector<uint8_t>(block.begin() + kKeyedBlockLengthTable, block.end());
 }
 

@@ -21,7 +21,7 @@ struct KeyedStreamEntrySpec {
   bool noItems = false;
 };
 
-struct KeyedStreamBlockSpec {
+struct KeyedStreamBlockContents {
   bool motionBlock = true;  // "YMKs"; false: "YMBs"
   uint32_t headerWord = 0;
   std::vector<uint8_t> recordLengths = std::vector<uint8_t>(256, 0);  // the 256-byte table
@@ -38,8 +38,8 @@ int32_t KeyedStreamKey(int32_t k1, uint8_t k2, uint8_t k3);
 // The whole block: header, length table, count, entries, then every entry's item list in order.
 // Runs of empty items become run bytes, items up to 159 bytes one length byte, longer ones 96
 // and a 16-bit length.
-std::vector<uint8_t> KeyedStreamBlock(const KeyedStreamBlockSpec& spec);
+std::vector<uint8_t> KeyedStreamBlock(const KeyedStreamBlockContents& contents);
 // The block without its first 16 bytes, as a headerless block is handed over.
-std::vector<uint8_t> HeaderlessKeyedStreamBlock(const KeyedStreamBlockSpec& spec);
+std::vector<uint8_t> HeaderlessKeyedStreamBlock(const KeyedStreamBlockContents& contents);
 
 }  // namespace testing_support

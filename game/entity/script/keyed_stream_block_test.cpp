@@ -15,7 +15,7 @@ namespace game {
 namespace {
 
 using Bytes = std::vector<u8>;
-using testing_support::KeyedStreamBlockSpec;
+using testing_support::KeyedStreamBlockContents;
 using testing_support::KeyedStreamEntrySpec;
 
 constexpr u32 kBlockA = 0x4000'0000;
@@ -37,17 +37,17 @@ class KeyedStreamBlockTest : public testing_support::ConsoleMemoryTest {
   }
   // A converted block at `at` of entries with the given keys, each with one item {k3}.
   static void PlaceConverted(u32 at, std::initializer_list<std::array<s32, 3>> keys) {
-    KeyedStreamBlockSpec spec;
+    KeyedStreamBlockContents contents;
     for (const auto& k : keys) {
-      spec.entries.push_back({.k1 = k[0], .k2 = static_cast<u8>(k[1]), .k3 = static_cast<u8>(k[2]),
+      contents.entries.push_back({.k1 = k[0], .k2 = static_cast<u8>(k[1]), .k3 = static_cast<u8>(k[2]),
                               .items = {Item({static_cast<u8>(k[2]), 0xAA})}});
     }
-    ASSERT_EQ(ConvertYmBlockByteOrder(at, Place(at, testing_support::KeyedStreamBlock(spec))), 1u);
+    ASSERT_EQ(ConvertYmBlockByteOrder(at, Place(at, testing_support::KeyedStreamBlock(contents))), 1u);
   }
 };
 
 TEST_F(KeyedStreamBlockTest, ConversionTurnsTheHeaderCountAndEntriesOnly) {
-  KeyedStreamBlockSpec empty;
+  KeyedStreamBlockContents empty;
   empty.headerWord = 0x11223344;
   empty.recordLengths[0] = 3;
   Bytes file = testing_support::KeyedStreamBlock(empty);
@@ -59,7 +59,7 @@ TEST_F(KeyedStreamBlockTest, ConversionTurnsTheHeaderCountAndEntriesOnly) {
   std::memcpy(expected.data(), "sKMY\x11\x22\x33\x44", 8);
   EXPECT_EQ(Read(kBlockA, size), expected);
 
-  KeyedStreamBlockSpec one;
+  KeyedStreamBlockContents one;
   one.motionBlock = false;
   one.entries = {{.k1 = 2, .k2 = 3, .k3 = 4, .items = {Item({9})}}};
   const Bytes oneFile = testing_support::KeyedStreamBlock(one);
@@ -82,10 +82,10 @@ TEST_F(KeyedStreamBlockTest, ConversionTurnsTheHeaderCountAndEntriesOnly) {
 }
 
 TEST_F(KeyedStreamBlockTest, AHeaderlessBlockIsConvertedAndSearchedWithItsCount256BytesOn) {
-  KeyedStreamBlockSpec spec;
-  spec.recordLengths[0] = 7;  // no magic at the given address
-  spec.entries = {{.k1 = 1, .k2 = 2, .k3 = 3, .items = {Item({5, 6})}}};
-  const Bytes file = testing_support::HeaderlessKeyedStreamBlock(spec);
+  KeyedStreamBlockContents contents;
+  contents.recordLengths[0] = 7;  // no magic at the given address
+  contents.entries = {{.k1 = 1, .k2 = 2, .k3 = 3, .items = {Item({5, 6})}}};
+  const Bytes file = testing_support::HeaderlessKeyedStreamBlock(contents);
   ASSERT_EQ(ConvertYmBlockByteOrder(kBlockA, Place(kBlockA, file)), 1u);
   EXPECT_EQ(guest::Load32(kBlockA + 256), 1u);
   EXPECT_EQ(guest::Load32(kBlockA + 260), static_cast<u32>(1 * 65536 + 2 * 256 + 3));
@@ -155,13 +155,13 @@ TEST_F(KeyedStreamBlockTest, KeysCompareAsSigned32BitNumbers) {
 
 TEST_F(KeyedStreamBlockTest, ItemsComeFromTheItemList) {
   const u8 a = 0xA1, b = 0xB2, c = 0xC3, x = 0x58;
-  KeyedStreamBlockSpec spec;
-  spec.entries = {
+  KeyedStreamBlockContents contents;
+  contents.entries = {
       {.k1 = 1, .rawItemList = Bytes{2, 99, a, b, c, 96, 1, 0, x}, .rawItemCount = 4},
       {.k1 = 2, .items = {std::nullopt, Bytes(300, 0x77)}},
       {.k1 = 3, .items = {Item({1})}, .noItems = true},
   };
-  ASSERT_EQ(ConvertYmBlockByteOrder(kBlockA, Place(kBlockA, testing_support::KeyedStreamBlock(spec))), 1u);
+  ASSERT_EQ(ConvertYmBlockByteOrder(kBlockA, Place(kBlockA, testing_support::KeyedStreamBlock(contents))), 1u);
   InitBlockList(kList, kBlockA);
   // Before its look-up an entry has no back-link.
   EXPECT_EQ(GetStreamItem(kList, GetEntryByOrdinal(kList, 1), 1, nullptr, nullptr), 0u);
@@ -198,9 +198,9 @@ TEST_F(KeyedStreamBlockTest, ItemsComeFromTheItemList) {
 }
 
 TEST_F(KeyedStreamBlockTest, ABadBlockIsRefusedLoggedAndLeftUntouched) {
-  KeyedStreamBlockSpec spec;
-  spec.entries = {{.k1 = 1, .items = {Item({1, 2}), std::nullopt, Item({3})}}, {.k1 = 2, .items = {Item({4})}}};
-  const Bytes good = testing_support::KeyedStreamBlock(spec);
+  KeyedStreamBlockContents contents;
+  contents.entries = {{.k1 = 1, .items = {Item({1, 2}), std::nullopt, Item({3})}}, {.k1 = 2, .items = {Item({4})}}};
+  const Bytes good = testing_support::KeyedStreamBlock(contents);
   const size_t data = 276 + 32;
   struct Case {
     const char* what;

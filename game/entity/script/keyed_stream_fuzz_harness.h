@@ -85,9 +85,9 @@ inline std::string RunKeyedStreamInput(const u8* data, size_t length) {
 // Well-formed blocks to start from: motion and other blocks, a headerless one, long items, runs
 // of empty items, entries without items.
 inline std::vector<Bytes> SeedInputs() {
-  using testing_support::KeyedStreamBlockSpec;
+  using testing_support::KeyedStreamBlockContents;
   std::vector<Bytes> seeds;
-  KeyedStreamBlockSpec motion;
+  KeyedStreamBlockContents motion;
   motion.recordLengths[1] = 2;
   motion.recordLengths[14] = 3;
   motion.entries = {{.k1 = 1, .k2 = 0, .k3 = 1, .items = {Bytes{14, 50, 2, 1, 0, 0}}},
@@ -95,12 +95,12 @@ inline std::vector<Bytes> SeedInputs() {
                     {.k1 = 7, .k2 = 255, .k3 = 255, .items = {Bytes(200, 0x0E)}},
                     {.k1 = 9, .noItems = true}};
   seeds.push_back(testing_support::KeyedStreamBlock(motion));
-  KeyedStreamBlockSpec other = motion;
+  KeyedStreamBlockContents other = motion;
   other.motionBlock = false;
   other.entries.insert(other.entries.begin(), {.k1 = -3, .k2 = 4, .k3 = 5, .items = {Bytes{1, 1}, Bytes{2}}});
   seeds.push_back(testing_support::KeyedStreamBlock(other));
   seeds.push_back(testing_support::HeaderlessKeyedStreamBlock(motion));
-  KeyedStreamBlockSpec raw;
+  KeyedStreamBlockContents raw;
   raw.entries = {{.k1 = 2, .rawItemList = Bytes{2, 99, 0xA, 0xB, 0xC, 96, 1, 0, 0x58}, .rawItemCount = 4}};
   seeds.push_back(testing_support::KeyedStreamBlock(raw));
   return seeds;

@@ -136,8 +136,8 @@ class RecordStreamTest : public testing_support::ConsoleMemoryTest {
 TEST_F(RecordStreamTest, EveryOpcodeBelow230HasOneAction) {
   for (u32 op = 0; op < kDispatchedOpcodes; ++op) {
     u32 uses = 0;
-    for (const auto& spec : s4at_detail::kOperations) {
-      for (s16 o : spec.opcodes) uses += o == static_cast<s16>(op) ? 1 : 0;
+    for (const auto& operation : s4at_detail::kOperations) {
+      for (s16 o : operation.opcodes) uses += o == static_cast<s16>(op) ? 1 : 0;
     }
     EXPECT_LE(uses, 1u) << op;
     EXPECT_EQ(uses == 1, kS4atOpcodeActions[op].form != S4atForm::None) << op;

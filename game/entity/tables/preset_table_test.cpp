@@ -64,15 +64,15 @@ class PresetTableTest : public testing_support::GameHeapTest {
 using Entry7 = std::array<u8, kPresetSaveEntrySize>;
 
 TEST_F(PresetTableTest, MainRecordsComeInLittleEndianAndMarkedLoaded) {
-  PresetSpec spec;
-  spec.value16 = 0xBEEF;
-  spec.pairs[0][0] = 7;
-  spec.pairs[5][1] = 0xFE;
-  spec.conditionKind = 2;
-  spec.conditionValue = 0x01020304;
-  spec.word0 = 0xA1B2C3D4;
-  spec.byte44 = 0x44;
-  LoadRecords(PresetRecordBlock({{134, spec}}));
+  PresetFields preset;
+  preset.value16 = 0xBEEF;
+  preset.pairs[0][0] = 7;
+  preset.pairs[5][1] = 0xFE;
+  preset.conditionKind = 2;
+  preset.conditionValue = 0x01020304;
+  preset.word0 = 0xA1B2C3D4;
+  preset.byte44 = 0x44;
+  LoadRecords(PresetRecordBlock({{134, preset}}));
   const PresetRecord& r = *guest::View<PresetRecord>(GetPresetRecord(134));
   EXPECT_EQ(r.words0[0], 0xA1B2C3D4u);
   EXPECT_EQ(r.conditionValue, 0x01020304u);
@@ -123,7 +123,7 @@ TEST_F(PresetTableTest, ACopiedChoiceComesFromTheRecordOrTheSavedPair) {
 }
 
 TEST_F(PresetTableTest, ConditionsByKind) {
-  PresetSpec always, byKey, byValue, other;
+  PresetFields always, byKey, byValue, other;
   byKey.conditionKind = 1;
   byValue.conditionKind = 2;
   byValue.conditionValue = 40;
@@ -174,13 +174,13 @@ TEST_F(PresetTableTest, SettingsDefaultsAndTheirPackedForm) {
 }
 
 TEST_F(PresetTableTest, ShortBlocksAreRefused) {
-  PresetSpec spec;
-  spec.value16 = 5;
-  LoadRecords(PresetRecordBlock({{0, spec}}));
+  PresetFields preset;
+  preset.value16 = 5;
+  LoadRecords(PresetRecordBlock({{0, preset}}));
   LoadAux(PresetAuxBlock({{0, 0x81}}));
   std::memset(SaveDataB->presetEntries, 0xAA, sizeof(SaveDataB->presetEntries));
-  spec.value16 = 6;
-  LoadRecords(PresetRecordBlock({{0, spec}}, kPresetCount - 1));
+  preset.value16 = 6;
+  LoadRecords(PresetRecordBlock({{0, preset}}, kPresetCount - 1));
   LoadAux(PresetAuxBlock({{0, 0x82}}, kPresetCount - 1));
   Bytes shortByOne = PresetAuxBlock({{0, 0x82}});
   shortByOne.pop_back();

@@ -233,10 +233,10 @@ inline std::vector<Bytes> SeedInputs() {
   seeds.push_back(WithSelector(
       1, ItemEntryBlock(ItemEntries(1040, {{0, 0}, {1, 8}, {5, 0}, {6, 0}, {72, 0}, {73, 0}, {1015, 0}, {1035, 0}}))));
   seeds.push_back(WithSelector(2, ItemLinkBlock({{5, {6, 0, 1}}, {6, {5, 72}}, {0, {73, 87, 88}}})));
-  PresetSpec byKey;
+  PresetFields byKey;
   byKey.conditionKind = 1;
   byKey.pairs[2][1] = 0xF0;
-  PresetSpec byValue;
+  PresetFields byValue;
   byValue.conditionKind = 2;
   byValue.conditionValue = 9;
   seeds.push_back(WithSelector(3, PresetRecordBlock({{0, byKey}, {134, byValue}})));

@@ -140,7 +140,7 @@ inline Bytes ItemLinkBlock(const std::vector<std::pair<u16, std::vector<u16>>>& 
   return out;
 }
 
-struct PresetSpec {
+struct PresetFields {
   u16 value16 = 0;
   u8 pairs[6][2] = {};
   u32 conditionKind = 0;
@@ -150,7 +150,7 @@ struct PresetSpec {
 };
 
 // 135 main records (those not given zero) from +8.
-inline Bytes PresetRecordBlock(const std::vector<std::pair<u32, PresetSpec>>& records, u32 count = kPresetBlockCount) {
+inline Bytes PresetRecordBlock(const std::vector<std::pair<u32, PresetFields>>& records, u32 count = kPresetBlockCount) {
   Bytes out(8 + count * kPresetRecordBytes, 0);
   for (const auto& [index, r] : records) {
     const size_t at = 8 + index * kPresetRecordBytes;

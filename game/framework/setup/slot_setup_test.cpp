@@ -26,7 +26,7 @@ class SlotSetupTest : public setup_testing::SetupTest {
     // The preset table; preset 1 names groups and values for its members, and its auxiliary
     // record holds 0x10 + i in byte i (its choice, byte 2, not fixed by the record).
     using namespace record_table_testing;
-    PresetSpec preset;
+    PresetFields preset;
     for (u32 j = 0; j < kPresetPairCount; ++j) {
       preset.pairs[j][0] = static_cast<u8>(10 + j);
       preset.pairs[j][1] = static_cast<u8>(-1 - static_cast<s32>(j));

@@ -44,11 +44,11 @@ class SetupRecordFillTest : public setup_record_testing::SetupRecordTest {
     LoadByteKeyRecords(Place(kSecondBlockAddress, block), static_cast<u32>(block.size()));
   }
   // A definition of four participants, the third secondary, that allows every candidate.
-  static PresetSpec FourParticipants(u32 mode = 0) {
-    PresetSpec spec = Definition({{0, 0}, {1, 0}, {0, 2}, {1, 0}});
-    spec.conditionKind = mode;
-    spec.conditionValue = kFillDefaultChosen;
-    return spec;
+  static PresetFields FourParticipants(u32 mode = 0) {
+    PresetFields preset = Definition({{0, 0}, {1, 0}, {0, 2}, {1, 0}});
+    preset.conditionKind = mode;
+    preset.conditionValue = kFillDefaultChosen;
+    return preset;
   }
   void Fill(u32 block = 0, u32 lock = 0) { SetupRecordSet::FillRecord(set_, kFillDefinition, block, lock); }
 };
@@ -181,13 +181,13 @@ TEST_F(SetupRecordFillTest, OnlyTheDefaultModeIgnoresChoices) {
 }
 
 TEST_F(SetupRecordFillTest, ParticipantCountsBeyondSixAreClamped) {
-  PresetSpec spec = FourParticipants();
-  spec.value16 = 9;
-  LoadDefinitions({{kFillDefinition, spec}});
+  PresetFields preset = FourParticipants();
+  preset.value16 = 9;
+  LoadDefinitions({{kFillDefinition, preset}});
   Fill();
   EXPECT_EQ(Rec().primaryCount + Rec().secondaryCount, 6);
-  spec.value16 = 0xFFFF;  // -1
-  LoadDefinitions({{kFillDefinition, spec}});
+  preset.value16 = 0xFFFF;  // -1
+  LoadDefinitions({{kFillDefinition, preset}});
   Fill();
   EXPECT_EQ(Rec().primaryCount, 0);
   EXPECT_EQ(Rec().secondaryCount, 0);

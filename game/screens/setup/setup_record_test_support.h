@@ -53,22 +53,22 @@ class SetupRecordTest : public setup_testing::SetupTest {
     return at;
   }
 
-  // Definitions of the preset table: each {id, spec}.
-  static void LoadDefinitions(const std::vector<std::pair<u32, record_table_testing::PresetSpec>>& presets) {
+  // Definitions of the preset table: each {id, preset}.
+  static void LoadDefinitions(const std::vector<std::pair<u32, record_table_testing::PresetFields>>& presets) {
     using namespace record_table_testing;
     const Bytes records = PresetRecordBlock(presets);
     LoadPresetRecords(Place(kBlockAddress, records), static_cast<u32>(records.size()));
   }
 
   // A definition of `count` participants whose groups are {side, kind}.
-  static record_table_testing::PresetSpec Definition(const std::vector<std::pair<u8, u8>>& groups) {
-    record_table_testing::PresetSpec spec;
-    spec.value16 = static_cast<u16>(groups.size());
+  static record_table_testing::PresetFields Definition(const std::vector<std::pair<u8, u8>>& groups) {
+    record_table_testing::PresetFields preset;
+    preset.value16 = static_cast<u16>(groups.size());
     for (size_t j = 0; j < groups.size() && j < 6; ++j) {
-      spec.pairs[j][0] = groups[j].first;
-      spec.pairs[j][1] = groups[j].second;
+      preset.pairs[j][0] = groups[j].first;
+      preset.pairs[j][1] = groups[j].second;
     }
-    return spec;
+    return preset;
   }
 
   u32 set_ = 0;
